@@ -1,0 +1,47 @@
+// Arbitrary bytes as a settings file: every read must answer, every write must keep the file
+// readable and hold the value written.
+#include "settings/IniFile.h"
+#include "settings/clasSetFileEC.h"
+#include "settings/iniFunctions.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = "/tmp/qn2fuzz_settings_" + std::to_string(getpid()) + ".ini";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    // Names taken from the input itself, so that the fuzzer finds keys that exist.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string section = text.substr(0, size % 7);
+    const std::string key = text.substr(size % 7, size % 5);
+    IniFile::readValue(path, section, key);
+    IniFile::readInt(path, "settings", "NrChannels", -30000);
+    clasSetFileEC set;
+    set.Setup(path);
+    set.lMainLongWithDefault("NrChannels", 0);
+    set.lChannelLongWithDefault(1, "VF", 0);
+    set.dChannelDoubleWithDefault(1, "Unit resistance", 0);
+    set.sComment();
+    std::string s;
+    bool found = false;
+    iniFunctions::GetIniTextCheckFound(path, "settings", "FileComment", s, found);
+    double d = 0;
+    iniFunctions::ParseDoubleCheckFound(text.substr(0, 40), d, found);
+
+    if (IniFile::writeValue(path, "Channel1", "Write", "b")) {
+        const auto back = IniFile::readValue(path, "Channel1", "Write");
+        if (!back || *back != "b") {
+            std::abort();
+        }
+    }
+    std::remove(path.c_str());
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include "settings/File_Utils.h"
+
+namespace File_Utils {
+
+void SplitFolderAndName(const std::string& path, std::string& rsFolder, std::string& rsName) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        rsFolder.clear();
+        rsName = path;
+        return;
+    }
+    rsFolder = path.substr(0, slash + 1);
+    rsName = path.substr(slash + 1);
+}
+
+std::string sBaseBeforeFirstDot(const std::string& path) {
+    std::string folder, name;
+    SplitFolderAndName(path, folder, name);
+    return folder + name.substr(0, name.find('.'));
+}
+
+std::string sExtensionFromFirstDot(const std::string& name) {
+    const auto dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string sNameAfterLastBackslash(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string sChangeExtension(const std::string& path, const std::string& ext) {
+    const auto slash = path.find_last_of('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = path.find_last_of('.');
+    const std::string stem =
+        (dot == std::string::npos || dot < nameStart) ? path : path.substr(0, dot);
+    return stem + "." + ext.substr(0, 3);
+}
+
+} // namespace File_Utils

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Path handling. The separator is "/".
+namespace File_Utils {
+
+// folder = everything up to and including the last "/", name = the rest; a path without "/"
+// gives an empty folder and the whole path as name.
+void SplitFolderAndName(const std::string& path, std::string& rsFolder, std::string& rsName);
+// The folder part followed by the file name up to its first period. Periods in folder names
+// (hidden folders, /home/first.last) do not cut the path.
+std::string sBaseBeforeFirstDot(const std::string& path);
+// From the first "." of the name to its end, the period included; empty without a period.
+std::string sExtensionFromFirstDot(const std::string& name);
+// The text after the last "/" (the whole path without one).
+std::string sNameAfterLastBackslash(const std::string& path);
+// New extension "." + the first three characters of ext, replacing everything from the last
+// "." of the file name, or appended when the name has none. An empty ext leaves the path
+// ending in ".".
+std::string sChangeExtension(const std::string& path, const std::string& ext);
+
+} // namespace File_Utils

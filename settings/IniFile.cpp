@@ -1,0 +1,378 @@
+#include "settings/IniFile.h"
+
+#include "settings/Cp1252.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct Line {
+    std::size_t begin; // first byte of the line's text
+    std::size_t end;   // one past its last byte, line end excluded
+    std::size_t next;  // first byte of the following line
+};
+
+struct Parsed {
+    std::string bytes;
+    bool utf8 = false; // after a byte-order mark
+    std::vector<Line> lines;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+void trim(const std::string& s, std::size_t& b, std::size_t& e) {
+    while (b < e && isBlank(s[b])) {
+        ++b;
+    }
+    while (e > b && isBlank(s[e - 1])) {
+        --e;
+    }
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(const std::string& s, std::size_t b, std::size_t e, const std::string& name) {
+    if (e - b != name.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (lower(s[b + i]) != lower(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+Parsed parse(std::string bytes) {
+    Parsed p;
+    p.bytes = std::move(bytes);
+    std::size_t pos = 0;
+    if (p.bytes.compare(0, kBom.size(), kBom) == 0) {
+        p.utf8 = true;
+        pos = kBom.size();
+    }
+    const std::string& s = p.bytes;
+    const std::size_t n = s.size();
+    while (pos < n) {
+        std::size_t e = pos;
+        while (e < n && s[e] != '\r' && s[e] != '\n') {
+            ++e;
+        }
+        std::size_t next = e;
+        if (next < n) {
+            next += (s[next] == '\r' && next + 1 < n && s[next + 1] == '\n') ? 2 : 1;
+        }
+        p.lines.push_back({pos, e, next});
+        pos = next;
+    }
+    return p;
+}
+
+// Section header: "[" name "]" with the name up to the line's last "]".
+bool sectionName(const std::string& s, const Line& l, std::size_t& b, std::size_t& e) {
+    std::size_t lb = l.begin, le = l.end;
+    trim(s, lb, le);
+    if (lb >= le || s[lb] != '[') {
+        return false;
+    }
+    std::size_t close = le;
+    while (close > lb + 1 && s[close - 1] != ']') {
+        --close;
+    }
+    if (close <= lb + 1) {
+        return false;
+    }
+    b = lb + 1;
+    e = close - 1;
+    trim(s, b, e);
+    return true;
+}
+
+// Key line: key before the first "=", value after it.
+bool keyLine(const std::string& s, const Line& l, std::size_t& kb, std::size_t& ke,
+             std::size_t& vb, std::size_t& ve) {
+    std::size_t lb = l.begin, le = l.end;
+    trim(s, lb, le);
+    if (lb >= le || s[lb] == ';') {
+        return false;
+    }
+    std::size_t eq = lb;
+    while (eq < le && s[eq] != '=') {
+        ++eq;
+    }
+    if (eq >= le) {
+        return false;
+    }
+    kb = lb;
+    ke = eq;
+    trim(s, kb, ke);
+    if (kb == ke) {
+        return false;
+    }
+    vb = eq + 1;
+    ve = le;
+    trim(s, vb, ve);
+    return true;
+}
+
+struct Found {
+    long sectionLine = -1; // index of the header line
+    long lastKeyLine = -1; // last key line of the section
+    long keyLine = -1;     // the key's line
+    std::size_t valueBegin = 0, valueEnd = 0;
+};
+
+// Names arrive as UTF-8; on disk they are compared in the file's own encoding.
+std::string toDisk(const Parsed& p, const std::string& text) {
+    return p.utf8 ? text : Cp1252::fromUtf8(text);
+}
+
+Found find(const Parsed& p, const std::string& sectionUtf8, const std::string& keyUtf8) {
+    const std::string section = toDisk(p, sectionUtf8);
+    const std::string key = toDisk(p, keyUtf8);
+    const std::string& s = p.bytes;
+    Found f;
+    bool inSection = false;
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        std::size_t b, e;
+        if (sectionName(s, p.lines[i], b, e)) {
+            if (inSection) {
+                break; // first of duplicate sections wins
+            }
+            if (equalsNoCase(s, b, e, section)) {
+                inSection = true;
+                f.sectionLine = static_cast<long>(i);
+            }
+            continue;
+        }
+        if (!inSection) {
+            continue;
+        }
+        std::size_t kb, ke, vb, ve;
+        if (keyLine(s, p.lines[i], kb, ke, vb, ve)) {
+            f.lastKeyLine = static_cast<long>(i);
+            if (f.keyLine < 0 && equalsNoCase(s, kb, ke, key)) {
+                f.keyLine = static_cast<long>(i);
+                f.valueBegin = vb;
+                f.valueEnd = ve;
+            }
+        }
+    }
+    return f;
+}
+
+std::optional<std::string> rawValue(const std::string& path, const std::string& section,
+                                    const std::string& key, bool& utf8) {
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        return std::nullopt;
+    }
+    const Parsed p = parse(std::move(bytes));
+    utf8 = p.utf8;
+    const Found f = find(p, section, key);
+    if (f.keyLine < 0) {
+        return std::nullopt;
+    }
+    std::size_t b = f.valueBegin, e = f.valueEnd;
+    if (e - b >= 2 && (p.bytes[b] == '"' || p.bytes[b] == '\'') && p.bytes[e - 1] == p.bytes[b]) {
+        ++b;
+        --e;
+    }
+    std::string v = p.bytes.substr(b, e - b);
+    const auto nul = v.find('\0');
+    if (nul != std::string::npos) {
+        v.resize(nul);
+    }
+    return v;
+}
+
+// Cuts a UTF-8 text to at most n characters.
+std::string cutUtf8(const std::string& s, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == n) {
+                return s.substr(0, i);
+            }
+            ++chars;
+        }
+    }
+    return s;
+}
+
+bool storable(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+bool writeAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = w > 0;
+        if (ok) {
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    ok = ok && fchmod(fd, mode) == 0 && fdatasync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(name.data(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(name.data());
+    }
+    return ok;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+namespace IniFile {
+
+std::optional<std::string> readValue(const std::string& path, const std::string& section,
+                                     const std::string& key) {
+    bool utf8 = false;
+    auto v = rawValue(path, section, key, utf8);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (utf8) {
+        return cutUtf8(*v, MaxValueLength);
+    }
+    if (v->size() > MaxValueLength) {
+        v->resize(MaxValueLength);
+    }
+    return Cp1252::toUtf8(*v);
+}
+
+long readInt(const std::string& path, const std::string& section, const std::string& key,
+             long defaultValue) {
+    const auto v = readValue(path, section, key);
+    if (!v || v->empty()) {
+        return defaultValue;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if ((*v)[i] == '+' || (*v)[i] == '-') {
+        negative = (*v)[i] == '-';
+        ++i;
+    }
+    // The profile functions return a 32-bit value: longer digit runs wrap as they do there.
+    std::uint32_t n = 0;
+    for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i) {
+        n = n * 10u + static_cast<std::uint32_t>((*v)[i] - '0');
+    }
+    if (negative) {
+        n = 0u - n;
+    }
+    return static_cast<long>(static_cast<std::int32_t>(n));
+}
+
+bool isWritable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+bool writeValue(const std::string& path, const std::string& section, const std::string& key,
+                const std::string& value) {
+    if (path.empty() || section.empty() || key.empty() || !storable(section) || !storable(key) ||
+        !storable(value) || section.find(']') != std::string::npos ||
+        key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';') {
+        return false;
+    }
+    // Write through a symbolic link to the file it names rather than replacing the link.
+    std::error_code ec;
+    std::string target = path;
+    if (fs::is_symlink(path, ec)) {
+        target = fs::weakly_canonical(path, ec).string();
+        if (ec) {
+            return false;
+        }
+    }
+    std::string bytes;
+    mode_t mode = newFileMode();
+    if (fs::exists(target, ec)) {
+        if (!isWritable(target) || !readFile(target, bytes)) {
+            return false;
+        }
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        }
+    }
+    Parsed p = parse(std::move(bytes));
+    const std::string sec = toDisk(p, section);
+    const std::string k = toDisk(p, key);
+    const std::string v = toDisk(p, value);
+    const Found f = find(p, section, key);
+    std::string& s = p.bytes;
+    if (f.keyLine >= 0) {
+        const Line& l = p.lines[static_cast<std::size_t>(f.keyLine)];
+        std::size_t kb = l.begin, ke = l.end, vb, ve;
+        keyLine(s, l, kb, ke, vb, ve);
+        const std::string storedKey = s.substr(kb, ke - kb);
+        s.replace(l.begin, l.end - l.begin, storedKey + "=" + v);
+    } else if (f.sectionLine >= 0) {
+        const long after = f.lastKeyLine >= 0 ? f.lastKeyLine : f.sectionLine;
+        const Line& l = p.lines[static_cast<std::size_t>(after)];
+        std::string insert = k + "=" + v + "\r\n";
+        if (l.next == l.end) { // last line without a line end
+            insert = "\r\n" + insert;
+        }
+        s.insert(l.next, insert);
+    } else {
+        if (!s.empty() && s.back() != '\n' && s.back() != '\r') {
+            s += "\r\n";
+        }
+        s += "[" + sec + "]\r\n" + k + "=" + v + "\r\n";
+    }
+    return writeAtomically(target, s, mode);
+}
+
+} // namespace IniFile

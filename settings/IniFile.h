@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Our own reader and writer of sectioned key-value files, behaving as the Windows profile
+// functions do for the files this system writes and for files edited by hand on Windows:
+//  - section and key names match without regard to ASCII letter case;
+//  - blanks around section names, keys and values are trimmed, and a value enclosed in one
+//    matching pair of double or single quotes loses them;
+//  - the first of duplicate sections or keys wins; lines starting with ";" and lines without
+//    "=" hold no key; text before the first section belongs to no section;
+//  - CR, LF and CRLF are read as line ends, CRLF is written;
+//  - text on disk is Windows-1252 (or UTF-8 after a byte-order mark) and UTF-8 in the program.
+// Nothing is cached: every call reads or writes the file.
+namespace IniFile {
+
+// Longest value a read returns; longer values are cut.
+constexpr std::size_t MaxValueLength = 707;
+
+// The value, or nothing when the file, the section or the key is absent.
+std::optional<std::string> readValue(const std::string& path, const std::string& section,
+                                     const std::string& key);
+
+// Integer read of the profile functions: optional sign and the leading decimal digits of the
+// value ("  42abc" gives 42, "B" gives 0); an absent key or an empty value gives the default.
+long readInt(const std::string& path, const std::string& section, const std::string& key,
+             long defaultValue);
+
+// Sets the key's value: replaces its line, or adds the key after the last key of its section,
+// or adds the section at the end of the file, or creates the file. The file is replaced
+// atomically (temporary file in the same folder, then rename), so a crash or a full disk never
+// leaves it half-written. Answers false, leaving the file untouched, when the file is read-only,
+// the folder cannot be written, or a name or value cannot be stored (line breaks, NUL, "=" in a
+// key, "]" in a section name).
+bool writeValue(const std::string& path, const std::string& section, const std::string& key,
+                const std::string& value);
+
+// True when the file exists and may be changed: a file without any write permission bit
+// counts as read-only even for the superuser, as a read-only file does on Windows.
+bool isWritable(const std::string& path);
+
+} // namespace IniFile

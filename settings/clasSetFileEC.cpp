@@ -1,0 +1,270 @@
+#include "settings/clasSetFileEC.h"
+
+#include "settings/File_Utils.h"
+#include "settings/NumberedError.h"
+#include "settings/iniFunctions.h"
+#include "settings/mlUtils.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kSource = "Set File Object";
+const char* const kMain = "settings";
+
+std::string twoDigits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+} // namespace
+
+std::string clasSetFileEC::sChannelSection(int channel) {
+    return "Channel" + std::to_string(channel);
+}
+
+std::string clasSetFileEC::sEventSection(int eventNr) { return "Event" + std::to_string(eventNr); }
+
+void clasSetFileEC::Setup(const std::string& setFilePath) { path_ = setFilePath; }
+
+bool clasSetFileEC::SetupWithCheck(const std::string& setFilePath) {
+    path_ = setFilePath;
+    return mlUtils::bFileExists(path_);
+}
+
+std::string clasSetFileEC::sFileExtension() const {
+    return path_.size() <= 3 ? path_ : path_.substr(path_.size() - 3);
+}
+
+std::string clasSetFileEC::sGetNameNoPathNoExtDotAtEnd() const {
+    return File_Utils::sChangeExtension(mlUtils::sFileNameOnly(path_), "");
+}
+
+std::string clasSetFileEC::sCustomFileName(CustomFileKind kind, int eventNr) const {
+    if (eventNr > 300) {
+        throw NumberedError(3001, kSource,
+                            "Graph number too large for point files: " + std::to_string(eventNr));
+    }
+    const std::string base = File_Utils::sBaseBeforeFirstDot(path_);
+    switch (kind) {
+    case CustomFileKind::RemovedPoints:
+        if (eventNr <= 99) {
+            return base + ".r" + twoDigits(eventNr);
+        }
+        if (eventNr <= 199) {
+            return base + ".s" + twoDigits(eventNr - 100);
+        }
+        if (eventNr <= 299) {
+            return base + ".t" + twoDigits(eventNr - 200);
+        }
+        return {};
+    case CustomFileKind::MovedPointsFirst:
+        return base + ".ml" + twoDigits(eventNr);
+    case CustomFileKind::MovedPointsSecond:
+        return base + ".mv" + twoDigits(eventNr);
+    case CustomFileKind::FolderSettings: {
+        std::string folder, name;
+        File_Utils::SplitFolderAndName(path_, folder, name);
+        return folder + "dir-settings.txt";
+    }
+    }
+    return {};
+}
+
+std::string clasSetFileEC::sRawFileName() const {
+    std::string folder, name;
+    File_Utils::SplitFolderAndName(path_, folder, name);
+    return folder + File_Utils::sChangeExtension(name, "raw");
+}
+
+std::string clasSetFileEC::sCompressedFileName() const {
+    std::string folder, name;
+    File_Utils::SplitFolderAndName(path_, folder, name);
+    return folder + File_Utils::sChangeExtension(name, "cmp");
+}
+
+std::string clasSetFileEC::sPlotFileName(int eventNr) const {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03d", eventNr);
+    return File_Utils::sChangeExtension(path_, "") + "plot" + buf;
+}
+
+std::string clasSetFileEC::sCurSetStr(const std::string& section, const std::string& key) const {
+    std::string text;
+    bool found = false;
+    iniFunctions::GetIniStrCheckFound(path_, section, key, text, found);
+    if (!found) {
+        throw NumberedError(3242, kSource, "String not found in " + section + key);
+    }
+    return text;
+}
+
+long clasSetFileEC::lGetSetLongInt(const std::string& section, const std::string& key) const {
+    const std::string text = sCurSetStr(section, key);
+    double v = 0;
+    bool found = false;
+    iniFunctions::ParseDoubleCheckFound(text, v, found);
+    const double rounded = std::nearbyint(v); // halves to even
+    if (!found || rounded < INT32_MIN || rounded > INT32_MAX) {
+        throw NumberedError(3242, kSource, "Integer not found in " + section + key);
+    }
+    return static_cast<long>(rounded);
+}
+
+int clasSetFileEC::wGetIntInCurSet(const std::string& section, const std::string& key) const {
+    long v = 0;
+    try {
+        v = lGetSetLongInt(section, key);
+    } catch (const NumberedError&) {
+        v = LONG_MAX;
+    }
+    if (v < -32768 || v > 32767) {
+        throw NumberedError(3246, kSource, "Integer overflow in " + section + key);
+    }
+    return static_cast<int>(v);
+}
+
+double clasSetFileEC::dGetSetDouble(const std::string& section, const std::string& key) const {
+    const std::string text = sCurSetStr(section, key);
+    double v = 0;
+    bool found = false;
+    iniFunctions::ParseDoubleCheckFound(text, v, found);
+    if (!found) {
+        throw NumberedError(3245, kSource, "Invalid number at " + section + key);
+    }
+    return v;
+}
+
+void clasSetFileEC::GetSetDoubleCheckFound(const std::string& section, const std::string& key,
+                                           double& rdValue, bool& rbFound) const {
+    try {
+        rdValue = dGetSetDouble(section, key);
+        rbFound = true;
+    } catch (const NumberedError&) {
+        rbFound = false;
+    }
+}
+
+bool clasSetFileEC::bIsSettingTrue(const std::string& section, const std::string& key) const {
+    return iniFunctions::bIniSettingTrue(path_, section, key);
+}
+
+long clasSetFileEC::lRead_Increment_Return(const std::string& section,
+                                           const std::string& key) const {
+    long next = 1;
+    try {
+        const long v = lGetSetLongInt(section, key);
+        next = v == INT32_MAX ? 1 : v + 1;
+    } catch (const NumberedError&) {
+        next = 1;
+    }
+    WriteStrInCurSet(section, key, std::to_string(next));
+    return next;
+}
+
+int clasSetFileEC::wRead_Increment_Return(const std::string& section,
+                                          const std::string& key) const {
+    int next = 1;
+    try {
+        const int v = wGetIntInCurSet(section, key);
+        next = v == 32767 ? 1 : v + 1;
+    } catch (const NumberedError&) {
+        next = 1;
+    }
+    WriteStrInCurSet(section, key, std::to_string(next));
+    return next;
+}
+
+void clasSetFileEC::WriteStrInCurSet(const std::string& section, const std::string& key,
+                                     const std::string& text) const {
+    iniFunctions::WriteIniStr(path_, section, key, text);
+}
+
+std::string clasSetFileEC::sGetMainStr(const std::string& key) const {
+    return sCurSetStr(kMain, key);
+}
+
+void clasSetFileEC::WriteMainStr(const std::string& key, const std::string& text) const {
+    WriteStrInCurSet(kMain, key, text);
+}
+
+int clasSetFileEC::wMainInt(const std::string& key) const { return wGetIntInCurSet(kMain, key); }
+
+long clasSetFileEC::lMainLongWithDefault(const std::string& key, long defaultValue) const {
+    try {
+        return lGetSetLongInt(kMain, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+int clasSetFileEC::wNrChannels() const { return wGetIntInCurSet(kMain, "NrChannels"); }
+
+std::string clasSetFileEC::sComment() const {
+    std::string text;
+    bool found = false;
+    iniFunctions::GetIniTextCheckFound(path_, kMain, "FileComment", text, found);
+    return found ? text : std::string();
+}
+
+long clasSetFileEC::lChannelLong(int channel, const std::string& key) const {
+    const std::string section = sChannelSection(channel);
+    try {
+        return lGetSetLongInt(section, key);
+    } catch (const NumberedError&) {
+        throw NumberedError(3242, kSource, "Integer not found in " + section + key);
+    }
+}
+
+double clasSetFileEC::dGetChannelDouble(int channel, const std::string& key) const {
+    return dGetSetDouble(sChannelSection(channel), key);
+}
+
+std::string clasSetFileEC::sGetChannelStr(int channel, const std::string& key) const {
+    return sCurSetStr(sChannelSection(channel), key);
+}
+
+long clasSetFileEC::lChannelLongWithDefault(int channel, const std::string& key,
+                                            long defaultValue) const {
+    try {
+        return lChannelLong(channel, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+double clasSetFileEC::dChannelDoubleWithDefault(int channel, const std::string& key,
+                                                double defaultValue) const {
+    try {
+        return dGetChannelDouble(channel, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+void clasSetFileEC::WriteChannelStr(int channel, const std::string& key,
+                                    const std::string& text) const {
+    WriteStrInCurSet(sChannelSection(channel), key, text);
+}
+
+long clasSetFileEC::lEventLongWithDefault(int eventNr, const std::string& key,
+                                          long defaultValue) const {
+    try {
+        return lGetSetLongInt(sEventSection(eventNr), key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+bool clasSetFileEC::bIsGrando() const { return sGetMainStr("DataCollector") == "Grando"; }
+
+bool clasSetFileEC::bIsPellam() const { return sGetMainStr("DataCollector") == "Pellam"; }
+
+bool clasSetFileEC::bIsTovin() const { return sGetMainStr("DataCollector") == "Tovin"; }
+
+std::string clasSetFileEC::sDirFileChannelSection_plrFile(const std::string& channel) const {
+    return sGetMainStr("Serial Number") + "_C" + channel;
+}
