@@ -62,7 +62,9 @@ void WaitSeconds(int n) {
     }
 }
 
-double dMinOf(double a, double b) { return a < b ? a : b; }
+double dMinOf(double a, double b) {
+    return a < b ? a : b;
+}
 
 void CentreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
                         int& rLeft, int& rTop) {

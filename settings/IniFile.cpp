@@ -33,7 +33,9 @@ struct Parsed {
     std::vector<Line> lines;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void trim(const std::string& s, std::size_t& b, std::size_t& e) {
     while (b < e && isBlank(s[b])) {
@@ -44,7 +46,9 @@ void trim(const std::string& s, std::size_t& b, std::size_t& e) {
     }
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsNoCase(const std::string& s, std::size_t b, std::size_t e, const std::string& name) {
     if (e - b != name.size()) {
@@ -115,8 +119,8 @@ bool sectionName(const std::string& s, const Line& l, std::size_t& b, std::size_
 }
 
 // Key line: key before the first "=", value after it.
-bool keyLine(const std::string& s, const Line& l, std::size_t& kb, std::size_t& ke,
-             std::size_t& vb, std::size_t& ve) {
+bool keyLine(const std::string& s, const Line& l, std::size_t& kb, std::size_t& ke, std::size_t& vb,
+             std::size_t& ve) {
     std::size_t lb = l.begin, le = l.end;
     trim(s, lb, le);
     if (lb >= le || s[lb] == ';') {

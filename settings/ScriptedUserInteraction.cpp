@@ -2,9 +2,13 @@
 
 #include <stdexcept>
 
-ScriptedUserInteraction::ScriptedUserInteraction() { setUserInteraction(this); }
+ScriptedUserInteraction::ScriptedUserInteraction() {
+    setUserInteraction(this);
+}
 
-ScriptedUserInteraction::~ScriptedUserInteraction() { setUserInteraction(nullptr); }
+ScriptedUserInteraction::~ScriptedUserInteraction() {
+    setUserInteraction(nullptr);
+}
 
 std::vector<std::string> ScriptedUserInteraction::messages() const {
     return texts(Kind::Message);

@@ -32,6 +32,10 @@ UserInteraction* current = &consoleInteraction;
 
 } // namespace
 
-UserInteraction& userInteraction() { return *current; }
+UserInteraction& userInteraction() {
+    return *current;
+}
 
-void setUserInteraction(UserInteraction* ui) { current = ui ? ui : &consoleInteraction; }
+void setUserInteraction(UserInteraction* ui) {
+    current = ui ? ui : &consoleInteraction;
+}

@@ -97,7 +97,9 @@ std::string sDataFolder() {
     return folder;
 }
 
-std::string sConfigFileName() { return reduceSeparators(sCompanyFolder() + "/" + "zandor_stn.ini"); }
+std::string sConfigFileName() {
+    return reduceSeparators(sCompanyFolder() + "/" + "zandor_stn.ini");
+}
 
 std::string sGetConfigSetting(const std::string& key) {
     std::string text;
@@ -118,8 +120,7 @@ void WriteConfigSetting(const std::string& key, const std::string& text) {
     WriteConfigText("settings", key, text);
 }
 
-void WriteConfigText(const std::string& section, const std::string& key,
-                     const std::string& text) {
+void WriteConfigText(const std::string& section, const std::string& key, const std::string& text) {
     iniFunctions::WriteIniStr(sConfigFileName(), section, key, text);
 }
 

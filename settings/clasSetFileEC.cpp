@@ -26,9 +26,13 @@ std::string clasSetFileEC::sChannelSection(int channel) {
     return "Channel" + std::to_string(channel);
 }
 
-std::string clasSetFileEC::sEventSection(int eventNr) { return "Event" + std::to_string(eventNr); }
+std::string clasSetFileEC::sEventSection(int eventNr) {
+    return "Event" + std::to_string(eventNr);
+}
 
-void clasSetFileEC::Setup(const std::string& setFilePath) { path_ = setFilePath; }
+void clasSetFileEC::Setup(const std::string& setFilePath) {
+    path_ = setFilePath;
+}
 
 bool clasSetFileEC::SetupWithCheck(const std::string& setFilePath) {
     path_ = setFilePath;
@@ -191,7 +195,9 @@ void clasSetFileEC::WriteMainStr(const std::string& key, const std::string& text
     WriteStrInCurSet(kMain, key, text);
 }
 
-int clasSetFileEC::wMainInt(const std::string& key) const { return wGetIntInCurSet(kMain, key); }
+int clasSetFileEC::wMainInt(const std::string& key) const {
+    return wGetIntInCurSet(kMain, key);
+}
 
 long clasSetFileEC::lMainLongWithDefault(const std::string& key, long defaultValue) const {
     try {
@@ -201,7 +207,9 @@ long clasSetFileEC::lMainLongWithDefault(const std::string& key, long defaultVal
     }
 }
 
-int clasSetFileEC::wNrChannels() const { return wGetIntInCurSet(kMain, "NrChannels"); }
+int clasSetFileEC::wNrChannels() const {
+    return wGetIntInCurSet(kMain, "NrChannels");
+}
 
 std::string clasSetFileEC::sComment() const {
     std::string text;
@@ -259,11 +267,17 @@ long clasSetFileEC::lEventLongWithDefault(int eventNr, const std::string& key,
     }
 }
 
-bool clasSetFileEC::bIsGrando() const { return sGetMainStr("DataCollector") == "Grando"; }
+bool clasSetFileEC::bIsGrando() const {
+    return sGetMainStr("DataCollector") == "Grando";
+}
 
-bool clasSetFileEC::bIsPellam() const { return sGetMainStr("DataCollector") == "Pellam"; }
+bool clasSetFileEC::bIsPellam() const {
+    return sGetMainStr("DataCollector") == "Pellam";
+}
 
-bool clasSetFileEC::bIsTovin() const { return sGetMainStr("DataCollector") == "Tovin"; }
+bool clasSetFileEC::bIsTovin() const {
+    return sGetMainStr("DataCollector") == "Tovin";
+}
 
 std::string clasSetFileEC::sDirFileChannelSection_plrFile(const std::string& channel) const {
     return sGetMainStr("Serial Number") + "_C" + channel;

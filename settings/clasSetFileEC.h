@@ -38,8 +38,8 @@ public:
     // Throws 3242 when absent, 3245 when not a number.
     double dGetSetDouble(const std::string& section, const std::string& key) const;
     // rdValue is left unchanged when not found.
-    void GetSetDoubleCheckFound(const std::string& section, const std::string& key,
-                                double& rdValue, bool& rbFound) const;
+    void GetSetDoubleCheckFound(const std::string& section, const std::string& key, double& rdValue,
+                                bool& rbFound) const;
     bool bIsSettingTrue(const std::string& section, const std::string& key) const;
     // Add one and store; an absent or unusable value, or the type's maximum, restarts at 1.
     long lRead_Increment_Return(const std::string& section, const std::string& key) const;

@@ -88,8 +88,8 @@ namespace iniFunctions {
 
 const char* const NoData = "no data";
 
-std::string sGetIniStr(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& defaultText) {
+std::string sGetIniStr(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& defaultText) {
     if (auto v = IniFile::readValue(file, section, key)) {
         return *v;
     }
@@ -115,8 +115,7 @@ void WriteIniStr(const std::string& file, const std::string& section, const std:
     IniFile::writeValue(file, section, key, text);
 }
 
-bool bIniSettingTrue(const std::string& file, const std::string& section,
-                     const std::string& key) {
+bool bIniSettingTrue(const std::string& file, const std::string& section, const std::string& key) {
     const std::string v = sGetIniStr(file, section, key, "F");
     return !v.empty() && (v[0] == 'T' || v[0] == 't');
 }

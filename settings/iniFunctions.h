@@ -13,8 +13,8 @@ constexpr long IntNotFound = -30000;
 // Value of a text that is not a number.
 constexpr double NotANumberValue = -1.23456789E-300;
 
-std::string sGetIniStr(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& defaultText);
+std::string sGetIniStr(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& defaultText);
 // found is false when the value equals "no data" in any letter case.
 void GetIniStrCheckFound(const std::string& file, const std::string& section,
                          const std::string& key, std::string& rsText, bool& rbFound);
@@ -24,8 +24,7 @@ void GetIniStrCheckFoundExact(const std::string& file, const std::string& sectio
 void WriteIniStr(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& text);
 // True when the value is not empty and starts with "T" or "t".
-bool bIniSettingTrue(const std::string& file, const std::string& section,
-                     const std::string& key);
+bool bIniSettingTrue(const std::string& file, const std::string& section, const std::string& key);
 void WriteIniBool(const std::string& file, const std::string& section, const std::string& key,
                   bool flag);
 bool bRawFileCompressed(const std::string& setFile);

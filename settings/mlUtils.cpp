@@ -26,7 +26,9 @@ std::string sLineBreaksToNl(const std::string& text) {
     return out;
 }
 
-void ShowMessage(const std::string& text) { GeneralUtils::ShowTitledMessage("  Message", text); }
+void ShowMessage(const std::string& text) {
+    GeneralUtils::ShowTitledMessage("  Message", text);
+}
 
 bool bFileExists(const std::string& path) {
     std::error_code ec;

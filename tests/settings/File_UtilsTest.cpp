@@ -53,12 +53,10 @@ TEST(PathFunctions, Extensions) {
         const char* path;
         const char* ext;
         const char* result;
-    } cases[] = {{"/data/test.qn2", "cmp", "/data/test.cmp"},
-                 {"/data/test.qn2", "", "/data/test."},
-                 {"/data/test.qn2", "plot", "/data/test.plo"},
-                 {"/data/test", "raw", "/data/test.raw"},
-                 {"/my.data/test", "raw", "/my.data/test.raw"},
-                 {"/data/a.b.qn2", "raw", "/data/a.b.raw"}};
+    } cases[] = {
+        {"/data/test.qn2", "cmp", "/data/test.cmp"},   {"/data/test.qn2", "", "/data/test."},
+        {"/data/test.qn2", "plot", "/data/test.plo"},  {"/data/test", "raw", "/data/test.raw"},
+        {"/my.data/test", "raw", "/my.data/test.raw"}, {"/data/a.b.qn2", "raw", "/data/a.b.raw"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.ext);
         EXPECT_EQ(sChangeExtension(c.path, c.ext), c.result);

@@ -22,8 +22,8 @@ TEST(IniFileRead, FollowsTheProfileRules) {
     const std::string longLine(100000, 'x');
     const ReadCase cases[] = {
         {"plain", "[settings]\r\nNrChannels=1\r\n", "settings", "NrChannels", "1"},
-        {"names without regard to case", "[Settings]\r\nnrchannels=2\r\n", "SETTINGS",
-         "NRCHANNELS", "2"},
+        {"names without regard to case", "[Settings]\r\nnrchannels=2\r\n", "SETTINGS", "NRCHANNELS",
+         "2"},
         {"blanks trimmed", "  [ settings ]  \r\n  key  =  a value  \r\n", "settings", "key",
          "a value"},
         {"double quotes removed", "[s]\r\nk=\"  quoted \"\r\n", "s", "k", "  quoted "},
@@ -78,9 +78,9 @@ TEST(IniFileRead, IntegersTakeSignAndLeadingDigits) {
     const struct {
         const char* value;
         long expected;
-    } cases[] = {{"42", 42},   {"  42abc", 42},        {"B", 0},
-                 {"-17", -17}, {"+5", 5},              {"", -30000},
-                 {"3.9", 3},   {"2147483648", INT32_MIN}, {"-x", 0}};
+    } cases[] = {{"42", 42}, {"  42abc", 42}, {"B", 0},   {"-17", -17},
+                 {"+5", 5},  {"", -30000},    {"3.9", 3}, {"2147483648", INT32_MIN},
+                 {"-x", 0}};
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -105,12 +105,9 @@ TEST(IniFileWrite, ChangesOnlyTheOneLine) {
         {"new key after the last key of its section",
          "[s]\r\na=1\r\n\r\n;comment\r\n[t]\r\nb=2\r\n", "s", "c", "3",
          "[s]\r\na=1\r\nc=3\r\n\r\n;comment\r\n[t]\r\nb=2\r\n"},
-        {"new key into an empty section", "[s]\r\n[t]\r\n", "s", "k", "v",
-         "[s]\r\nk=v\r\n[t]\r\n"},
-        {"new section at the end", "[s]\r\na=1\r\n", "t", "k", "v",
-         "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
-        {"last line without line end", "[s]\r\na=1", "t", "k", "v",
-         "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
+        {"new key into an empty section", "[s]\r\n[t]\r\n", "s", "k", "v", "[s]\r\nk=v\r\n[t]\r\n"},
+        {"new section at the end", "[s]\r\na=1\r\n", "t", "k", "v", "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
+        {"last line without line end", "[s]\r\na=1", "t", "k", "v", "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
         {"new key after a last key without line end", "[s]\r\na=1", "s", "k", "v",
          "[s]\r\na=1\r\nk=v\r\n"},
         {"UTF-8 file stays UTF-8", "\xEF\xBB\xBF[s]\r\n", "s", "k", "\xC3\xA9",

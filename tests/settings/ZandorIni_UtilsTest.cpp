@@ -1,5 +1,5 @@
-#include "settings/NumberedError.h"
 #include "settings/ZandorIni_Utils.h"
+#include "settings/NumberedError.h"
 #include "settings/iniFunctions.h"
 
 #include "tests/support/TempDir.h"
@@ -53,18 +53,18 @@ TEST_F(ConfigTest, DocumentsFolderSources) {
 
 TEST_F(ConfigTest, DownloadNamesCountPerMonth) {
     EXPECT_EQ(sNextDownloadNameFor(2010, 3), "2010Mar001");
-    EXPECT_EQ(iniFunctions::sGetIniStr(sConfigFileName(), "Number of files downloaded",
-                                       "2010Mar", ""),
-              "1");
+    EXPECT_EQ(
+        iniFunctions::sGetIniStr(sConfigFileName(), "Number of files downloaded", "2010Mar", ""),
+        "1");
     EXPECT_EQ(sNextDownloadNameFor(2010, 3), "2010Mar002");
     EXPECT_EQ(sNextDownloadNameFor(2010, 4), "2010Apr001");
     WriteConfigText("Number of files downloaded", "2010May", "999");
     EXPECT_EQ(sNextDownloadNameFor(2010, 5), "2010May1000");
     WriteConfigText("Number of files downloaded", "2010Jun", "32767");
     EXPECT_THROW(sNextDownloadNameFor(2010, 6), NumberedError);
-    EXPECT_EQ(iniFunctions::sGetIniStr(sConfigFileName(), "Number of files downloaded",
-                                       "2010Jun", ""),
-              "32767");
+    EXPECT_EQ(
+        iniFunctions::sGetIniStr(sConfigFileName(), "Number of files downloaded", "2010Jun", ""),
+        "32767");
     EXPECT_EQ(sNextDownloadName().size(), 10u);
 }
 

@@ -1,5 +1,5 @@
-#include "settings/NumberedError.h"
 #include "settings/clasSetFileEC.h"
+#include "settings/NumberedError.h"
 
 #include "tests/support/TempDir.h"
 

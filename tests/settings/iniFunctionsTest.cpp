@@ -1,7 +1,7 @@
+#include "settings/iniFunctions.h"
 #include "settings/GeneralUtils.h"
 #include "settings/NumberedError.h"
 #include "settings/ScriptedUserInteraction.h"
-#include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
 
 #include "tests/support/TempDir.h"
@@ -20,12 +20,11 @@ TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
         bool found;
         double value;
     } cases[] = {
-        {"1,5", true, 1.5},          {"1.5", true, 1.5},         {"-2.25e3", true, -2250},
-        {"+.5", true, 0.5},          {"7", true, 7},             {" 3 ", true, 3},
-        {"1E-3", true, 0.001},       {"1.234,5", false, 0},      {"12abc", false, 0},
-        {"", false, 0},              {"1.2.3", false, 0},        {"1 000", false, 0},
-        {"inf", false, 0},           {"nan", false, 0},          {"1e400", false, 0},
-        {"e5", false, 0},            {".", false, 0},            {"1e", false, 0},
+        {"1,5", true, 1.5},  {"1.5", true, 1.5}, {"-2.25e3", true, -2250}, {"+.5", true, 0.5},
+        {"7", true, 7},      {" 3 ", true, 3},   {"1E-3", true, 0.001},    {"1.234,5", false, 0},
+        {"12abc", false, 0}, {"", false, 0},     {"1.2.3", false, 0},      {"1 000", false, 0},
+        {"inf", false, 0},   {"nan", false, 0},  {"1e400", false, 0},      {"e5", false, 0},
+        {".", false, 0},     {"1e", false, 0},
     };
     // The process locale must not matter.
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -48,7 +47,9 @@ TEST(IniReads, NoDataMarksAbsentText) {
         const char* key;
         bool found;
         bool foundExact;
-    } cases[] = {{"lower", false, false}, {"upper", false, true}, {"real", true, true},
+    } cases[] = {{"lower", false, false},
+                 {"upper", false, true},
+                 {"real", true, true},
                  {"absent", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -131,8 +132,7 @@ TEST(IniCounters, SixteenBitCounterStopsAt32767) {
 
 TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
     EXPECT_EQ(sReplaceChar("1,5,6", ",", "."), "1.5.6");
-    for (const auto& bad : {std::pair<const char*, const char*>{"", "."}, {",,", "."},
-                            {",", ""}}) {
+    for (const auto& bad : {std::pair<const char*, const char*>{"", "."}, {",,", "."}, {",", ""}}) {
         try {
             sReplaceChar("x", bad.first, bad.second);
             ADD_FAILURE() << "no error";
