@@ -1,0 +1,20 @@
+#include "app/qn2/CommandSupport.h"
+
+#include "settings/NumberedError.h"
+
+#include <exception>
+#include <iostream>
+
+void printError(const std::string& text) { std::cerr << "qn2: " << text << '\n'; }
+
+int runCommand(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const NumberedError& e) {
+        printError(e.description() + " (error " + std::to_string(e.number()) + ", " + e.source() +
+                   ")");
+    } catch (const std::exception& e) {
+        printError(e.what());
+    }
+    return ExitCode::Failed;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+// Exit codes of the qn2 tool.
+namespace ExitCode {
+constexpr int Ok = 0;
+constexpr int Failed = 1;   // the data cannot be analysed or the operation failed
+constexpr int BadUsage = 2; // wrong arguments
+} // namespace ExitCode
+
+// Runs a command body, turning the system's errors into a message on standard error and the
+// Failed exit code. The body answers the exit code.
+int runCommand(const std::function<int()>& body);
+
+// Prints "qn2: " + text on standard error.
+void printError(const std::string& text);
+
+// Every command file adds its subcommands through one of these; each subcommand stores its
+// exit code in rc when it runs.
+void addRecorderCommands(CLI::App& app, int& rc);

@@ -1,0 +1,19 @@
+// qn2: the system's analysis and recorder operations for batch use and scripting.
+#include "app/qn2/CommandSupport.h"
+
+#include <CLI/CLI.hpp>
+
+int main(int argc, char** argv) {
+    CLI::App app{"qn2: analyse QN2 velocity-of-detonation data sets and drive the recorder"};
+    app.require_subcommand(1);
+    int rc = ExitCode::Ok;
+    // Subcommands are added here, one call per command file.
+    (void)rc;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? ExitCode::Ok : ExitCode::BadUsage;
+    }
+    return rc;
+}
