@@ -12,8 +12,10 @@ bool clasRawFileSettings::RFE_InitDataFileName(const std::string& rawFilePath) {
     if (!in) {
         return false;
     }
+    // A file shorter than the block leaves the rest of it 0: such a file carries no settings,
+    // and refusing it would refuse its samples too.
     in.read(reinterpret_cast<char*>(block_.data()), BlockBytes);
-    if (in.gcount() != BlockBytes) {
+    if (in.bad()) {
         block_.fill(0);
         return false;
     }

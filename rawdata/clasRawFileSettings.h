@@ -10,8 +10,9 @@ class clasRawFileSettings {
 public:
     static constexpr int BlockBytes = 576;
 
-    // Reads the file's first 576 bytes into the block. Answers false, and leaves no block, when
-    // the file cannot be opened or is shorter than the block.
+    // Reads the file's first 576 bytes into the block; the bytes of a shorter file are read and
+    // the rest of the block is 0. Answers false, and leaves no block, when the file cannot be
+    // opened or read. Never throws.
     bool RFE_InitDataFileName(const std::string& rawFilePath);
     // Setting s (1..9) as a non-negative 31-bit value; 0 when no block was read. Throws
     // NumberedError for s outside 1..9.

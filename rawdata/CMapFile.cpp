@@ -1,0 +1,288 @@
+#include "rawdata/CMapFile.h"
+
+#include "rawdata/clasRawFileSettings.h"
+#include "settings/NumberedError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "raw data files hold little-endian words, read here without conversion");
+
+namespace {
+
+const char* const kSource = "Map File";
+constexpr int kMaxChannels = 32767;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readAll(int fd, char* buffer, std::size_t bytes) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::read(fd, buffer + done, bytes - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false; // read error, or the file shrank since it was measured
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+CMapFile::~CMapFile() {
+    release();
+}
+
+bool CMapFile::InitMapFileAndRead(const clasSetFileEC& parentSetFile,
+                                  const std::string& rawFilePath, int channels,
+                                  clasRawFileSettings& rawFileSettings, bool twoByteSamples) {
+    if (!twoByteSamples) {
+        throw NumberedError(3151, kSource, "File: " + rawFilePath);
+    }
+    release();
+    bool opened = false;
+    try {
+        if (channels >= 1 && channels <= kMaxChannels) {
+            setFile_ = parentSetFile;
+            channels_ = channels;
+            opened = readOrMap(rawFilePath) && rawFileSettings.RFE_InitDataFileName(rawFilePath);
+        }
+    } catch (const std::exception&) {
+        // std::bad_alloc from the sample array among others: reported as a failed open.
+        opened = false;
+    }
+    if (!opened) {
+        release();
+        throw NumberedError(3152, kSource, "Error opening file: " + rawFilePath);
+    }
+    path_ = rawFilePath;
+    offsetsReady_ = false;
+    setSetup(1, 0);
+    return true;
+}
+
+bool CMapFile::readOrMap(const std::string& path) {
+    // O_NONBLOCK so that a FIFO given as the raw file cannot hang the open.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const auto words = static_cast<std::uint64_t>(st.st_size) / 2;
+    // Word 0 is replaced by word 1 below; the counts are 32-bit signed throughout.
+    if (words < 2 || words > static_cast<std::uint64_t>(INT32_MAX)) {
+        return false;
+    }
+    if (words <= static_cast<std::uint64_t>(MaxInMemoryWords)) {
+        memory_.assign(static_cast<std::size_t>(words), 0);
+        if (!readAll(fd.get(), reinterpret_cast<char*>(memory_.data()),
+                     static_cast<std::size_t>(words) * 2)) {
+            return false;
+        }
+        // Stored results were computed with this: the first word is the recorder's, not a
+        // sample.
+        memory_[0] = memory_[1];
+        words_ = memory_.data();
+        inMemory_ = true;
+    } else {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd.get(), 0);
+        if (view == MAP_FAILED) {
+            return false;
+        }
+        mapAddress_ = view;
+        mapSize_ = size;
+        mapName_ = path;
+        words_ = static_cast<const std::uint16_t*>(view);
+        mapped_ = true;
+    }
+    wordCount_ = static_cast<long>(words);
+    return true;
+}
+
+void CMapFile::release() {
+    UnMapFile();
+    std::vector<std::uint16_t>().swap(memory_);
+    inMemory_ = false;
+    words_ = nullptr;
+    wordCount_ = 0;
+    channels_ = 0;
+    path_.clear();
+    offsetsReady_ = false;
+    channel1OffsetBytes_ = 0;
+    setupChannel_ = 1;
+    setupWordOffset_ = 0;
+    setupFirstN_ = 1;
+    setupCount_ = 0;
+}
+
+bool CMapFile::UnMapFile() {
+    if (!mapped_) {
+        return false;
+    }
+    ::munmap(mapAddress_, mapSize_);
+    mapAddress_ = nullptr;
+    mapSize_ = 0;
+    mapName_.clear();
+    mapped_ = false;
+    words_ = nullptr;
+    wordCount_ = 0;
+    setupFirstN_ = 1;
+    setupCount_ = 0;
+    return true;
+}
+
+long long CMapFile::computeChannel1OffsetBytes() const {
+    if (channels_ <= 1) {
+        return 0;
+    }
+    if (setFile_.lMainLongWithDefault("OFL", 1) == 0) {
+        return 2LL * setFile_.lMainLongWithDefault("CableCV", 0);
+    }
+    // % keeps the dividend's sign, as the recorder's own software computed it.
+    const long long downloaded = setFile_.lMainLongWithDefault("NumPtsDownloaded", 0);
+    const long long astop = setFile_.lMainLongWithDefault("ASTOP Channel", 1);
+    return 2LL * (downloaded % channels_ + channels_ - astop);
+}
+
+void CMapFile::ensureOffsets() {
+    if (!offsetsReady_) {
+        channel1OffsetBytes_ = computeChannel1OffsetBytes();
+        offsetsReady_ = true;
+    }
+}
+
+long CMapFile::lChannel1Offset() {
+    ensureOffsets();
+    return static_cast<long>(channel1OffsetBytes_);
+}
+
+void CMapFile::checkChannel(int m) const {
+    if (m < 1 || m > channels_) {
+        throw NumberedError(9, kSource,
+                            "Channel " + std::to_string(m) + " is not a channel of the raw data (" +
+                                std::to_string(channels_) + " channels)");
+    }
+}
+
+CMapFile::Range CMapFile::rangeForWordOffset(long long wordOffset) const {
+    // Samples n >= 1 whose word (n - 1) * channels + wordOffset lies in 0 .. wordCount - 1.
+    Range r;
+    if (channels_ < 1 || wordCount_ < 1) {
+        return r;
+    }
+    const long long ch = channels_;
+    const long long kMin = wordOffset >= 0 ? 0 : (-wordOffset + ch - 1) / ch;
+    const long long highest = wordCount_ - 1 - wordOffset;
+    if (highest < 0) {
+        return r;
+    }
+    const long long kMax = highest / ch;
+    if (kMax < kMin) {
+        return r;
+    }
+    r.firstN = static_cast<std::uint64_t>(kMin) + 1;
+    r.count = static_cast<std::uint64_t>(kMax - kMin) + 1;
+    return r;
+}
+
+std::uint16_t CMapFile::wGetNthIntMthChannelPlm(long n, int m) {
+    checkChannel(m);
+    ensureOffsets();
+    const long long wordOffset = channel1OffsetBytes_ / 2 + (m - 1);
+    const Range r = rangeForWordOffset(wordOffset);
+    if (static_cast<std::uint64_t>(n) - r.firstN >= r.count) {
+        throwOutside(n, m);
+    }
+    return static_cast<std::uint16_t>(
+        words_[static_cast<std::size_t>((n - 1) * channels_ + wordOffset)] & 0x3FFF);
+}
+
+long CMapFile::lReadableSamples(int m) {
+    checkChannel(m);
+    ensureOffsets();
+    const Range r = rangeForWordOffset(channel1OffsetBytes_ / 2 + (m - 1));
+    return r.firstN == 1 ? static_cast<long>(r.count) : 0;
+}
+
+void CMapFile::SetupGetInteger(int m) {
+    checkChannel(m);
+    channel1OffsetBytes_ = computeChannel1OffsetBytes();
+    offsetsReady_ = true;
+    setSetup(m, channel1OffsetBytes_ / 2 + (m - 1));
+}
+
+void CMapFile::setSetup(int m, long long wordOffset) {
+    setupChannel_ = m;
+    setupWordOffset_ = wordOffset;
+    const Range r = rangeForWordOffset(wordOffset);
+    setupFirstN_ = r.firstN;
+    setupCount_ = r.count;
+}
+
+void CMapFile::CopyChannelSamples(long firstN, long count, std::uint16_t* out) const {
+    if (count < 0) {
+        throw NumberedError(9, kSource, "Negative sample count " + std::to_string(count));
+    }
+    if (count == 0) {
+        return;
+    }
+    const std::uint64_t skip = static_cast<std::uint64_t>(firstN) - setupFirstN_;
+    if (skip >= setupCount_ || static_cast<std::uint64_t>(count) > setupCount_ - skip) {
+        // Name the first sample that is missing.
+        throwOutsideAfterSetup(skip >= setupCount_ ? firstN
+                                                   : static_cast<long>(setupFirstN_ + setupCount_));
+    }
+    const std::uint16_t* src =
+        words_ + static_cast<std::size_t>((firstN - 1) * channels_ + setupWordOffset_);
+    const auto n = static_cast<std::size_t>(count);
+    if (channels_ == 1) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<std::uint16_t>(src[i] & 0x3FFF);
+        }
+    } else {
+        const auto stride = static_cast<std::size_t>(channels_);
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<std::uint16_t>(src[i * stride] & 0x3FFF);
+        }
+    }
+}
+
+void CMapFile::throwOutside(long n, int m) const {
+    throw NumberedError(9, kSource,
+                        "Sample " + std::to_string(n) + " of channel " + std::to_string(m) +
+                            " lies outside the raw data (" + std::to_string(wordCount_) +
+                            " words)");
+}
+
+void CMapFile::throwOutsideAfterSetup(long n) const {
+    throwOutside(n, setupChannel_);
+}
