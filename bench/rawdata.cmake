@@ -1,0 +1,2 @@
+add_executable(bench_rawdata bench_rawdata.cpp)
+target_link_libraries(bench_rawdata PRIVATE qn2_rawdata benchmark::benchmark_main)

@@ -1,0 +1,163 @@
+// Arbitrary bytes as a raw data file, opened through the settings block and the sample reader
+// with a small set file whose channel count and offset keys come from the input's first bytes.
+// Every sample inside the reported bounds must answer its word's low 14 bits through each
+// accessor; every read outside must raise error 9, never touch memory outside the data.
+#include "rawdata/CMapFile.h"
+#include "rawdata/RawDataOrder.h"
+#include "rawdata/clasRawFileSettings.h"
+#include "settings/NumberedError.h"
+#include "settings/clasSetFileEC.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHeader = 6;
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+template <typename F> void expectError9(F f) {
+    try {
+        f();
+    } catch (const NumberedError& e) {
+        check(e.number() == 9 && e.source() == "Map File");
+        return;
+    }
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string stem = "/tmp/qn2fuzz_raw_" + std::to_string(getpid());
+    static const std::string rawPath = stem + ".raw";
+    static const std::string setPath = stem + ".qn2";
+    if (size < kHeader) {
+        return 0;
+    }
+    const int channels = 1 + data[0] % 5;
+    const auto signedByte = [&](std::size_t i) {
+        return static_cast<int>(static_cast<std::int8_t>(data[i]));
+    };
+    {
+        std::ofstream set(setPath, std::ios::binary | std::ios::trunc);
+        set << "[settings]\r\nNrChannels=" << channels << "\r\n";
+        const std::uint8_t present = data[5];
+        if (present & 1) {
+            set << "OFL=" << (data[1] % 2) << "\r\n";
+        }
+        if (present & 2) {
+            set << "CableCV=" << signedByte(2) << "\r\n";
+        }
+        if (present & 4) {
+            set << "NumPtsDownloaded=" << signedByte(3) * 4099 << "\r\n";
+        }
+        if (present & 8) {
+            set << "ASTOP Channel=" << signedByte(4) << "\r\n";
+        }
+    }
+    const std::uint8_t* raw = data + kHeader;
+    const std::size_t rawSize = size - kHeader;
+    {
+        std::ofstream out(rawPath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(raw), static_cast<std::streamsize>(rawSize));
+    }
+
+    clasRawFileSettings rfs;
+    check(rfs.RFE_InitDataFileName(rawPath));
+    for (int s = 1; s <= 9; ++s) {
+        const long v = rfs.l_RFE_GetNthSettingLong(s);
+        check(v >= 0 && v <= 2147483647L);
+    }
+    bool found = false;
+    double ohms = -1;
+    rfs.RFE_GetPlmUnitResPerMetre(found, ohms);
+    check(found == (rfs.l_RFE_GetNthSettingLong(1) != 0));
+
+    clasSetFileEC set;
+    set.Setup(setPath);
+    CMapFile reader;
+    try {
+        reader.InitMapFileAndRead(set, rawPath, channels, rfs, true);
+    } catch (const NumberedError& e) {
+        check(e.number() == 3152 && rawSize < 4);
+        expectError9([&] { reader.wGetNthIntAfterSetup(1); });
+        return 0;
+    }
+    const long words = static_cast<long>(rawSize / 2);
+    check(reader.lWordCount() == words && reader.bInMemory());
+    check(reader.lSamplesPerChannel() == words / channels);
+    const auto word = [&](long i) {
+        const long j = i == 0 ? 1 : i; // word 0 answers word 1 in memory
+        return static_cast<std::uint16_t>((raw[2 * j] | raw[2 * j + 1] << 8) & 0x3FFF);
+    };
+
+    const long offsetWords = reader.lChannel1Offset() / 2;
+    std::vector<std::uint16_t> bulk;
+    for (int m = 1; m <= channels; ++m) {
+        const long readable = reader.lReadableSamples(m);
+        check(readable >= 0 && readable <= words);
+        reader.SetupGetInteger(m);
+        bulk.assign(static_cast<std::size_t>(readable), 0);
+        reader.CopyChannelSamples(1, readable, bulk.data());
+        for (long n = 1; n <= readable; ++n) {
+            const std::uint16_t expected = word((n - 1) * channels + offsetWords + (m - 1));
+            check(reader.wGetNthIntMthChannelPlm(n, m) == expected);
+            check(reader.wGetNthIntAfterSetup(n) == expected);
+            check(bulk[static_cast<std::size_t>(n - 1)] == expected);
+        }
+        // Around the bounds and far past them, readable or not as the layout says.
+        for (const long n :
+             {readable + 1, readable + 2, 0L, -1L, LONG_MIN, LONG_MAX, words + 1, words + 200}) {
+            const long long index =
+                (n < 1 || n > words + 200) ? -1 : (n - 1LL) * channels + offsetWords + (m - 1);
+            std::uint16_t one = 0;
+            if (index >= 0 && index < words) {
+                check(reader.wGetNthIntMthChannelPlm(n, m) == word(static_cast<long>(index)));
+                check(reader.wGetNthIntAfterSetup(n) == word(static_cast<long>(index)));
+                reader.CopyChannelSamples(n, 1, &one);
+                check(one == word(static_cast<long>(index)));
+            } else {
+                expectError9([&] { reader.wGetNthIntMthChannelPlm(n, m); });
+                expectError9([&] { reader.wGetNthIntAfterSetup(n); });
+                expectError9([&] { reader.CopyChannelSamples(n, 1, &one); });
+            }
+        }
+        std::uint16_t two[2] = {};
+        if (readable >= 1) {
+            expectError9([&] { reader.CopyChannelSamples(readable, 2, two); });
+        }
+        expectError9([&] { reader.CopyChannelSamples(1, -1, two); });
+    }
+    expectError9([&] { reader.wGetNthIntMthChannelPlm(1, 0); });
+    expectError9([&] { reader.wGetNthIntMthChannelPlm(1, channels + 1); });
+    expectError9([&] { reader.SetupGetInteger(channels + 1); });
+    check(!reader.UnMapFile());
+
+    // The ring position of any file word stays inside the ring.
+    if (rawSize >= 12) {
+        long v[3];
+        for (int i = 0; i < 3; ++i) {
+            std::uint32_t u = 0;
+            for (int b = 0; b < 4; ++b) {
+                u = u << 8 | raw[4 * i + b];
+            }
+            v[i] = static_cast<long>(static_cast<std::int32_t>(u));
+        }
+        const long k = RawDataOrder::ringIndexOfFileWord(v[0], v[1], v[2]);
+        check(k >= 0 && k < RawDataOrder::RingWords);
+    }
+    return 0;
+}

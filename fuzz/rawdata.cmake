@@ -1,0 +1,1 @@
+qn2_add_fuzzer(fuzz_raw_reader fuzz_raw_reader.cpp qn2_rawdata)
