@@ -1,0 +1,956 @@
+#include "dataset/clsDataset.h"
+
+#include "conversion/clasLookupTable.h"
+#include "dataset/clasMovedPts.h"
+#include "dataset/clasRemovedPts.h"
+#include "graphs/GraphShell.h"
+#include "graphs/clsGraph.h"
+#include "graphs/clsGraphBroker.h"
+#include "graphs/msgGraphs.h"
+#include "rawdata/CMapFile.h"
+#include "rawdata/clasRawFileSettings.h"
+#include "settings/File_Utils.h"
+#include "settings/NumberedError.h"
+#include "settings/UserInteraction.h"
+#include "settings/iniFunctions.h"
+#include "settings/mlUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSource = "Data Set";
+
+// The platform's default text of a number: up to 15 significant digits.
+std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string timeOfDaySuffix() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "_%02dh%02dm%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return buf;
+}
+
+void bottomMessage(const std::string& text) {
+    userInteraction().setBottomMessage(text);
+}
+
+} // namespace
+
+struct clsDataset::GraphSlot {
+    std::unique_ptr<clsGraph> graph;
+    std::vector<double> table;
+    std::string section;
+    std::unique_ptr<clasRemovedPts> removed;
+    bool removedReady = false;
+    std::unique_ptr<clasMovedPts> moved;
+    bool movedReady = false;
+    long eventNr = 0;
+    int channel = 1;
+    bool isEvent = false;
+};
+
+clsDataset::clsDataset()
+    : setFile_(std::make_unique<clasSetFileEC>()), broker_(std::make_unique<clsGraphBroker>()) {
+    slots_.resize(1);
+}
+
+clsDataset::~clsDataset() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent) {
+    int step = 1;
+    try {
+        dataSetNr_ = dataSetNr;
+        silent_ = silent;
+        msgGraphs::SetCurGraph(dataSetNr, 1);
+        setFilePath_ = setFilePath;
+        setFile_->Setup(setFilePath);
+        rawSettings_ = std::make_unique<clasRawFileSettings>();
+        tables_ = std::make_unique<clasLookupTable>();
+        tables_->Setup(*setFile_, *rawSettings_);
+
+        step = 2;
+        const long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
+        channels_ = setFile_->wNrChannels();
+        if (channels_ < 1 || channels_ > 5) {
+            throw NumberedError(3246, "Set File Object",
+                                "Invalid channel count in settingsNrChannels");
+        }
+        if (setFile_->bIsSettingTrue("settings", "Change Time")) {
+            try {
+                SetNewTimeMultiplier(
+                    static_cast<double>(setFile_->lMainLongWithDefault("Change Time Factor", 1)),
+                    setFile_->sGetMainStr("Change Time Units"));
+            } catch (...) {
+                // A rescaling that cannot be read leaves the time axis unscaled.
+            }
+        }
+        const long total = std::max(0L, events) + channels_;
+        bottomMessage("Graph " + std::to_string(1) + " of " + std::to_string(total));
+
+        step = 3;
+        openRawData();
+
+        step = 4;
+        channelTables_.assign(static_cast<std::size_t>(channels_) + 1, {});
+        for (int c = 1; c <= channels_; ++c) {
+            long nrValues = 0;
+            tables_->MakeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
+        }
+
+        step = 5;
+        for (int c = 1; c <= channels_; ++c) {
+            createChannelGraph(addGraphSlot());
+        }
+
+        step = 6;
+        for (long n = 1; n <= events; ++n) {
+            createSubGraph(static_cast<int>(std::min(n, 100000L)), static_cast<int>(total));
+        }
+
+        step = 7;
+        bottomMessage("");
+        msgGraphs::graphShell().arrangeIcons();
+        if (!silent_) {
+            mlUtils::ShowMessage("All graphs drawn.");
+        }
+        if (!bTestCurIniFileWriteable()) {
+            mlUtils::ShowMessage(
+                "The settings file is read-only.  You will not be able to save changes to "
+                "graphs.[nl]"
+                "If the files were copied from a CD, select them, then choose "
+                "menu-file-properties and untick read-only.[nl]"
+                "If the files are on a CD, you can only view them.");
+        }
+        msgGraphs::FocusCurGraph();
+        return true;
+    } catch (...) {
+        if (!silent) {
+            mlUtils::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.");
+        }
+        CloseAll();
+        msgGraphs::graphShell().showToolPalette(false);
+        if (!silent) {
+            msgGraphs::graphShell().showIntroBox();
+        }
+        return false;
+    }
+}
+
+void clsDataset::openRawData() {
+    try {
+        rawFile_ = setFile_->sRawFileName();
+        const long long bytes = static_cast<long long>(fs::file_size(rawFile_));
+        const long long total = bytes / 2;
+        const long speed = setFile_->lGetSetLongInt("settings", "SampleSpeedInHz");
+        const long preTrigger = setFile_->lGetSetLongInt("settings", "PreTriggerPts");
+        if (speed <= 0) {
+            throw NumberedError(3245, "Set File Object",
+                                "Invalid number at settingsSampleSpeedInHz");
+        }
+        const bool stopPressed = setFile_->bIsSettingTrue("settings", "Stop Pressed");
+        const bool triggered = setFile_->bIsSettingTrue("settings", "Triggered");
+        long long p = preTrigger;
+        if (stopPressed && !triggered) {
+            p = total - channels_;
+        }
+        t0_ = -static_cast<double>((p + 1) / channels_) * 1000.0 / static_cast<double>(speed);
+        bool perChannelRate = false;
+        try {
+            perChannelRate = setFile_->bIsGrando() || setFile_->bIsPellam();
+        } catch (const NumberedError&) {
+            perChannelRate = false;
+        }
+        dt_ = perChannelRate ? 1000.0 / static_cast<double>(speed)
+                             : 1000.0 / static_cast<double>(speed) * channels_;
+        auto reader = std::make_unique<CMapFile>();
+        reader->InitMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
+        pointsPerChannel_ = static_cast<long>(total / channels_);
+        reader_ = std::move(reader);
+    } catch (...) {
+        reader_.reset();
+        pointsPerChannel_ = 0;
+        mlUtils::ShowMessage("Can't read data - not enough virtual memory.");
+    }
+}
+
+long clsDataset::addGraphSlot() {
+    slots_.emplace_back();
+    const long g = static_cast<long>(slots_.size()) - 1;
+    GraphSlot& s = slots_.back();
+    s.graph = std::make_unique<clsGraph>();
+    s.graph->SetGraphAndDataSetNr(g, dataSetNr_);
+    s.graph->SetGraphBroker(broker_.get());
+    broker_->SetMaxGraphNr(g);
+    return g;
+}
+
+void clsDataset::createChannelGraph(long g) {
+    msgGraphs::SetPlotFileToLoad("");
+    GraphSlot& s = slot(g);
+    s.section = clasSetFileEC::sChannelSection(1);
+    s.isEvent = false;
+    s.channel = 1;
+    setFile_->WriteStrInCurSet(s.section, "NrAnnotations", "0");
+    long nrValues = 0;
+    tables_->MakeLookupTable(1, s.table, nrValues);
+    s.graph->SetAsEvent(false);
+    s.graph->SetChannelNr(1);
+    s.graph->Setup(this, setFilePath_);
+}
+
+void clsDataset::createSubGraph(int n, int total) {
+    bottomMessage("Graph " + std::to_string(n + channels_) + " of " + std::to_string(total));
+    userInteraction().processEvents();
+    // Event numbers above 300 have no point files, so they can never be set up.
+    if (n > 300) {
+        return;
+    }
+    const std::string section = clasSetFileEC::sEventSection(n);
+    if (setFile_->bIsSettingTrue(section, "Graph Deleted")) {
+        return;
+    }
+    long g = 0;
+    int channel = 1;
+    try {
+        channel = static_cast<int>(setFile_->lEventLongWithDefault(n, "EventChannelNr", 1));
+        msgGraphs::SetPlotFileToLoad(sGetEventPlotName(n));
+        g = addGraphSlot();
+        GraphSlot& s = slot(g);
+        s.section = section;
+        s.eventNr = n;
+        s.channel = channel;
+        s.isEvent = true;
+        setUpPointObjects(g);
+        s.graph->SetAsEvent(true);
+        s.graph->SetEventNr(n);
+        s.graph->SetChannelNr(channel);
+    } catch (...) {
+        if (g > 0) {
+            closeSlot(g);
+        }
+        msgGraphs::SetPlotFileToLoad("");
+        return;
+    }
+    try {
+        slot(g).table = shiftedTable(g, channel);
+        slot(g).graph->Setup(this, setFilePath_);
+    } catch (...) {
+        closeSlot(g);
+    }
+    msgGraphs::SetPlotFileToLoad("");
+}
+
+void clsDataset::setUpPointObjects(long g) {
+    GraphSlot& s = slot(g);
+    s.moved = std::make_unique<clasMovedPts>();
+    s.moved->Setup(setFile_->sCustomFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
+                   setFile_->sCustomFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
+    s.movedReady = true;
+    s.removed = std::make_unique<clasRemovedPts>();
+    s.removed->Setup(setFile_->sCustomFileName(CustomFileKind::RemovedPoints, s.eventNr));
+    s.removedReady = true;
+}
+
+std::vector<double> clsDataset::shiftedTable(long g, int channel) const {
+    if (channel < 1 || channel >= static_cast<long>(slots_.size()) ||
+        !slots_[static_cast<std::size_t>(channel)].graph ||
+        slots_[static_cast<std::size_t>(channel)].isEvent) {
+        throw NumberedError(3250, "Set File Object",
+                            "Cannot create lookup table for channel " + std::to_string(channel));
+    }
+    std::vector<double> table = slots_[static_cast<std::size_t>(channel)].table;
+    const std::string& sec = section(g);
+    if (setFile_->bIsSettingTrue(sec, "MoveGraph")) {
+        double shift = 0;
+        bool found = false;
+        setFile_->GetSetDoubleCheckFound(sec, "MoveGraphY", shift, found);
+        if (found && shift != 0) {
+            for (double& v : table) {
+                v += shift;
+                if (v < 0) {
+                    v = 0;
+                }
+            }
+        }
+    }
+    return table;
+}
+
+void clsDataset::closeSlot(long g) {
+    GraphSlot& s = slot(g);
+    if (s.graph) {
+        s.graph->CloseGraph();
+        s.graph.reset();
+    }
+}
+
+void clsDataset::CloseAll() {
+    for (std::size_t g = 1; g < slots_.size(); ++g) {
+        try {
+            closeSlot(static_cast<long>(g));
+        } catch (...) {
+            // Closing goes on whatever one graph does.
+        }
+    }
+    if (reader_) {
+        reader_->UnMapFile();
+        reader_.reset();
+    }
+    if (!setFilePath_.empty()) {
+        std::error_code ec;
+        fs::remove(sTempPlotName(), ec);
+    }
+    msgGraphs::ClosePointsBoxIfOpen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data set facts
+
+void clsDataset::RedoSettings(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    long nrValues = 0;
+    std::vector<double> fresh;
+    tables_->MakeLookupTable(s.channel, fresh, nrValues);
+    if (s.channel >= 1 && s.channel < static_cast<int>(channelTables_.size())) {
+        channelTables_[static_cast<std::size_t>(s.channel)] = fresh;
+    }
+    s.table = s.isEvent ? shiftedTable(graphNr, s.channel) : fresh;
+}
+
+void clsDataset::GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const {
+    rbScopeChannel = false;
+    const GraphSlot& s = slot(graphNr);
+    rlChannelSection = s.isEvent ? s.channel : graphNr;
+}
+
+long clsDataset::lGetMainWithDefault(const std::string& key, long defaultValue) const {
+    return setFile_->lMainLongWithDefault(key, defaultValue);
+}
+
+void clsDataset::GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const {
+    std::string unit = setFile_->sGetMainStr("Length unit for unit resistance");
+    std::transform(unit.begin(), unit.end(), unit.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    rbMetres = unit == "m";
+    rbUnitSet = unit == "m" || unit == "ft";
+}
+
+void clsDataset::GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres,
+                                    bool& rbUnitSet) const {
+    GetCurSetFtorM(rbMetres, rbUnitSet);
+    bool embedded = false;
+    double perMetre = 0;
+    if (rawSettings_) {
+        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, perMetre);
+    }
+    if (embedded) {
+        rdUnitRes = rbMetres ? perMetre : perMetre / 3.280839895;
+        return;
+    }
+    rdUnitRes = setFile_->dGetChannelDouble(channel, "Unit resistance");
+}
+
+void clsDataset::GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const {
+    std::string text;
+    iniFunctions::GetIniStrCheckFound(setFilePath_, "settings", "Length unit for unit resistance",
+                                      text, rbFound);
+    rsUnit = rbFound ? text : std::string();
+}
+
+void clsDataset::DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const {
+    rsSerial = iniFunctions::sGetIniStr(setFilePath_, "settings", "Serial Nr entered", "");
+    rbFound = !rsSerial.empty();
+}
+
+bool clsDataset::bTestCurIniFileWriteable() {
+    try {
+        const std::string& sec = section(1);
+        for (const char* probe : {"a", "b"}) {
+            setFile_->WriteStrInCurSet(sec, "Write", probe);
+            if (setFile_->sCurSetStr(sec, "Write") != probe) {
+                return false;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string clsDataset::sFileNoPathNoExtDotAtEnd() const {
+    return setFile_->sGetNameNoPathNoExtDotAtEnd();
+}
+
+std::string clsDataset::sChannelUnits() const {
+    return setFile_->sGetMainStr("Length unit for unit resistance") + "/s";
+}
+
+std::string clsDataset::sQuantityUnitStrPlmVod(int) const {
+    return "Distance (" + setFile_->sGetMainStr("Length unit for unit resistance") + ")";
+}
+
+bool clsDataset::bRawDataOpen() const {
+    return reader_ != nullptr;
+}
+
+long clsDataset::lGraphCount() const {
+    return static_cast<long>(slots_.size()) - 1;
+}
+
+clsGraph* clsDataset::graph(long graphNr) const {
+    if (graphNr < 1 || graphNr >= static_cast<long>(slots_.size())) {
+        return nullptr;
+    }
+    return slots_[static_cast<std::size_t>(graphNr)].graph.get();
+}
+
+const std::vector<double>& clsDataset::graphTable(long graphNr) const {
+    return slot(graphNr).table;
+}
+
+clsDataset::GraphSlot& clsDataset::slot(long graphNr) {
+    if (graphNr < 1 || graphNr >= static_cast<long>(slots_.size())) {
+        throw NumberedError(9, kSource, "No graph " + std::to_string(graphNr));
+    }
+    return slots_[static_cast<std::size_t>(graphNr)];
+}
+
+const clsDataset::GraphSlot& clsDataset::slot(long graphNr) const {
+    return const_cast<clsDataset*>(this)->slot(graphNr);
+}
+
+const std::string& clsDataset::section(long graphNr) const {
+    return slot(graphNr).section;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forwarding to graph objects
+
+double clsDataset::dGetGraphValue(long graphNr, long code) const {
+    clsGraph* g = graph(graphNr);
+    return g ? g->dGraphValue(code) : 0.0;
+}
+
+std::string clsDataset::sGetGraphString(long graphNr, long code) const {
+    clsGraph* g = graph(graphNr);
+    return g ? g->sGetGraphString(code) : std::string();
+}
+
+void clsDataset::SendGraphMsg(long graphNr, long code) {
+    if (clsGraph* g = graph(graphNr)) {
+        g->ProcessGraphMsg(code);
+        userInteraction().processEvents();
+    }
+}
+
+void clsDataset::SetCurGraphStr(long graphNr, long code, const std::string& text) {
+    if (code == 226) {
+        WriteGraphIniStr(graphNr, "EventTitle", text);
+    } else if (clsGraph* g = graph(graphNr)) {
+        g->G_SetGraphStr(code, text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph sections
+
+std::string clsDataset::sGetGraphIniStr(long graphNr, const std::string& key) const {
+    return setFile_->sCurSetStr(section(graphNr), key);
+}
+
+std::string clsDataset::sGetGraphIniStrDefault(long graphNr, const std::string& key,
+                                               const std::string& defaultText) const {
+    try {
+        return sGetGraphIniStr(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultText;
+    }
+}
+
+double clsDataset::dGetGraphIniValue(long graphNr, const std::string& key) const {
+    return setFile_->dGetSetDouble(section(graphNr), key);
+}
+
+double clsDataset::dGetGraphIniValueDefault(long graphNr, const std::string& key,
+                                            double defaultValue) const {
+    try {
+        return dGetGraphIniValue(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+long clsDataset::lGetGraphIniVal(long graphNr, const std::string& key) const {
+    return setFile_->lGetSetLongInt(section(graphNr), key);
+}
+
+long clsDataset::lGetGraphIniValDefault(long graphNr, const std::string& key,
+                                        long defaultValue) const {
+    try {
+        return lGetGraphIniVal(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+long clsDataset::lGetNextGraphIniLong(long graphNr, const std::string& key) {
+    return setFile_->lRead_Increment_Return(section(graphNr), key);
+}
+
+bool clsDataset::bGetGraphIniBool(long graphNr, const std::string& key) const {
+    return setFile_->bIsSettingTrue(section(graphNr), key);
+}
+
+void clsDataset::WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text) {
+    setFile_->WriteStrInCurSet(section(graphNr), key, text);
+}
+
+void clsDataset::SaveNewStartEndTimes(long graphNr, double startTime, double endTime) {
+    WriteGraphIniStr(graphNr, "StartTimeInMilliSec", numberText(startTime));
+    WriteGraphIniStr(graphNr, "EndTimeMilliSec", numberText(endTime));
+}
+
+void clsDataset::SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) {
+    WriteGraphIniStr(graphNr, "Y1", numberText(minimum));
+    WriteGraphIniStr(graphNr, "Y2", numberText(maximum));
+}
+
+void clsDataset::SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax,
+                                  double ymax) {
+    if (clsGraph* g = graph(graphNr)) {
+        g->SetAxisLimits(xmin, ymin, xmax, ymax);
+    }
+}
+
+void clsDataset::SaveGraphAs(long sourceGraphNr, const std::string& title, int) {
+    clsGraph* source = graph(sourceGraphNr);
+    if (!source) {
+        throw NumberedError(9, kSource, "No graph " + std::to_string(sourceGraphNr));
+    }
+    const double xmin = source->dGraphValue(201);
+    const double xmax = source->dGraphValue(202);
+    const double ymin = source->dGraphValue(203);
+    const double ymax = source->dGraphValue(204);
+    const int channel = static_cast<int>(source->dGraphValue(211));
+    const std::string mainTitle = source->sGetGraphString(222);
+    const std::string subTitle = source->sGetGraphString(223);
+    const std::string xTitle = source->sGetGraphString(224);
+    const long annotations = lGetGraphIniValDefault(sourceGraphNr, "NrAnnotations", 0);
+    const GraphSlot& src = slot(sourceGraphNr);
+    const long sourceEvent = src.eventNr;
+    const bool sourceIsEvent = src.isEvent;
+
+    const int n = setFile_->wRead_Increment_Return("settings", "NrEventGraphs");
+    const long g = addGraphSlot();
+    GraphSlot& s = slot(g);
+    s.section = clasSetFileEC::sEventSection(n);
+    s.eventNr = n;
+    s.channel = channel;
+    s.isEvent = true;
+
+    if (sourceIsEvent) {
+        for (CustomFileKind kind :
+             {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
+              CustomFileKind::RemovedPoints}) {
+            const std::string from = setFile_->sCustomFileName(kind, sourceEvent);
+            if (mlUtils::bFileExists(from)) {
+                fs::copy_file(from, setFile_->sCustomFileName(kind, n),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        for (const char* key : {"Moved", "Removed"}) {
+            const long count =
+                setFile_->lEventLongWithDefault(static_cast<int>(sourceEvent), key, 0);
+            if (count > 0) {
+                setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+            }
+        }
+    }
+    setUpPointObjects(g);
+
+    WriteGraphIniStr(g, "StartTimeInMilliSec", numberText(xmin));
+    WriteGraphIniStr(g, "EndTimeMilliSec", numberText(xmax));
+    WriteGraphIniStr(g, "YS", "T");
+    WriteGraphIniStr(g, "Y1", numberText(ymin));
+    WriteGraphIniStr(g, "Y2", numberText(ymax));
+    WriteGraphIniStr(g, "EventChannelNr", std::to_string(channel));
+    WriteGraphIniStr(g, "EventTitle", title);
+    WriteGraphIniStr(g, "NrAnnotations", std::to_string(annotations));
+
+    slot(g).table = shiftedTable(g, channel);
+    clsGraph* created = slot(g).graph.get();
+    created->SetAsEvent(true);
+    created->SetEventNr(n);
+    created->SetChannelNr(channel);
+    created->Setup(this, setFilePath_);
+    SendGraphMsg(g, 43);
+    created->G_SetGraphStr(222, mainTitle);
+    created->G_SetGraphStr(223, subTitle);
+    created->G_SetGraphStr(224, xTitle);
+    SendGraphMsg(g, 44);
+}
+
+void clsDataset::DeleteGraph(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.isEvent) {
+        return; // channel graphs cannot be deleted
+    }
+    WriteGraphIniStr(graphNr, "Graph Deleted", "T");
+    std::error_code ec;
+    for (CustomFileKind kind : {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
+                                CustomFileKind::RemovedPoints}) {
+        fs::remove(setFile_->sCustomFileName(kind, s.eventNr), ec);
+    }
+    fs::remove(sGetEventPlotName(s.eventNr), ec);
+}
+
+std::string clsDataset::sGetEventPlotName(long eventNr) const {
+    return setFile_->sPlotFileName(static_cast<int>(eventNr));
+}
+
+std::string clsDataset::sTempPlotName() const {
+    return setFile_->sPlotFileName(0);
+}
+
+std::string clsDataset::sGraphFileName(long graphNr, const std::string& suffix) const {
+    std::string root = File_Utils::sChangeExtension(setFilePath_, "");
+    root.pop_back(); // the final period
+    char graphDigits[16];
+    std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
+    const std::string stem =
+        root + "_C" + std::to_string(slot(graphNr).channel) + "G" + graphDigits;
+    const std::string name = stem + suffix;
+    return mlUtils::bFileExists(name) ? stem + timeOfDaySuffix() + suffix : name;
+}
+
+bool clsDataset::bShowOpenClosedCircuit(long graphNr) const {
+    try {
+        return slot(graphNr).isEvent && lGetGraphIniValDefault(graphNr, "ShowOC", 0) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time axis and plot series
+
+void clsDataset::SetNewTimeMultiplier(double multiplier, const std::string& unitName) {
+    timeRescaled_ = true;
+    timeMultiplier_ = multiplier == 0 ? 1.0 : multiplier;
+    timeUnit_ = unitName;
+}
+
+std::string clsDataset::sTimeUnits() const {
+    return timeRescaled_ ? timeUnit_ : "ms";
+}
+
+namespace {
+
+// Rounds half to even and keeps the result within [low, high]; refuses times that are not
+// numbers, which would otherwise turn into arbitrary locations.
+long roundedLocation(double v, long low, long high) {
+    if (std::isnan(v)) {
+        throw NumberedError(ErrorNumbers::Overflow, "Data Set", "Time is not a number");
+    }
+    const double r = std::nearbyint(v);
+    if (r < static_cast<double>(low)) {
+        return low;
+    }
+    if (r > static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<long>(r);
+}
+
+} // namespace
+
+long clsDataset::lLocationOfTime(double time) const {
+    const double m = dTimeMultiplier();
+    const double t0 = t0_ / m, dt = dt_ / m;
+    return roundedLocation((time - t0) / dt, 1, std::max(1L, pointsPerChannel_ - 1));
+}
+
+double clsDataset::dTimeOfLocation(long location) const {
+    const double m = dTimeMultiplier();
+    return t0_ / m + static_cast<double>(location) * (dt_ / m);
+}
+
+void clsDataset::locationRange(double startTime, double endTime, long& rlFirst,
+                               long& rlLast) const {
+    const double m = dTimeMultiplier();
+    const double t0 = t0_ / m, dt = dt_ / m;
+    const long top = std::max(1L, pointsPerChannel_ - 1);
+    const long big = std::numeric_limits<long>::max() / 4;
+    long first = roundedLocation((startTime - t0) / dt, 1, big);
+    long last = roundedLocation((endTime - t0) / dt + 1, -big, top);
+    if (last < first + 2) {
+        last = first + 2;
+    }
+    // A range lying beyond the recording is pulled back inside it rather than read past its end.
+    if (last > top) {
+        last = top;
+        first = std::max(1L, std::min(first, last - 2));
+    }
+    rlFirst = first;
+    rlLast = last;
+}
+
+bool clsDataset::bLocationRemoved(long graphNr, long location) {
+    GraphSlot& s = slot(graphNr);
+    return s.removedReady && s.removed->bPointRemoved(location);
+}
+
+bool clsDataset::bLocationValue(long graphNr, long location, double& rdValue) {
+    GraphSlot& s = slot(graphNr);
+    if (s.removedReady && s.removed->bPointRemoved(location)) {
+        return false;
+    }
+    if (s.movedReady) {
+        bool moved = false;
+        double v = 0;
+        s.moved->Check4MovedPt(location, moved, v);
+        if (moved) {
+            rdValue = v;
+            return true;
+        }
+    }
+    std::uint16_t sample = 0;
+    reader_ ? reader_->SetupGetInteger(s.channel) : void();
+    CopySamples(location, 1, &sample);
+    if (s.table.empty()) {
+        rdValue = 0;
+    } else {
+        rdValue = s.table[std::min<std::size_t>(sample, s.table.size() - 1)];
+    }
+    return true;
+}
+
+void clsDataset::CopySamples(long firstLocation, long count, std::uint16_t* out) const {
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->CopyChannelSamples(firstLocation, count, out);
+}
+
+bool clsDataset::folderSettingsRange(double& rdStart, double& rdEnd) const {
+    const std::string name = setFile_->sCustomFileName(CustomFileKind::FolderSettings, 1);
+    if (!mlUtils::bFileExists(name)) {
+        return false;
+    }
+    clasSetFileEC folder;
+    folder.Setup(name);
+    try {
+        rdStart = folder.dGetSetDouble("settings", "Time1");
+        rdEnd = folder.dGetSetDouble("settings", "Time2");
+        return true;
+    } catch (const NumberedError&) {
+        return false;
+    }
+}
+
+void clsDataset::SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                      long pointLimit, long& rlCount, double& rdXmin,
+                                      double& rdXmax, double& rdYmin, double& rdYmax) {
+    double start = 0, end = 0;
+    bool thinned = false;
+    if (folderSettingsRange(start, end)) {
+        SetPlotDataMaxMinTimes(graphNr, x, y, pointLimit, rlCount, start, end, thinned, rdXmin,
+                               rdXmax, rdYmin, rdYmax);
+        return;
+    }
+    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, rlCount, thinned, rdXmin,
+                rdXmax, rdYmin, rdYmax);
+}
+
+void clsDataset::SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
+                                        std::vector<double>& y, long pointLimit, long& rlCount,
+                                        double startTime, double endTime, bool& rbThinned,
+                                        double& rdXmin, double& rdXmax, double& rdYmin,
+                                        double& rdYmax) {
+    long first = 0, last = 0;
+    locationRange(startTime, endTime, first, last);
+    buildSeries(graphNr, first, last, pointLimit, x, y, rlCount, rbThinned, rdXmin, rdXmax, rdYmin,
+                rdYmax);
+}
+
+void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimit,
+                             std::vector<double>& x, std::vector<double>& y, long& rlCount,
+                             bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
+                             double& rdYmax) {
+    GraphSlot& s = slot(graphNr);
+    const long top = pointsPerChannel_ - 1;
+    if (!reader_ || top < 1 || first > top) {
+        x.assign(1, 0.0);
+        y.assign(1, 0.0);
+        rlCount = 0;
+        rbThinned = false;
+        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        return;
+    }
+    last = std::min(last, top);
+    const long count = last - first + 1;
+    long bucket = 2;
+    std::size_t capacity = static_cast<std::size_t>(count) + 1;
+    rbThinned = pointLimit > 0 && count >= pointLimit;
+    if (rbThinned) {
+        bucket = (2 * count) / pointLimit + 1;
+        capacity = static_cast<std::size_t>(pointLimit) + 1;
+    }
+    x.assign(capacity + 1, 0.0);
+    y.assign(capacity + 1, 0.0);
+
+    const bool openClosed = bShowOpenClosedCircuit(graphNr);
+    const bool hasRemoved = s.removedReady;
+    const bool hasMoved = s.movedReady;
+    const std::vector<double>& table = s.table;
+    const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
+    const double m = dTimeMultiplier();
+    const double t0 = t0_ / m, dt = dt_ / m;
+
+    long written = 0;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    auto emit = [&](long loc, double v) {
+        ++written;
+        x[static_cast<std::size_t>(written)] = t0 + static_cast<double>(loc) * dt;
+        y[static_cast<std::size_t>(written)] = v;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    };
+
+    long inBucket = 0, firstLoc = 0, lastLoc = 0, maxLoc = 0, minLoc = 0;
+    double firstV = 0, lastV = 0, maxV = 0, minV = 0;
+    auto flush = [&]() {
+        if (inBucket == 1) {
+            emit(firstLoc, firstV);
+        } else if (inBucket > 1) {
+            if (maxLoc == minLoc) { // every value of the bucket is the same
+                emit(firstLoc, firstV);
+                emit(lastLoc, lastV);
+            } else if (minLoc < maxLoc) {
+                emit(minLoc, minV);
+                emit(maxLoc, maxV);
+            } else {
+                emit(maxLoc, maxV);
+                emit(minLoc, minV);
+            }
+        }
+        inBucket = 0;
+    };
+
+    reader_->SetupGetInteger(s.channel);
+    constexpr long chunk = 65536;
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(std::min(chunk, count)));
+    for (long base = first; base <= last; base += chunk) {
+        const long n = std::min(chunk, last - base + 1);
+        CopySamples(base, n, samples.data());
+        for (long i = 0; i < n; ++i) {
+            const long loc = base + i;
+            if (hasRemoved && s.removed->bPointRemoved(loc)) {
+                continue;
+            }
+            const std::uint16_t sample = samples[static_cast<std::size_t>(i)];
+            double v;
+            bool moved = false;
+            if (openClosed) {
+                v = sample > 16382 ? 1.0 : 0.0;
+            } else {
+                if (hasMoved) {
+                    s.moved->Check4MovedPt(loc, moved, v);
+                }
+                if (!moved) {
+                    // A sample beyond the table (a damaged file) reads as the table's last entry.
+                    v = table.empty() ? 0.0 : table[std::min<std::size_t>(sample, topIndex)];
+                }
+            }
+            if (inBucket == 0) {
+                firstLoc = maxLoc = minLoc = loc;
+                firstV = maxV = minV = v;
+            } else {
+                if (v > maxV) {
+                    maxV = v;
+                    maxLoc = loc;
+                }
+                if (v < minV) {
+                    minV = v;
+                    minLoc = loc;
+                }
+            }
+            lastLoc = loc;
+            lastV = v;
+            if (++inBucket == bucket) {
+                flush();
+            }
+        }
+    }
+    flush();
+
+    x.resize(static_cast<std::size_t>(written) + 1);
+    y.resize(static_cast<std::size_t>(written) + 1);
+    rlCount = written;
+    if (written == 0) {
+        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        return;
+    }
+    rdXmin = x[1];
+    rdXmax = x[static_cast<std::size_t>(written)];
+    rdYmin = lowest - 1E-8;
+    rdYmax = highest + 1E-8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removed and moved points
+
+void clsDataset::StoreRemovedPt(double time, long graphNr, long) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.removedReady) {
+        throw NumberedError(9, kSource, "Points can only be removed from sub-graphs");
+    }
+    const long location = lLocationOfTime(time);
+    if (!s.removed->bPointRemoved(location)) {
+        // Stored first, counted after: a failed store leaves the count right.
+        s.removed->StoreRemovedPtInSortedFile(location);
+        setFile_->lRead_Increment_Return(s.section, "Removed");
+    }
+}
+
+void clsDataset::StoreMovedPt(long graphNr, long, double time, double newValue) {
+    StoreMovedPtAtLocation(graphNr, lLocationOfTime(time), newValue);
+}
+
+void clsDataset::StoreMovedPtAtLocation(long graphNr, long location, double newValue) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.movedReady) {
+        throw NumberedError(9, kSource, "Points can only be moved in sub-graphs");
+    }
+    bool alreadyMoved = false;
+    s.moved->StoreMovedPtInFile(location, newValue, alreadyMoved);
+    if (!alreadyMoved) {
+        setFile_->lRead_Increment_Return(s.section, "Moved");
+    }
+}
+
+bool clsDataset::bGraphHasRemovedPts(long graphNr) const {
+    return lGetGraphIniValDefault(graphNr, "Removed", 0) > 0;
+}
+
+bool clsDataset::bGraphHasMovedPts(long graphNr) const {
+    return lGetGraphIniValDefault(graphNr, "Moved", 0) > 0;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "settings/clasSetFileEC.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMapFile;
+class clasLookupTable;
+class clasMovedPts;
+class clasRawFileSettings;
+class clasRemovedPts;
+class clsGraph;
+class clsGraphBroker;
+
+// One opened test: its set file, raw samples, conversion tables and graphs (graph 1 the channel
+// graph, sub-graphs after it). Times are milliseconds unless the data set rescales its time
+// axis; locations are 1-based sample numbers within the channel.
+class clsDataset {
+public:
+    clsDataset();
+    ~clsDataset();
+    clsDataset(const clsDataset&) = delete;
+    clsDataset& operator=(const clsDataset&) = delete;
+
+    // Opens the set file as data set number dataSetNr and creates its graphs. Reports failures
+    // to the user (silent suppresses the opening messages, not the warnings) and answers false.
+    bool bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent);
+    long lDataSetNr() const { return dataSetNr_; }
+    void CloseAll();
+    // Rebuilds the graph's conversion table from the set file (after the unit resistance changed).
+    void RedoSettings(long graphNr);
+    void GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const;
+    bool bVODchannel(int) const { return true; }
+    long lGetMainWithDefault(const std::string& key, long defaultValue) const;
+    // Throws the set file's "String not found" error when the unit is absent.
+    void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const;
+    void GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres, bool& rbUnitSet) const;
+    void GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const;
+    void DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const;
+    bool bTestCurIniFileWriteable();
+    std::string sMultiFileGraphPrefix() const { return {}; }
+    std::string sFileNoPathNoExtDotAtEnd() const;
+    // "Length unit for unit resistance" + "/s".
+    std::string sChannelUnits() const;
+    // "Distance (" + unit + ")"; throws when the unit is absent.
+    std::string sQuantityUnitStrPlmVod(int channel) const;
+
+    // Forwarded to the graph object; a negative or unknown graph number is ignored.
+    double dGetGraphValue(long graphNr, long code) const;
+    std::string sGetGraphString(long graphNr, long code) const;
+    void SendGraphMsg(long graphNr, long code);
+    void SetCurGraphStr(long graphNr, long code, const std::string& text);
+    void SendVibGraphMsg(long) {}
+
+    // Graph sections by graph number.
+    std::string sGetGraphIniStr(long graphNr, const std::string& key) const;
+    std::string sGetGraphIniStrDefault(long graphNr, const std::string& key,
+                                       const std::string& defaultText) const;
+    double dGetGraphIniValue(long graphNr, const std::string& key) const;
+    double dGetGraphIniValueDefault(long graphNr, const std::string& key,
+                                    double defaultValue) const;
+    long lGetGraphIniVal(long graphNr, const std::string& key) const;
+    long lGetGraphIniValDefault(long graphNr, const std::string& key, long defaultValue) const;
+    long lGetNextGraphIniLong(long graphNr, const std::string& key);
+    bool bGetGraphIniBool(long graphNr, const std::string& key) const;
+    void WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text);
+    void SaveNewStartEndTimes(long graphNr, double startTime, double endTime);
+    void SaveNewStartEndYvalues(long graphNr, double minimum, double maximum);
+    void SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax, double ymax);
+    // Saves the current view of the current graph as a new sub-graph. Throws on failure; keys
+    // and files already written stay.
+    void SaveGraphAs(long sourceGraphNr, const std::string& title, int type);
+    void DeleteGraph(long graphNr);
+    std::string sGetEventPlotName(long eventNr) const;
+    std::string sTempPlotName() const;
+    // Picture name of a graph: root + "_C" + channel + "G" + two-digit graph number + suffix,
+    // with the time of day added when that file exists.
+    std::string sGraphFileName(long graphNr, const std::string& suffix) const;
+    bool bShowOpenClosedCircuit(long graphNr) const;
+
+    // Plot series: x and y are resized here (1-based, index 0 unused).
+    void SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                              long pointLimit, long& rlCount, double& rdXmin, double& rdXmax,
+                              double& rdYmin, double& rdYmax);
+    void SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                long pointLimit, long& rlCount, double startTime, double endTime,
+                                bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
+                                double& rdYmax);
+    // A multiplier of 0 counts as 1.
+    void SetNewTimeMultiplier(double multiplier, const std::string& unitName);
+    std::string sTimeUnits() const;
+    double dTimeMultiplier() const { return timeRescaled_ ? timeMultiplier_ : 1.0; }
+
+    // Location of a time in the data set's time unit: rounded to the nearest location (halves
+    // to even), within 1 .. points per channel - 1.
+    long lLocationOfTime(double time) const;
+    // Time of a location in the data set's time unit.
+    double dTimeOfLocation(long location) const;
+    // The graph's value at a location: its table at the sample, or the moved value. Answers
+    // false for a removed location.
+    bool bLocationValue(long graphNr, long location, double& rdValue);
+    bool bLocationRemoved(long graphNr, long location);
+
+    // Removed and moved points of a sub-graph.
+    void StoreRemovedPt(double time, long graphNr, long channel);
+    void StoreMovedPt(long graphNr, long channel, double time, double newValue);
+    void StoreMovedPtAtLocation(long graphNr, long location, double newValue);
+    bool bGraphHasRemovedPts(long graphNr) const;
+    bool bGraphHasMovedPts(long graphNr) const;
+
+    // Facts of the open data set.
+    const clasSetFileEC& setFile() const { return *setFile_; }
+    const std::string& sSetFileName() const { return setFilePath_; }
+    int wChannels() const { return channels_; }
+    long lPointsPerChannel() const { return pointsPerChannel_; }
+    // Time origin and point interval in milliseconds (not rescaled).
+    double dTimeOrigin() const { return t0_; }
+    double dPointInterval() const { return dt_; }
+    bool bRawDataOpen() const;
+    long lGraphCount() const;
+    // The graph object of a slot, or nullptr for an empty slot or a number outside the table.
+    clsGraph* graph(long graphNr) const;
+    clsGraphBroker& broker() { return *broker_; }
+    const std::vector<double>& graphTable(long graphNr) const;
+    // The raw samples of the graph's channel for locations first..first+count-1 (low 14 bits).
+    void CopySamples(long firstLocation, long count, std::uint16_t* out) const;
+
+private:
+    struct GraphSlot;
+
+    void openRawData();
+    long addGraphSlot();
+    void createChannelGraph(long slot);
+    void createSubGraph(int eventNr, int total);
+    std::vector<double> shiftedTable(long graphNr, int channel) const;
+    void setUpPointObjects(long slot);
+    GraphSlot& slot(long graphNr);
+    const GraphSlot& slot(long graphNr) const;
+    const std::string& section(long graphNr) const;
+    void locationRange(double startTime, double endTime, long& rlFirst, long& rlLast) const;
+    void buildSeries(long graphNr, long first, long last, long pointLimit, std::vector<double>& x,
+                     std::vector<double>& y, long& rlCount, bool& rbThinned, double& rdXmin,
+                     double& rdXmax, double& rdYmin, double& rdYmax);
+    bool folderSettingsRange(double& rdStart, double& rdEnd) const;
+    void closeSlot(long graphNr);
+
+    long dataSetNr_ = 0;
+    bool silent_ = false;
+    std::string setFilePath_;
+    std::unique_ptr<clasSetFileEC> setFile_;
+    std::unique_ptr<clasRawFileSettings> rawSettings_;
+    std::unique_ptr<clasLookupTable> tables_;
+    std::unique_ptr<CMapFile> reader_;
+    std::unique_ptr<clsGraphBroker> broker_;
+    int channels_ = 0;
+    long pointsPerChannel_ = 0;
+    double t0_ = 0;
+    double dt_ = 1;
+    std::string rawFile_;
+    std::vector<GraphSlot> slots_;                   // index 0 unused
+    std::vector<std::vector<double>> channelTables_; // index 0 unused
+    bool timeRescaled_ = false;
+    double timeMultiplier_ = 1;
+    std::string timeUnit_;
+};

@@ -1,0 +1,106 @@
+#include "graphs/HeadlessGraphWindow.h"
+
+#include "graphs/ChartState.h"
+#include "graphs/GraphView.h"
+#include "graphs/clsGraph.h"
+#include "graphs/msgGraphs.h"
+#include "settings/mlUtils.h"
+
+void HeadlessGraphWindow::InitGraph(clsGraph* graph, long dataSetNr, long graphNr) {
+    graph_ = graph;
+    dataSetNr_ = dataSetNr;
+    graphNr_ = graphNr;
+    initialised_ = true;
+}
+
+void HeadlessGraphWindow::Load() {
+    loaded_ = true;
+    plotFile_ = msgGraphs::sPlotFileToLoad();
+    loadedFromPlotFile_ = !plotFile_.empty();
+    ChartState state;
+    if (loadedFromPlotFile_ && PlotFile::load(plotFile_, state)) {
+        titles_[0] = state.mainTitle;
+        titles_[1] = state.subTitle;
+        titles_[2] = state.xAxisTitle;
+        titles_[3] = state.yAxisTitle;
+    } else {
+        titles_[2] = "Time (ms)";
+        titles_[3] = "Distance";
+    }
+}
+
+void HeadlessGraphWindow::SetCurRootCaption(const std::string& caption) {
+    rootCaption_ = caption;
+    caption_ = (graph_ ? graph_->sGetPrefix() : std::string()) + caption;
+}
+
+void HeadlessGraphWindow::SetData(const std::vector<double>& x, const std::vector<double>& y,
+                                  long n, double xmin, double xmax, double ymin, double ymax) {
+    x_ = x;
+    y_ = y;
+    n_ = n;
+    dataXmin_ = xmin;
+    dataXmax_ = xmax;
+    const bool sub = graph_ && graph_->bIsEventGraph();
+    const auto r = GraphView::firstDisplayRange({xmin, xmax, ymin, ymax}, sub);
+    xmin_ = r.xmin;
+    xmax_ = r.xmax;
+    ymin_ = r.ymin;
+    ymax_ = r.ymax;
+    if (!sub && graph_) {
+        titles_[0] = "QuenloII VOD Data";
+        titles_[1].clear();
+        titles_[2] = "Time (" + graph_->sCurTimeUnits() + ")";
+        titles_[3] = graph_->sQUstr();
+        caption_ = "Original VOD";
+    }
+}
+
+void HeadlessGraphWindow::ReSetData(const std::vector<double>& x, const std::vector<double>& y,
+                                    long n, bool) {
+    x_ = x;
+    y_ = y;
+    n_ = n;
+    ++resetDataCalls_;
+}
+
+void HeadlessGraphWindow::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    xmin_ = xmin;
+    ymin_ = ymin;
+    xmax_ = xmax;
+    ymax_ = ymax;
+}
+
+void HeadlessGraphWindow::SetYaxis() {
+    if (graph_) {
+        titles_[3] = " " + graph_->sQUstr();
+    }
+}
+
+double HeadlessGraphWindow::dGraphValuePE(long code) {
+    switch (code) {
+    case 201:
+        return xmin_;
+    case 202:
+        return xmax_;
+    case 203:
+        return ymin_;
+    case 204:
+        return ymax_;
+    default:
+        return 0.0;
+    }
+}
+
+std::string HeadlessGraphWindow::sGraphValuePE(long code) {
+    if (code >= 222 && code <= 225) {
+        return titles_[code - 222];
+    }
+    return {};
+}
+
+void HeadlessGraphWindow::SetGraphStrPE(long code, const std::string& text) {
+    if (code >= 222 && code <= 225) {
+        titles_[code - 222] = text;
+    }
+}

@@ -1,0 +1,271 @@
+#include "graphs/clsGraph.h"
+
+#include "dataset/clsDataset.h"
+#include "graphs/GraphShell.h"
+#include "graphs/GraphView.h"
+#include "graphs/clsGraphBroker.h"
+#include "graphs/msgGraphs.h"
+#include "settings/NumberFormat.h"
+#include "settings/NumberedError.h"
+
+clsGraph::clsGraph() : window_(msgGraphs::graphShell().createGraphWindow()) {}
+
+clsGraph::~clsGraph() = default;
+
+void clsGraph::SetGraphAndDataSetNr(long graphNr, long dataSetNr) {
+    graphNr_ = graphNr;
+    dataSetNr_ = dataSetNr;
+    if (window_) {
+        window_->SetParentObject(this);
+    }
+}
+
+void clsGraph::SetGraphBroker(clsGraphBroker* broker) {
+    broker_ = broker;
+}
+
+void clsGraph::Setup(clsDataset* data, const std::string& setFileName) {
+    data_ = data;
+    if (isEvent_) {
+        setupSubGraph();
+    } else {
+        setupChannelGraph();
+    }
+    const double unitRes = data_->dGetGraphIniValueDefault(1, "Unit resistance", 0.0);
+    bool metres = false, unitSet = false;
+    data_->GetCurSetFtorM(metres, unitSet);
+    if (unitSet) {
+        fileInfo_ = setFileName + "  VOD test  " + formatNumber(unitRes, "0.0#") + " ohms/" +
+                    (metres ? "m" : "ft");
+    } else {
+        fileInfo_ = setFileName + "  VOD test";
+    }
+    if (window_) {
+        window_->SetCurrentFileInfo(fileInfo_);
+    }
+}
+
+void clsGraph::setupChannelGraph() {
+    window_->InitGraph(this, dataSetNr_, graphNr_);
+    long count = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    data_->SetPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax, ymin,
+                                ymax);
+    cache_ = {count, xmin, xmax, true, count >= UnthinnedCountLimit};
+    window_->Load();
+    window_->SetCaption("QN2 Original ");
+    GraphView::channelGraphYLimits(ymin, ymax);
+    window_->SetData(x_, y_, count, xmin, xmax, ymin, ymax);
+}
+
+void clsGraph::setupSubGraph() {
+    const double start = data_->dGetGraphIniValue(graphNr_, "StartTimeInMilliSec");
+    const double end = data_->dGetGraphIniValue(graphNr_, "EndTimeMilliSec");
+    const std::string title = data_->sGetGraphIniStrDefault(graphNr_, "EventTitle", "");
+    long count = 0;
+    bool thinned = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, SubGraphPointLimit, count, start, end, thinned,
+                                  xmin, xmax, ymin, ymax);
+    cache_ = {count, start, end, true, thinned};
+    if (data_->bGetGraphIniBool(graphNr_, "YS")) {
+        ymin = data_->dGetGraphIniValue(graphNr_, "Y1");
+        ymax = data_->dGetGraphIniValue(graphNr_, "Y2");
+    }
+    if (data_->bShowOpenClosedCircuit(graphNr_)) {
+        G_SetGraphStr(225, "Connection  1=closed  0=open");
+        ymin = -1.1;
+        ymax = 2.0;
+    }
+    window_->Load();
+    window_->SetCurRootCaption(title);
+    window_->InitGraph(this, dataSetNr_, graphNr_);
+    window_->SetData(x_, y_, count, start, end, ymin, ymax);
+}
+
+long clsGraph::lNextAnnotationNr() {
+    return data_->lGetNextGraphIniLong(graphNr_, "NrAnnotations");
+}
+
+double clsGraph::dGraphValue(long code) {
+    switch (code) {
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+        return window_ ? window_->dGraphValuePE(code) : 0.0;
+    case 211:
+        return static_cast<double>(channelNr_);
+    default:
+        return 0.0;
+    }
+}
+
+std::string clsGraph::sGetGraphString(long code) {
+    switch (code) {
+    case 222:
+    case 223:
+    case 224:
+        return window_ ? window_->sGraphValuePE(code) : std::string();
+    case 227:
+        return sYunits();
+    default:
+        return {};
+    }
+}
+
+void clsGraph::G_SetGraphStr(long code, const std::string& text) {
+    if (window_ && code >= 222 && code <= 225) {
+        window_->SetGraphStrPE(code, text);
+    }
+}
+
+std::string clsGraph::sVODunits() {
+    return data_->sChannelUnits();
+}
+
+std::string clsGraph::sYunits() {
+    std::string unit;
+    bool found = false;
+    data_->GetDistanceUnitVOD(unit, found);
+    return found ? unit : "Unknown m or ft";
+}
+
+std::string clsGraph::sQUstr() {
+    return data_->sQuantityUnitStrPlmVod(static_cast<int>(channelNr_));
+}
+
+std::string clsGraph::sCurTimeUnits() {
+    return data_->sTimeUnits();
+}
+
+std::string clsGraph::sGetPrefix() {
+    return data_->sMultiFileGraphPrefix();
+}
+
+std::string clsGraph::sPlotFile() {
+    return data_->sGetEventPlotName(eventNr_);
+}
+
+std::string clsGraph::sGetJpgFileName() {
+    return data_->sGraphFileName(graphNr_, ".jpg");
+}
+
+std::string clsGraph::sGetBmpFileName() {
+    return data_->sGraphFileName(graphNr_, ".bmp");
+}
+
+// Vector pictures are SVG on this platform.
+std::string clsGraph::sGetMetaFileName() {
+    return data_->sGraphFileName(graphNr_, ".svg");
+}
+
+void clsGraph::ResetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
+                                   bool refreshGraph) {
+    const bool replot = startTime < cache_.start || stopTime > cache_.stop ||
+                        cache_.count > UnthinnedCountLimit || !cache_.valid || cache_.skipped ||
+                        forceReplot;
+    if (!replot) {
+        cache_.valid = true;
+        return;
+    }
+    const long limit = isEvent_ ? SubGraphPointLimit : ChannelGraphPointLimit;
+    long count = 0;
+    bool thinned = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, limit, count, startTime, stopTime, thinned,
+                                  xmin, xmax, ymin, ymax);
+    cache_.skipped = thinned;
+    if (window_) {
+        window_->ReSetData(x_, y_, count, refreshGraph);
+    }
+    cache_.count = count;
+    cache_.start = startTime;
+    cache_.stop = stopTime;
+    cache_.valid = true;
+}
+
+void clsGraph::checkIndex(long index) const {
+    if (index < 1 || index > cache_.count || index >= static_cast<long>(y_.size())) {
+        throw NumberedError(9, "Graph Object",
+                            "Point index " + std::to_string(index) + " is outside the series");
+    }
+}
+
+void clsGraph::Get1Pt(long index, double& rdX, double& rdY) const {
+    checkIndex(index);
+    rdX = x_[static_cast<std::size_t>(index)];
+    rdY = y_[static_cast<std::size_t>(index)];
+}
+
+void clsGraph::Get2Pts(long index1, long index2, double& rdX1, double& rdY1, double& rdX2,
+                       double& rdY2) const {
+    Get1Pt(index1, rdX1, rdY1);
+    Get1Pt(index2, rdX2, rdY2);
+}
+
+void clsGraph::RemovePt(double x, long index) {
+    checkIndex(index);
+    data_->StoreRemovedPt(x, graphNr_, channelNr_);
+    y_[static_cast<std::size_t>(index)] = RemovedMarker;
+}
+
+void clsGraph::MovePt(double x, double yNew, long index) {
+    checkIndex(index);
+    data_->StoreMovedPt(graphNr_, channelNr_, x, yNew);
+    y_[static_cast<std::size_t>(index)] = yNew;
+}
+
+void clsGraph::SetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    if (window_) {
+        window_->ResetAxisLimits(xmin, ymin, xmax, ymax);
+    }
+    ResetPlotPtsChannel(xmin, xmax, false, true);
+}
+
+void clsGraph::SaveStartEndTimes(double startTime, double endTime, double startY, double endY) {
+    data_->SaveNewStartEndTimes(graphNr_, startTime, endTime);
+    data_->SaveNewStartEndYvalues(graphNr_, startY, endY);
+}
+
+void clsGraph::ProcessGraphMsg(long code) {
+    if (window_) {
+        window_->ProcessMsg(code);
+    }
+}
+
+void clsGraph::SetAsCurGraph(const std::string&) {
+    msgGraphs::SetCurGraph(dataSetNr_, graphNr_);
+}
+
+void clsGraph::CloseGraph() {
+    if (closedByUser_ || !window_) {
+        window_.reset();
+        return;
+    }
+    try {
+        window_->ExitClose();
+    } catch (...) {
+        // A window that fails to close is dropped all the same.
+    }
+    window_.reset();
+}
+
+void clsGraph::DeleteCurGraph() {
+    data_->DeleteGraph(graphNr_);
+}
+
+void clsGraph::ExitGraphs() {
+    msgGraphs::ExitGraphsToIntro();
+}
+
+void clsGraph::AnalyzeFile() {
+    msgGraphs::ExitGraphsToOpenSet();
+}
+
+void clsGraph::ExportAllChannelAscii(bool& rbExported) {
+    rbExported = false;
+    if (broker_) {
+        broker_->ExportAllChannelAscii_GB(graphNr_, rbExported);
+    }
+}

@@ -1,0 +1,276 @@
+#include "graphs/msgGraphs.h"
+
+#include "dataset/clsDataset.h"
+#include "graphs/GraphShell.h"
+#include "graphs/HeadlessGraphWindow.h"
+
+#include <vector>
+
+namespace {
+
+class HeadlessShell final : public GraphShell {
+public:
+    std::unique_ptr<GraphWindowInterface> createGraphWindow() override {
+        return std::make_unique<HeadlessGraphWindow>();
+    }
+    void showToolPalette(bool) override {}
+    void pressTool(const std::string&) override {}
+    void arrangeIcons() override {}
+    void showIntroBox() override {}
+    void showOpenSetDialog() override {}
+    void openPointsBox() override {}
+    void closePointsBox() override {}
+    void openAxisDialog(double, double, double, double) override {}
+    void closeAxisDialog() override {}
+    void clearPickedPoints() override {}
+    void setPickedPointsGraph(long, long) override {}
+};
+
+struct Registry {
+    std::vector<std::unique_ptr<clsDataset>> dataSets{1}; // index 0 unused
+    long count = 0;
+    long curDataSet = 0;
+    long curGraph = 0;
+    bool guard = false;
+    std::string plotFileToLoad;
+    bool axisDialogOpen = false;
+    bool pointsBoxOpen = false;
+};
+
+HeadlessShell headless;
+GraphShell* shell = &headless;
+Registry reg;
+
+} // namespace
+
+namespace msgGraphs {
+
+void SetGraphShell(GraphShell* s) {
+    shell = s ? s : &headless;
+}
+
+GraphShell& graphShell() {
+    return *shell;
+}
+
+bool OpenDataSet(const std::string& setFile, bool silent) {
+    const long n = reg.count + 1;
+    if (static_cast<long>(reg.dataSets.size()) <= n) {
+        reg.dataSets.resize(static_cast<std::size_t>(n) + 1);
+    }
+    shell->clearPickedPoints();
+    try {
+        reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<clsDataset>();
+        if (reg.dataSets[static_cast<std::size_t>(n)]->bSetupDataAndGraphs(setFile, n, silent)) {
+            reg.count = n;
+            return true;
+        }
+    } catch (...) {
+        // Reported by the data set; an unexpected error also leaves the slot empty.
+    }
+    reg.dataSets[static_cast<std::size_t>(n)].reset();
+    return false;
+}
+
+void CloseAllDataSets() {
+    for (long i = 1; i <= reg.count && i < static_cast<long>(reg.dataSets.size()); ++i) {
+        auto& ds = reg.dataSets[static_cast<std::size_t>(i)];
+        if (ds) {
+            std::unique_ptr<clsDataset> closing = std::move(ds);
+            closing->CloseAll();
+        }
+    }
+    shell->showToolPalette(false);
+    reg.count = 0;
+    reg.curDataSet = 0;
+    reg.curGraph = 0;
+}
+
+void ExitGraphsToIntro() {
+    CloseAllDataSets();
+    shell->showIntroBox();
+}
+
+void ExitGraphsToOpenSet() {
+    CloseAllDataSets();
+    shell->showOpenSetDialog();
+}
+
+bool bDataSetsOpen() {
+    return reg.count > 0;
+}
+
+long lDataSetCount() {
+    return reg.count;
+}
+
+clsDataset* DataSet(long dataSetNr) {
+    if (dataSetNr < 1 || dataSetNr >= static_cast<long>(reg.dataSets.size())) {
+        return nullptr;
+    }
+    return reg.dataSets[static_cast<std::size_t>(dataSetNr)].get();
+}
+
+clsDataset* CurDataSet() {
+    return DataSet(reg.curDataSet);
+}
+
+void SetCurGraph(long dataSetNr, long graphNr) {
+    reg.curDataSet = dataSetNr;
+    reg.curGraph = graphNr;
+    shell->showToolPalette(true);
+    shell->setPickedPointsGraph(dataSetNr, graphNr);
+}
+
+long lCurDataSetNr() {
+    return reg.curDataSet;
+}
+
+long lCurGraphNr() {
+    return reg.curGraph;
+}
+
+void SendCurGraphMsg(long code) {
+    if (reg.guard) {
+        return;
+    }
+    reg.guard = true;
+    try {
+        if (clsDataset* ds = CurDataSet()) {
+            ds->SendGraphMsg(reg.curGraph, code);
+        }
+    } catch (...) {
+        reg.guard = false;
+        throw;
+    }
+    reg.guard = false;
+}
+
+void FocusCurGraph() {
+    if (clsDataset* ds = CurDataSet()) {
+        ds->SendGraphMsg(reg.curGraph, 45);
+    }
+}
+
+double dCurGraphValue(long code) {
+    clsDataset* ds = CurDataSet();
+    return ds ? ds->dGetGraphValue(reg.curGraph, code) : 0.0;
+}
+
+std::string sCurGraphString(long code) {
+    clsDataset* ds = CurDataSet();
+    return ds ? ds->sGetGraphString(reg.curGraph, code) : std::string();
+}
+
+void SetCurGraphString(long code, const std::string& text) {
+    if (clsDataset* ds = CurDataSet()) {
+        ds->SetCurGraphStr(reg.curGraph, code, text);
+    }
+}
+
+void SetCurGraphAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    if (clsDataset* ds = CurDataSet()) {
+        ds->SetNewAxisLimits(reg.curGraph, xmin, ymin, xmax, ymax);
+    }
+}
+
+void SaveCurGraphAs(const std::string& title, int type) {
+    if (clsDataset* ds = CurDataSet()) {
+        ds->SaveGraphAs(reg.curGraph, title, type);
+    }
+}
+
+void OpenAxisDialog(double xmin, double ymin, double xmax, double ymax) {
+    reg.axisDialogOpen = true;
+    shell->openAxisDialog(xmin, ymin, xmax, ymax);
+}
+
+void CloseAxisDialog() {
+    if (reg.axisDialogOpen) {
+        reg.axisDialogOpen = false;
+        shell->closeAxisDialog();
+    }
+}
+
+bool bAxisDialogOpen() {
+    return reg.axisDialogOpen;
+}
+
+void AxisDialogClosed() {
+    reg.axisDialogOpen = false;
+}
+
+void OpenPointsBoxForGraph() {
+    reg.pointsBoxOpen = true;
+    shell->openPointsBox();
+}
+
+void ClosePointsBoxIfOpen() {
+    if (reg.pointsBoxOpen) {
+        reg.pointsBoxOpen = false;
+        shell->closePointsBox();
+    }
+}
+
+bool bPointsBoxOpen() {
+    return reg.pointsBoxOpen;
+}
+
+void PointsBoxClosed() {
+    reg.pointsBoxOpen = false;
+}
+
+void ResetGraphToolbar() {
+    shell->pressTool("NormalMouse");
+    SendCurGraphMsg(45);
+}
+
+void SetToolbarZoom() {
+    shell->pressTool("ZoomGraph");
+}
+
+void SetToolbarDataCursor() {
+    shell->pressTool("ShowDataValue");
+}
+
+void SetPlotFileToLoad(const std::string& name) {
+    reg.plotFileToLoad = name;
+}
+
+const std::string& sPlotFileToLoad() {
+    return reg.plotFileToLoad;
+}
+
+bool LineTypeFromThicknessCode(int code, int& rType) {
+    switch (code) {
+    case 13:
+        rType = 38;
+        return true;
+    case 14:
+        rType = 43;
+        return true;
+    case 15:
+        rType = 44;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ThicknessCodeFromLineType(int type, int& rCode) {
+    switch (type) {
+    case 38:
+        rCode = 13;
+        return true;
+    case 43:
+        rCode = 14;
+        return true;
+    case 44:
+        rCode = 15;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace msgGraphs

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class clsDataset;
+class GraphShell;
+
+// The registry of the data sets opened in this run of the program, the current graph, and the
+// routing of graph messages from the tool windows to the current graph's window.
+namespace msgGraphs {
+
+// Installs the program's windows (not owned); nullptr restores the headless default.
+void SetGraphShell(GraphShell* shell);
+GraphShell& graphShell();
+
+// Opens a set file into the next slot. Failures are reported by the data set; answers false
+// and leaves the slot empty for the next open.
+bool OpenDataSet(const std::string& setFile, bool silent);
+void CloseAllDataSets();
+void ExitGraphsToIntro();
+void ExitGraphsToOpenSet();
+bool bDataSetsOpen();
+long lDataSetCount();
+// The data set of a slot, or nullptr.
+clsDataset* DataSet(long dataSetNr);
+clsDataset* CurDataSet();
+
+void SetCurGraph(long dataSetNr, long graphNr);
+long lCurDataSetNr();
+long lCurGraphNr();
+// Delivers a code to the current graph's window; a code arriving while another is being
+// delivered is dropped.
+void SendCurGraphMsg(long code);
+void FocusCurGraph();
+double dCurGraphValue(long code);
+std::string sCurGraphString(long code);
+void SetCurGraphString(long code, const std::string& text);
+void SetCurGraphAxisLimits(double xmin, double ymin, double xmax, double ymax);
+void SaveCurGraphAs(const std::string& title, int type);
+
+void OpenAxisDialog(double xmin, double ymin, double xmax, double ymax);
+void CloseAxisDialog();
+bool bAxisDialogOpen();
+void AxisDialogClosed();
+void OpenPointsBoxForGraph();
+void ClosePointsBoxIfOpen();
+bool bPointsBoxOpen();
+void PointsBoxClosed();
+
+// Presses the palette's NormalMouse tool, then sends 45 to the current graph.
+void ResetGraphToolbar();
+void SetToolbarZoom();
+void SetToolbarDataCursor();
+
+void SetPlotFileToLoad(const std::string& name);
+const std::string& sPlotFileToLoad();
+
+// 13, 14, 15 (thin, medium, thick) to line annotation types 38, 43, 44 and back; anything
+// else answers false.
+bool LineTypeFromThicknessCode(int code, int& rType);
+bool ThicknessCodeFromLineType(int type, int& rCode);
+
+} // namespace msgGraphs

@@ -1,0 +1,45 @@
+#include "tests/support/DataSetFixture.h"
+
+#include <fstream>
+
+std::string DataSetFixture::write(const std::string& folder, const std::string& name,
+                                  const std::vector<std::uint16_t>& samples, long preTriggerPts,
+                                  long sampleSpeedHz) {
+    const std::string set = folder + "/" + name + ".qn2";
+    std::ofstream s(set, std::ios::binary | std::ios::trunc);
+    s << "[settings]\r\n"
+         "Length unit for unit resistance=m\r\n"
+         "FileComment=hand-made\r\n"
+         "NumPtsDownloaded="
+      << samples.size()
+      << "\r\n"
+         "DataCollector=QuenloVOD\r\n"
+         "Quenlo=T\r\n"
+         "NrChannels=1\r\n"
+         "Serial Number=1234\r\n"
+         "SampleSpeedInHz="
+      << sampleSpeedHz << "\r\nPreTriggerPts=" << preTriggerPts
+      << "\r\n"
+         "[Channel1]\r\n"
+         "Unit resistance=10\r\n"
+         "VF=0\r\nRP=1000\r\nRSRF=100000\r\nKVT=1000000\r\nKVS=1000000\r\n";
+    for (int i = 0; i < 16; ++i) {
+        s << "VT" << i << "=16383\r\nVS" << i << "=15000\r\n";
+    }
+    s.close();
+    std::ofstream r(folder + "/" + name + ".raw", std::ios::binary | std::ios::trunc);
+    for (std::uint16_t v : samples) {
+        const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        r.write(bytes, 2);
+    }
+    return set;
+}
+
+void DataSetFixture::addSection(const std::string& setFile, const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::ofstream s(setFile, std::ios::binary | std::ios::app);
+    s << "[" << section << "]\r\n";
+    for (const auto& kv : keys) {
+        s << kv.first << "=" << kv.second << "\r\n";
+    }
+}

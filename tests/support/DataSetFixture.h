@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A small QN2 data set written by hand: a set file with plain calibration values and a raw
+// file holding exactly the given samples, so that series and thinning can be checked by eye.
+struct DataSetFixture {
+    // Writes <folder>/<name>.qn2 and <name>.raw; answers the set file's path.
+    static std::string write(const std::string& folder, const std::string& name,
+                             const std::vector<std::uint16_t>& samples, long preTriggerPts = 0,
+                             long sampleSpeedHz = 1000000);
+    // Appends "[section]" with key=value lines to the set file.
+    static void addSection(const std::string& setFile, const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& keys);
+};

@@ -1,0 +1,112 @@
+#include "tests/support/RecordingGraphShell.h"
+
+#include "graphs/msgGraphs.h"
+
+#include <algorithm>
+
+void RecordingGraphWindow::InitGraph(clsGraph* graph, long dataSetNr, long graphNr) {
+    log_.push_back("InitGraph " + std::to_string(dataSetNr) + " " + std::to_string(graphNr));
+    HeadlessGraphWindow::InitGraph(graph, dataSetNr, graphNr);
+}
+
+void RecordingGraphWindow::Load() {
+    log_.push_back("Load " + msgGraphs::sPlotFileToLoad());
+    HeadlessGraphWindow::Load();
+}
+
+void RecordingGraphWindow::SetCaption(const std::string& caption) {
+    log_.push_back("SetCaption " + caption);
+    HeadlessGraphWindow::SetCaption(caption);
+}
+
+void RecordingGraphWindow::SetCurRootCaption(const std::string& caption) {
+    log_.push_back("SetCurRootCaption " + caption);
+    HeadlessGraphWindow::SetCurRootCaption(caption);
+}
+
+void RecordingGraphWindow::SetData(const std::vector<double>& x, const std::vector<double>& y,
+                                   long n, double xmin, double xmax, double ymin, double ymax) {
+    log_.push_back("SetData " + std::to_string(n));
+    setDataYmin = ymin;
+    setDataYmax = ymax;
+    HeadlessGraphWindow::SetData(x, y, n, xmin, xmax, ymin, ymax);
+}
+
+void RecordingGraphWindow::ReSetData(const std::vector<double>& x, const std::vector<double>& y,
+                                     long n, bool refresh) {
+    log_.push_back("ReSetData " + std::to_string(n));
+    HeadlessGraphWindow::ReSetData(x, y, n, refresh);
+}
+
+void RecordingGraphWindow::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    log_.push_back("ResetAxisLimits");
+    HeadlessGraphWindow::ResetAxisLimits(xmin, ymin, xmax, ymax);
+}
+
+void RecordingGraphWindow::ProcessMsg(long code) {
+    log_.push_back("ProcessMsg " + std::to_string(code));
+    messages.push_back(code);
+    HeadlessGraphWindow::ProcessMsg(code);
+    if (onMessage) {
+        onMessage(code);
+    }
+}
+
+void RecordingGraphWindow::ExitClose() {
+    log_.push_back("ExitClose " + std::to_string(graphNr()));
+    HeadlessGraphWindow::ExitClose();
+}
+
+RecordingGraphShell::RecordingGraphShell() {
+    msgGraphs::SetGraphShell(this);
+}
+
+RecordingGraphShell::~RecordingGraphShell() {
+    msgGraphs::CloseAllDataSets();
+    msgGraphs::SetGraphShell(nullptr);
+}
+
+std::unique_ptr<GraphWindowInterface> RecordingGraphShell::createGraphWindow() {
+    auto w = std::make_unique<RecordingGraphWindow>(log_);
+    windows_.push_back(w.get());
+    return w;
+}
+
+void RecordingGraphShell::showToolPalette(bool visible) {
+    log_.push_back(std::string("showToolPalette ") + (visible ? "1" : "0"));
+}
+void RecordingGraphShell::pressTool(const std::string& toolKey) {
+    log_.push_back("pressTool " + toolKey);
+}
+void RecordingGraphShell::arrangeIcons() {
+    log_.push_back("arrangeIcons");
+}
+void RecordingGraphShell::showIntroBox() {
+    log_.push_back("showIntroBox");
+}
+void RecordingGraphShell::showOpenSetDialog() {
+    log_.push_back("showOpenSetDialog");
+}
+void RecordingGraphShell::openPointsBox() {
+    log_.push_back("openPointsBox");
+}
+void RecordingGraphShell::closePointsBox() {
+    log_.push_back("closePointsBox");
+}
+void RecordingGraphShell::openAxisDialog(double, double, double, double) {
+    log_.push_back("openAxisDialog");
+}
+void RecordingGraphShell::closeAxisDialog() {
+    log_.push_back("closeAxisDialog");
+}
+void RecordingGraphShell::clearPickedPoints() {
+    log_.push_back("clearPickedPoints");
+}
+void RecordingGraphShell::setPickedPointsGraph(long dataSetNr, long graphNr) {
+    log_.push_back("setPickedPointsGraph " + std::to_string(dataSetNr) + " " +
+                   std::to_string(graphNr));
+}
+
+bool RecordingGraphShell::logged(const std::string& entry) const {
+    return std::find(log_.begin(), log_.end(), entry) != log_.end();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "graphs/GraphShell.h"
+#include "graphs/HeadlessGraphWindow.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A graph window that records every call it receives, in order ("SetData", "ProcessMsg 45"...).
+class RecordingGraphWindow : public HeadlessGraphWindow {
+public:
+    explicit RecordingGraphWindow(std::vector<std::string>& log) : log_(log) {}
+
+    void InitGraph(clsGraph* graph, long dataSetNr, long graphNr) override;
+    void Load() override;
+    void SetCaption(const std::string& caption) override;
+    void SetCurRootCaption(const std::string& caption) override;
+    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+                 double xmax, double ymin, double ymax) override;
+    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+                   bool refresh) override;
+    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void ProcessMsg(long code) override;
+    void ExitClose() override;
+
+    // Runs inside ProcessMsg, to test what happens when a window acts during a message.
+    std::function<void(long)> onMessage;
+    std::vector<long> messages;
+    double setDataYmin = 0, setDataYmax = 0;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The program's windows, recorded: every call lands in log() ("showToolPalette 1", ...), and
+// graph windows are RecordingGraphWindows that log there too. Installs itself for its lifetime.
+class RecordingGraphShell : public GraphShell {
+public:
+    RecordingGraphShell();
+    ~RecordingGraphShell() override;
+
+    std::unique_ptr<GraphWindowInterface> createGraphWindow() override;
+    void showToolPalette(bool visible) override;
+    void pressTool(const std::string& toolKey) override;
+    void arrangeIcons() override;
+    void showIntroBox() override;
+    void showOpenSetDialog() override;
+    void openPointsBox() override;
+    void closePointsBox() override;
+    void openAxisDialog(double xmin, double ymin, double xmax, double ymax) override;
+    void closeAxisDialog() override;
+    void clearPickedPoints() override;
+    void setPickedPointsGraph(long dataSetNr, long graphNr) override;
+
+    const std::vector<std::string>& log() const { return log_; }
+    bool logged(const std::string& entry) const;
+    // Windows in creation order (owned by their graph objects; valid while those live).
+    const std::vector<RecordingGraphWindow*>& windows() const { return windows_; }
+
+private:
+    std::vector<std::string> log_;
+    std::vector<RecordingGraphWindow*> windows_;
+};
