@@ -742,6 +742,50 @@ bool clsDataset::bLocationValue(long graphNr, long location, double& rdValue) {
     return true;
 }
 
+void clsDataset::GetLocationValues(long graphNr, long first, long count, bool useRemoved,
+                                   bool useMoved, double* values, std::uint8_t* removed) {
+    GraphSlot& s = slot(graphNr);
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->SetupGetInteger(s.channel);
+    useRemoved = useRemoved && s.removedReady;
+    useMoved = useMoved && s.movedReady;
+    const std::vector<double>& table = s.table;
+    const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
+    constexpr long chunk = 65536;
+    std::vector<std::uint16_t> samples(
+        static_cast<std::size_t>(std::max(1L, std::min(chunk, count))));
+    for (long done = 0; done < count; done += chunk) {
+        const long n = std::min(chunk, count - done);
+        reader_->CopyChannelSamples(first + done, n, samples.data());
+        for (long i = 0; i < n; ++i) {
+            const long k = done + i;
+            values[k] = table.empty() ? 0.0 : table[std::min<std::size_t>(samples[i], topIndex)];
+            removed[k] = 0;
+        }
+        if (useRemoved || useMoved) {
+            for (long i = 0; i < n; ++i) {
+                const long k = done + i;
+                const long loc = first + k;
+                if (useRemoved && s.removed->bPointRemoved(loc)) {
+                    removed[k] = 1;
+                    values[k] = 0;
+                    continue;
+                }
+                if (useMoved) {
+                    bool moved = false;
+                    double v = 0;
+                    s.moved->Check4MovedPt(loc, moved, v);
+                    if (moved) {
+                        values[k] = v;
+                    }
+                }
+            }
+        }
+    }
+}
+
 void clsDataset::CopySamples(long firstLocation, long count, std::uint16_t* out) const {
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);

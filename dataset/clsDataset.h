@@ -103,6 +103,12 @@ public:
     // false for a removed location.
     bool bLocationValue(long graphNr, long location, double& rdValue);
     bool bLocationRemoved(long graphNr, long location);
+    // Values of count locations from first on, in bulk: values[k] is the value of location
+    // first + k (its table value, or its moved value when useMoved), removed[k] is 1 when
+    // useRemoved and the location is removed (its value is then 0). Throws NumberedError 9 for
+    // locations outside the data.
+    void GetLocationValues(long graphNr, long first, long count, bool useRemoved, bool useMoved,
+                           double* values, std::uint8_t* removed);
 
     // Removed and moved points of a sub-graph.
     void StoreRemovedPt(double time, long graphNr, long channel);
