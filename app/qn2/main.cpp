@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int rc = ExitCode::Ok;
     // Subcommands are added here, one call per command file.
+    addAnalysisCommands(app, rc);
+    addRecorderCommands(app, rc);
     (void)rc;
     try {
         app.parse(argc, argv);

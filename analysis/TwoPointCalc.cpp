@@ -1,0 +1,262 @@
+#include "analysis/TwoPointCalc.h"
+
+#include "dataset/clsDataset.h"
+#include "settings/UserInteraction.h"
+#include "settings/mlUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Walks the values of locations first..last in chunks, calling f(location, value, removed).
+template <typename F>
+void forEachValue(clsDataset& ds, long graphNr, long first, long last, bool useRemoved,
+                  bool useMoved, F&& f) {
+    constexpr long chunk = 65536;
+    const long total = last - first + 1;
+    if (total <= 0) {
+        return;
+    }
+    std::vector<double> values(static_cast<std::size_t>(std::min(chunk, total)));
+    std::vector<std::uint8_t> removed(values.size());
+    for (long base = first; base <= last; base += chunk) {
+        const long n = std::min(chunk, last - base + 1);
+        ds.GetLocationValues(graphNr, base, n, useRemoved, useMoved, values.data(), removed.data());
+        for (long i = 0; i < n; ++i) {
+            if (!f(base + i, values[static_cast<std::size_t>(i)],
+                   removed[static_cast<std::size_t>(i)] != 0)) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace TwoPointCalc {
+
+void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double t2, long graphNr,
+                              double& rdAverage, double& rdSlope, double& rdIntercept,
+                              long* rlSamples) {
+    rbSuccess = false;
+    try {
+        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        const long iLow = ds.lLocationOfTime(std::min(t1, t2));
+        const long iHigh = ds.lLocationOfTime(std::max(t1, t2));
+        if (iLow == iHigh) {
+            return;
+        }
+        const double m = ds.dTimeMultiplier();
+        const double dt = ds.dPointInterval() / m;
+        const double t0 = ds.dTimeOrigin() / m;
+        double sx = 0, sy = 0, sxy = 0, sxx = 0;
+        long n = 0;
+        forEachValue(ds, graphNr, iLow, iHigh, hasRemoved, hasMoved,
+                     [&](long i, double y, bool removed) {
+                         if (removed) {
+                             return true;
+                         }
+                         const double x = static_cast<double>(i) * dt + t0;
+                         sx += x;
+                         sy += y;
+                         sxy += x * y;
+                         sxx += x * x;
+                         ++n;
+                         return true;
+                     });
+        if (sx == 0 || n < 2) {
+            return;
+        }
+        const double dn = static_cast<double>(n);
+        const double slope = (sxy - sx * sy / dn) / (sxx - sx * sx / dn);
+        const double intercept = (sy - slope * sx) / dn;
+        const double average = sy / dn;
+        if (!std::isfinite(slope) || !std::isfinite(intercept) || !std::isfinite(average)) {
+            return;
+        }
+        rdSlope = slope;
+        rdIntercept = intercept;
+        rdAverage = average;
+        if (rlSamples) {
+            *rlSamples = n;
+        }
+        rbSuccess = true;
+    } catch (...) {
+        rbSuccess = false;
+    }
+}
+
+void CalculateIntegral2pts(clsDataset& ds, long graphNr, double t1, double t2, bool stopAtBaseline,
+                           double& rdResult, bool& rbSuccess, double& rdBaselineEndTime) {
+    rbSuccess = false;
+    try {
+        const double tStart = std::min(t1, t2);
+        const long iStart = ds.lLocationOfTime(tStart);
+        const long iEnd = ds.lLocationOfTime(std::max(t1, t2));
+        if (iStart == iEnd) {
+            mlUtils::ShowMessage("Error - no points found in current range. ");
+            return;
+        }
+        const double dt = ds.dPointInterval();
+        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        double sum = 0, previous = 0, left = 0;
+        bool seen = false, gapOpen = false, stopped = false, positiveStartMissing = false;
+        long gap = 0;
+        forEachValue(ds, graphNr, iStart, iEnd, hasRemoved, hasMoved,
+                     [&](long i, double y, bool removed) {
+                         if (removed) {
+                             if (!gapOpen) {
+                                 gapOpen = true;
+                                 left = seen ? previous : 0.0;
+                             }
+                             ++gap;
+                             return true;
+                         }
+                         if (gapOpen) {
+                             sum += dt * ((left + y) / 2) * static_cast<double>(gap + 1);
+                             gapOpen = false;
+                             gap = 0;
+                         } else if (seen) {
+                             sum += dt * ((y + previous) / 2);
+                         } else {
+                             sum = 0;
+                         }
+                         seen = true;
+                         if (stopAtBaseline && !(y > 0)) {
+                             rdResult = sum;
+                             rdBaselineEndTime = tStart + static_cast<double>(i - iStart) * dt;
+                             positiveStartMissing = i == iStart;
+                             stopped = true;
+                             return false;
+                         }
+                         previous = y;
+                         return true;
+                     });
+        if (stopped) {
+            if (positiveStartMissing) {
+                mlUtils::ShowMessage("Please choose a start time with a positive Y value.");
+                return;
+            }
+            rbSuccess = std::isfinite(rdResult);
+            if (!rbSuccess) {
+                mlUtils::ShowMessage("Error - while calculating Integral");
+            }
+            return;
+        }
+        if (!std::isfinite(sum)) {
+            mlUtils::ShowMessage("Error - while calculating Integral");
+            return;
+        }
+        rdResult = sum;
+        rdBaselineEndTime = tStart + static_cast<double>(iEnd - iStart) * dt;
+        rbSuccess = true;
+    } catch (...) {
+        mlUtils::ShowMessage("Error - while calculating Integral");
+        rbSuccess = false;
+    }
+}
+
+void GetAverage(clsDataset& ds, long graphNr, double t1, double t2, double& rdAverage,
+                bool& rbSuccess, double& rdX1used, double& rdX2used, double& rdY1used,
+                double& rdY2used, bool averageOfAll) {
+    rbSuccess = false;
+    try {
+        long first = 0, last = 0;
+        if (averageOfAll) {
+            first = 3;
+            last = ds.lPointsPerChannel() - 2;
+        } else {
+            first = ds.lLocationOfTime(std::min(t1, t2));
+            last = ds.lLocationOfTime(std::max(t1, t2));
+            if (first == last) {
+                return;
+            }
+        }
+        if (last < first) {
+            return;
+        }
+        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        double sum = 0, lastTaken = 0;
+        long count = 0;
+        forEachValue(ds, graphNr, first, last, hasRemoved, hasMoved,
+                     [&](long i, double y, bool removed) {
+                         if (!removed) {
+                             sum += y;
+                             ++count;
+                             lastTaken = y;
+                         }
+                         if (i == first) {
+                             rdX1used = ds.dTimeOfLocation(i);
+                             rdY1used = removed ? 0.0 : y;
+                         }
+                         if (i == last) {
+                             rdX2used = ds.dTimeOfLocation(i);
+                             rdY2used = lastTaken;
+                         }
+                         return true;
+                     });
+        if (count == 0) {
+            return; // every location removed: no average
+        }
+        rdAverage = sum / static_cast<double>(count);
+        rbSuccess = std::isfinite(rdAverage);
+    } catch (...) {
+        rbSuccess = false;
+    }
+}
+
+long RemoveSpikes(clsDataset& ds, long graphNr, double startTime, double stopTime, long nrPtsToMove,
+                  int checkOrRemove) {
+    const bool moving = checkOrRemove == 2;
+    long count = 0;
+    try {
+        if (moving) {
+            userInteraction().setBottomMessage(std::to_string(nrPtsToMove));
+        }
+        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        const long i0 = ds.lLocationOfTime(startTime);
+        long last = ds.lLocationOfTime(stopTime) + 2;
+        if (last >= ds.lPointsPerChannel()) {
+            last = ds.lPointsPerChannel() - 1;
+        }
+        userInteraction().setProgressText("0");
+        bool haveReference = false;
+        double reference = 0;
+        forEachValue(ds, graphNr, i0, last, hasRemoved, hasMoved,
+                     [&](long j, double v, bool removed) {
+                         if (removed) {
+                             return true;
+                         }
+                         if (!haveReference || v > reference) {
+                             reference = v;
+                             haveReference = true;
+                         } else if (v < reference) {
+                             ++count;
+                             if (moving) {
+                                 ds.StoreMovedPtAtLocation(graphNr, j, reference);
+                                 if (count % 25 == 0) {
+                                     userInteraction().setProgressText(std::to_string(count));
+                                     userInteraction().processEvents();
+                                 }
+                             }
+                         }
+                         return true;
+                     });
+    } catch (...) {
+        // The points moved so far stay moved.
+    }
+    if (moving) {
+        userInteraction().setBottomMessage(std::to_string(count));
+        userInteraction().setBottomMessage("");
+    }
+    return count;
+}
+
+} // namespace TwoPointCalc

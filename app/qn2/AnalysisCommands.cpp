@@ -1,0 +1,448 @@
+// qn2 info, vod, average, integral and despike: the calculations of the graph window on the
+// command line.
+#include "app/qn2/CommandSupport.h"
+
+#include "analysis/TwoPointCalc.h"
+#include "dataset/clsDataset.h"
+#include "graphs/TwoPointTexts.h"
+#include "graphs/clsGraph.h"
+#include "graphs/msgGraphs.h"
+#include "settings/NumberedError.h"
+#include "settings/UserInteraction.h"
+#include "settings/iniFunctions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// A failure the command reports on standard error with its exit code.
+struct CommandError {
+    int code;
+    std::string text;
+};
+
+// The person at the terminal: messages are collected and printed on standard error, questions
+// take the answer the command line already gave.
+class CliInteraction final : public UserInteraction {
+public:
+    explicit CliInteraction(bool answer) : answer_(answer) { setUserInteraction(this); }
+    ~CliInteraction() override { setUserInteraction(nullptr); }
+    CliInteraction(const CliInteraction&) = delete;
+    CliInteraction& operator=(const CliInteraction&) = delete;
+
+    void showMessage(const std::string&, const std::string& text) override {
+        messages.push_back(text);
+    }
+    bool askYesNo(const std::string&, const std::string&) override { return answer_; }
+    bool askOkCancel(const std::string&, const std::string&) override { return answer_; }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+    void setClipboardText(const std::string& text) override { std::cout << text; }
+    void setBottomMessage(const std::string&) override {}
+    void setProgressText(const std::string&) override {}
+    void processEvents() override {}
+    bool openDocument(const std::string&) override { return false; }
+
+    // Prints the messages collected so far, but for the opening's own success report.
+    void flush() {
+        for (const auto& m : messages) {
+            if (m != "All graphs drawn.") {
+                printError(oneLine(m));
+            }
+        }
+        messages.clear();
+    }
+    static std::string oneLine(std::string text) {
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    bool answer_;
+};
+
+// Closes the data sets opened by a command, whatever happens.
+struct OpenSet {
+    clsDataset* ds = nullptr;
+    ~OpenSet() { msgGraphs::CloseAllDataSets(); }
+};
+
+void open(OpenSet& set, const std::string& path, CliInteraction& ui) {
+    if (!msgGraphs::OpenDataSet(path, false)) {
+        ui.flush();
+        throw CommandError{ExitCode::Failed, "cannot open the data set " + path};
+    }
+    set.ds = msgGraphs::DataSet(msgGraphs::lDataSetCount());
+    ui.flush();
+    if (!set.ds->bRawDataOpen()) {
+        throw CommandError{ExitCode::Failed, "the raw data of " + path + " cannot be read"};
+    }
+}
+
+clsGraph& liveGraph(clsDataset& ds, long graphNr) {
+    clsGraph* g = ds.graph(graphNr);
+    if (!g) {
+        throw CommandError{ExitCode::Failed,
+                           "graph " + std::to_string(graphNr) + " does not exist or is deleted"};
+    }
+    return *g;
+}
+
+struct Range {
+    double from = 0, to = 0;
+};
+
+Range recording(const clsDataset& ds) {
+    return {ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel())};
+}
+
+Range graphRange(clsDataset& ds, clsGraph& g) {
+    if (!g.bIsEventGraph()) {
+        return {ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1)};
+    }
+    return {ds.dGetGraphIniValue(g.lGraphNr(), "StartTimeInMilliSec"),
+            ds.dGetGraphIniValue(g.lGraphNr(), "EndTimeMilliSec")};
+}
+
+std::string timeText(double t, const std::string& unit) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", t);
+    return std::string(buf) + " " + unit;
+}
+
+// The range asked for, checked against the recording; the graph's own range by default.
+Range chosenRange(clsDataset& ds, clsGraph& g, const std::optional<double>& from,
+                  const std::optional<double>& to) {
+    if (from.has_value() != to.has_value()) {
+        throw CommandError{ExitCode::BadUsage, "--from and --to go together"};
+    }
+    if (!from) {
+        return graphRange(ds, g);
+    }
+    const Range rec = recording(ds);
+    const std::string unit = ds.sTimeUnits();
+    for (const auto& [name, t] : {std::pair<const char*, double>{"--from", *from}, {"--to", *to}}) {
+        if (!std::isfinite(t)) {
+            throw CommandError{ExitCode::BadUsage, std::string(name) + " is not a finite time"};
+        }
+        if (t < rec.from || t > rec.to) {
+            throw CommandError{ExitCode::Failed, std::string(name) + " " + timeText(t, unit) +
+                                                     " lies outside the recording (" +
+                                                     timeText(rec.from, unit) + " to " +
+                                                     timeText(rec.to, unit) + ")"};
+        }
+    }
+    if (ds.lLocationOfTime(*from) == ds.lLocationOfTime(*to)) {
+        throw CommandError{ExitCode::Failed, "--from and --to fall on the same sample"};
+    }
+    return {*from, *to};
+}
+
+void print(const json& j) {
+    std::cout << j.dump(2) << '\n';
+}
+
+std::string extension(const std::string& path) {
+    std::string e = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    std::transform(e.begin(), e.end(), e.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return e;
+}
+
+json numberOrText(const std::string& text) {
+    double v = 0;
+    bool found = false;
+    iniFunctions::ParseDoubleCheckFound(text, v, found);
+    if (found && v == std::floor(v) && std::fabs(v) < 9e15) {
+        return static_cast<long long>(v);
+    }
+    return text;
+}
+
+int info(const std::string& path, bool asJson) {
+    CliInteraction ui(false);
+    OpenSet set;
+    open(set, path, ui);
+    clsDataset& ds = *set.ds;
+    const clasSetFileEC& sf = ds.setFile();
+    std::string unit;
+    bool unitFound = false;
+    ds.GetDistanceUnitVOD(unit, unitFound);
+    double unitRes = 0;
+    bool metres = false, unitSet = false;
+    try {
+        ds.GetUnitResValuePlm(1, unitRes, metres, unitSet);
+    } catch (const NumberedError&) {
+        unitRes = 0;
+    }
+    json j;
+    j["kind"] = extension(path);
+    j["serial_number"] =
+        numberOrText(iniFunctions::sGetIniStr(path, "settings", "Serial Number", ""));
+    j["measurement"] = numberOrText(iniFunctions::sGetIniStr(path, "settings", "Measurement", ""));
+    j["sample_speed_hz"] = sf.lMainLongWithDefault("SampleSpeedInHz", 0);
+    j["pre_trigger_pts"] = sf.lMainLongWithDefault("PreTriggerPts", 0);
+    j["points_per_channel"] = ds.lPointsPerChannel();
+    j["t0_ms"] = ds.dTimeOrigin();
+    j["dt_ms"] = ds.dPointInterval();
+    j["time_unit"] = ds.sTimeUnits();
+    j["distance_unit"] = unit;
+    j["unit_resistance"] = unitRes;
+    j["comment"] = sf.sComment();
+    json graphs = json::array();
+    for (long n = 1; n <= ds.lGraphCount(); ++n) {
+        clsGraph* g = ds.graph(n);
+        if (!g) {
+            continue;
+        }
+        const Range r = graphRange(ds, *g);
+        graphs.push_back(
+            {{"number", n},
+             {"event", g->lEventNr()},
+             {"section", g->bIsEventGraph()
+                             ? clasSetFileEC::sEventSection(static_cast<int>(g->lEventNr()))
+                             : clasSetFileEC::sChannelSection(1)},
+             {"title", g->bIsEventGraph() ? ds.sGetGraphIniStrDefault(n, "EventTitle", "")
+                                          : g->sGetGraphString(222)},
+             {"start_ms", r.from},
+             {"end_ms", r.to},
+             {"removed", ds.lGetGraphIniValDefault(n, "Removed", 0)},
+             {"moved", ds.lGetGraphIniValDefault(n, "Moved", 0)}});
+    }
+    j["graphs"] = graphs;
+    if (asJson) {
+        print(j);
+        return ExitCode::Ok;
+    }
+    for (const char* key : {"kind", "serial_number", "measurement", "sample_speed_hz",
+                            "pre_trigger_pts", "points_per_channel", "t0_ms", "dt_ms", "time_unit",
+                            "distance_unit", "unit_resistance"}) {
+        const json& v = j[key];
+        std::cout << key << ": " << (v.is_string() ? v.get<std::string>() : v.dump()) << '\n';
+    }
+    std::cout << "comment: " << CliInteraction::oneLine(j["comment"].get<std::string>()) << '\n';
+    for (const auto& g : graphs) {
+        std::cout << "graph " << g["number"].dump() << ": " << g["section"].get<std::string>()
+                  << " \"" << g["title"].get<std::string>() << "\" " << g["start_ms"].dump()
+                  << " to " << g["end_ms"].dump() << " " << ds.sTimeUnits() << ", removed "
+                  << g["removed"].dump() << ", moved " << g["moved"].dump() << '\n';
+    }
+    return ExitCode::Ok;
+}
+
+struct RangeOptions {
+    std::string set;
+    long graph = 1;
+    std::optional<double> from, to;
+    bool json = false;
+};
+
+void addRangeOptions(CLI::App* sub, RangeOptions& o, bool rangeRequired) {
+    sub->add_option("SET", o.set, "the data set's set file (.qn2)")->required();
+    sub->add_option("--graph", o.graph, "graph number (1 is the channel graph)")
+        ->capture_default_str();
+    auto* from = sub->add_option("--from", o.from, "start time, in the data set's time unit");
+    auto* to = sub->add_option("--to", o.to, "end time, in the data set's time unit");
+    if (rangeRequired) {
+        from->required();
+        to->required();
+    }
+    sub->add_flag("--json", o.json, "print the result as JSON");
+}
+
+int vod(const RangeOptions& o, const std::string& method) {
+    CliInteraction ui(false);
+    OpenSet set;
+    open(set, o.set, ui);
+    clsDataset& ds = *set.ds;
+    clsGraph& g = liveGraph(ds, o.graph);
+    const Range r = chosenRange(ds, g, o.from, o.to);
+    const std::string units = g.sVODunits();
+    json j{{"method", method}, {"graph", o.graph}, {"from", r.from}, {"to", r.to}, {"unit", units}};
+    std::string label;
+    if (method == "two-point") {
+        double d1 = 0, d2 = 0;
+        const long l1 = ds.lLocationOfTime(r.from), l2 = ds.lLocationOfTime(r.to);
+        if (!ds.bLocationValue(o.graph, l1, d1) || !ds.bLocationValue(o.graph, l2, d2)) {
+            throw CommandError{ExitCode::Failed, "a chosen point is a removed point"};
+        }
+        const double t1 = ds.dTimeOfLocation(l1), t2 = ds.dTimeOfLocation(l2);
+        label = TwoPointTexts::sTwoPointVod(t1, d1, t2, d2, units);
+        double v = 0;
+        j["vod"] = TwoPointTexts::TwoPointVod(t1, d1, t2, d2, v) ? json(v) : json(nullptr);
+    } else {
+        bool ok = false;
+        double average = 0, slope = 0, intercept = 0;
+        long samples = 0;
+        TwoPointCalc::GetSlopeInterceptAverage(ds, ok, r.from, r.to, o.graph, average, slope,
+                                               intercept, &samples);
+        if (!ok) {
+            throw CommandError{ExitCode::Failed,
+                               "the regression cannot be computed over this range (fewer than two "
+                               "usable samples)"};
+        }
+        label = TwoPointTexts::sRegressionVod(slope, units);
+        j["vod"] = slope * 1000;
+        j["slope"] = slope;
+        j["intercept"] = intercept;
+        j["samples"] = samples;
+    }
+    j["label"] = label;
+    if (o.json) {
+        print(j);
+    } else {
+        std::cout << label << '\n';
+    }
+    return ExitCode::Ok;
+}
+
+int average(const RangeOptions& o) {
+    CliInteraction ui(false);
+    OpenSet set;
+    open(set, o.set, ui);
+    clsDataset& ds = *set.ds;
+    clsGraph& g = liveGraph(ds, o.graph);
+    const Range r = chosenRange(ds, g, o.from, o.to);
+    bool ok = false;
+    double avg = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    TwoPointCalc::GetAverage(ds, o.graph, r.from, r.to, avg, ok, x1, x2, y1, y2, false);
+    if (!ok) {
+        throw CommandError{ExitCode::Failed, TwoPointTexts::AverageFailed};
+    }
+    const std::string text = TwoPointTexts::sAverage(x1, y1, x2, y2, avg);
+    if (o.json) {
+        print({{"value", avg}, {"text", text}});
+    } else {
+        std::cout << text << '\n';
+    }
+    return ExitCode::Ok;
+}
+
+int integral(const RangeOptions& o, bool stopAtBaseline) {
+    CliInteraction ui(false);
+    OpenSet set;
+    open(set, o.set, ui);
+    clsDataset& ds = *set.ds;
+    clsGraph& g = liveGraph(ds, o.graph);
+    const Range r = chosenRange(ds, g, o.from, o.to);
+    bool ok = false;
+    double result = 0, end = 0;
+    TwoPointCalc::CalculateIntegral2pts(ds, o.graph, r.from, r.to, stopAtBaseline, result, ok, end);
+    if (!ok) {
+        const std::string why =
+            ui.messages.empty() ? "Error - while calculating Integral" : ui.messages.back();
+        ui.messages.clear();
+        throw CommandError{ExitCode::Failed, CliInteraction::oneLine(why)};
+    }
+    const std::string text =
+        TwoPointTexts::sIntegral(result, g.sYunits() + " * ms", stopAtBaseline, end);
+    if (o.json) {
+        print({{"value", result}, {"text", text}, {"end_time", end}});
+    } else {
+        std::cout << text << '\n';
+    }
+    return ExitCode::Ok;
+}
+
+int despike(const RangeOptions& o, bool dryRun) {
+    CliInteraction ui(true);
+    OpenSet set;
+    open(set, o.set, ui);
+    clsDataset& ds = *set.ds;
+    clsGraph& g = liveGraph(ds, o.graph);
+    if (!g.bIsEventGraph()) {
+        throw CommandError{ExitCode::Failed, "This function can not be used with an Original "
+                                             "graph. Save as a Sub-Graph and try again."};
+    }
+    const Range r = chosenRange(ds, g, o.from, o.to);
+    const long n = TwoPointCalc::RemoveSpikes(ds, o.graph, r.from, r.to, 0, 1);
+    json j{{"graph", o.graph}, {"from", r.from}, {"to", r.to}, {"count", n}, {"moved", 0}};
+    std::string text;
+    if (n == 0) {
+        text = "No negative distance changes found.";
+    } else if (n > 65536) {
+        throw CommandError{ExitCode::Failed, "Maximum number of moved points is 65536.  Please "
+                                             "zoom in to a smaller graph area. "};
+    } else if (dryRun) {
+        text = std::to_string(n) + " negative distance changes found; nothing moved.";
+    } else {
+        const long moved = TwoPointCalc::RemoveSpikes(ds, o.graph, r.from, r.to, n, 2);
+        j["moved"] = moved;
+        text = std::to_string(moved) + " points moved.";
+    }
+    if (o.json) {
+        j["text"] = text;
+        print(j);
+    } else {
+        std::cout << text << '\n';
+    }
+    return ExitCode::Ok;
+}
+
+// Runs a command, printing its own failures and the system's errors.
+int guarded(const std::function<int()>& body) {
+    return runCommand([&] {
+        try {
+            return body();
+        } catch (const CommandError& e) {
+            printError(e.text);
+            return e.code;
+        }
+    });
+}
+
+} // namespace
+
+void addAnalysisCommands(CLI::App& app, int& rc) {
+    auto* infoCmd = app.add_subcommand("info", "Describe a data set and its graphs");
+    static std::string infoSet;
+    static bool infoJson = false;
+    infoCmd->add_option("SET", infoSet, "the data set's set file (.qn2)")->required();
+    infoCmd->add_flag("--json", infoJson, "print JSON");
+    infoCmd->callback([&rc] { rc = guarded([] { return info(infoSet, infoJson); }); });
+
+    static RangeOptions vodOpts;
+    static std::string method = "regression";
+    auto* vodCmd = app.add_subcommand("vod", "VOD between two times of a graph");
+    addRangeOptions(vodCmd, vodOpts, true);
+    vodCmd->add_option("--method", method, "regression (every sample) or two-point")
+        ->check(CLI::IsMember({"regression", "two-point"}))
+        ->capture_default_str();
+    vodCmd->callback([&rc] { rc = guarded([] { return vod(vodOpts, method); }); });
+
+    static RangeOptions avgOpts;
+    auto* avgCmd = app.add_subcommand("average", "Average distance between two times");
+    addRangeOptions(avgCmd, avgOpts, true);
+    avgCmd->callback([&rc] { rc = guarded([] { return average(avgOpts); }); });
+
+    static RangeOptions intOpts;
+    static bool stopAtBaseline = false;
+    auto* intCmd = app.add_subcommand("integral", "Integral of distance over time (units * ms)");
+    addRangeOptions(intCmd, intOpts, true);
+    intCmd->add_flag("--stop-at-baseline", stopAtBaseline, "stop at the first value of 0 or less");
+    intCmd->callback([&rc] { rc = guarded([] { return integral(intOpts, stopAtBaseline); }); });
+
+    static RangeOptions spikeOpts;
+    static bool dryRun = false;
+    auto* spikeCmd = app.add_subcommand(
+        "despike", "Raise every dip below the highest distance so far (sub-graphs only)");
+    addRangeOptions(spikeCmd, spikeOpts, false);
+    spikeCmd->get_option("--graph")->required();
+    spikeCmd->add_flag("--dry-run", dryRun, "only count the points that would move");
+    spikeCmd->callback([&rc] { rc = guarded([] { return despike(spikeOpts, dryRun); }); });
+}
