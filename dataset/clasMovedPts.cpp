@@ -1,0 +1,300 @@
+#include "dataset/clasMovedPts.h"
+
+#include "settings/NumberedError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Source = "Moved Points";
+constexpr std::uint32_t FilterBits = 1u << 20;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::uint64_t decodeLE(const unsigned char* p, int width) {
+    std::uint64_t u = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        u = u << 8 | p[i];
+    }
+    return u;
+}
+
+void encodeLE(std::uint64_t u, int width, unsigned char* p) {
+    for (int i = 0; i < width; ++i) {
+        p[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFFu);
+    }
+}
+
+// True when all len bytes at offset could be read.
+bool readWhole(const std::string& path, long long offset, unsigned char* buf, std::size_t len) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < len) {
+        const ssize_t r =
+            ::pread(fd.get(), buf + done, len - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
+int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
+               std::size_t len) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return errno;
+    }
+    std::size_t done = 0;
+    while (done < len) {
+        const ssize_t w =
+            ::pwrite(fd.get(), buf + done, len - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return w < 0 ? errno : EIO;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return fd.close() ? 0 : errno;
+}
+
+// As on Windows, an existing file without write permission is read-only even for the
+// superuser.
+bool bReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+[[noreturn]] void throwWriteError(long pageNr, const char* which, const std::string& path, int err,
+                                  const char* consequence) {
+    throw NumberedError(clasMovedPts::ErrFileAccess, Source,
+                        "Cannot write page " + std::to_string(pageNr) + " of the moved-point " +
+                            which + " file " + path + " (" + std::strerror(err) + "); " +
+                            consequence);
+}
+
+} // namespace
+
+void clasMovedPts::Setup(const std::string& locationFile, const std::string& valueFile) {
+    locationFile_ = locationFile;
+    valueFile_ = valueFile;
+    cache_.clear();
+    filter_.clear();
+    endKnown_ = false;
+    struct stat st {};
+    noFile_ = ::stat(locationFile_.c_str(), &st) != 0;
+    if (noFile_) {
+        endKnown_ = true;
+        return;
+    }
+    pageAt(1);
+}
+
+bool clasMovedPts::bReadPage(long pageNr, Page& rPage) const {
+    static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559,
+                  "value pages hold IEEE doubles");
+    std::array<unsigned char, ValuePageBytes> bytes;
+    if (!readWhole(locationFile_, static_cast<long long>(pageNr - 1) * LocationPageBytes,
+                   bytes.data(), LocationPageBytes)) {
+        return false;
+    }
+    for (int i = 0; i < SlotsPerPage; ++i) {
+        const auto u = static_cast<std::uint32_t>(decodeLE(bytes.data() + 4 * i, 4));
+        std::memcpy(&rPage.locations[i], &u, 4);
+    }
+    if (!readWhole(valueFile_, static_cast<long long>(pageNr - 1) * ValuePageBytes, bytes.data(),
+                   ValuePageBytes)) {
+        return false;
+    }
+    for (int i = 0; i < SlotsPerPage; ++i) {
+        const std::uint64_t u = decodeLE(bytes.data() + 8 * i, 8);
+        std::memcpy(&rPage.values[i], &u, 8);
+    }
+    return true;
+}
+
+const clasMovedPts::Page* clasMovedPts::pageAt(long pageNr) {
+    if (pageNr <= static_cast<long>(cache_.size())) {
+        return cache_[pageNr - 1].get();
+    }
+    // Pages enter the cache in order, so only the page after the cached ones is ever asked for.
+    if (endKnown_ || pageNr != static_cast<long>(cache_.size()) + 1) {
+        return nullptr;
+    }
+    auto page = std::make_unique<Page>();
+    if (!bReadPage(pageNr, *page)) {
+        endKnown_ = true;
+        return nullptr;
+    }
+    addToCache(std::move(page));
+    return cache_.back().get();
+}
+
+void clasMovedPts::addToCache(std::unique_ptr<Page> page) {
+    for (const std::int32_t loc : page->locations) {
+        if (loc != 0) {
+            markInFilter(loc);
+        }
+    }
+    cache_.push_back(std::move(page));
+}
+
+void clasMovedPts::markInFilter(std::int32_t location) {
+    if (filter_.empty()) {
+        filter_.assign(FilterBits / 64, 0);
+    }
+    const std::uint32_t bit = static_cast<std::uint32_t>(location) & (FilterBits - 1);
+    filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+}
+
+inline bool clasMovedPts::bMaybeInFilter(std::int32_t location) const {
+    if (filter_.empty()) {
+        return false;
+    }
+    const std::uint32_t bit = static_cast<std::uint32_t>(location) & (FilterBits - 1);
+    return (filter_[bit / 64] >> (bit % 64)) & 1u;
+}
+
+void clasMovedPts::Check4MovedPt(long location, bool& rbMoved, double& rdNewValue) {
+    rbMoved = false;
+    if (noFile_ || location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
+        return;
+    }
+    const auto n = static_cast<std::int32_t>(location);
+    if (endKnown_ && !bMaybeInFilter(n)) {
+        return;
+    }
+    searchPages(n, rbMoved, rdNewValue);
+}
+
+// Kept out of Check4MovedPt, which most questions leave at the filter.
+__attribute__((noinline)) void clasMovedPts::searchPages(std::int32_t n, bool& rbMoved,
+                                                         double& rdNewValue) {
+    const int slot = n % SlotsPerPage;
+    // Each step reaches one page further; the search ends at the first unreadable page.
+    for (long p = 1;; ++p) {
+        const Page* page = pageAt(p);
+        if (!page || page->locations[slot] == 0) {
+            return;
+        }
+        if (page->locations[slot] == n) {
+            rbMoved = true;
+            rdNewValue = page->values[slot];
+            return;
+        }
+    }
+}
+
+void clasMovedPts::StoreMovedPtInFile(long location, double newValue, bool& rbAlreadyMoved) {
+    rbAlreadyMoved = false;
+    if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
+        throw NumberedError(ErrInvalidLocation, Source,
+                            "Location " + std::to_string(location) +
+                                " cannot be stored as a moved point (locations run from 1 to " +
+                                std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
+    }
+    if (locationFile_.empty() || valueFile_.empty()) {
+        throw NumberedError(ErrFileAccess, Source, "No moved-point files have been set up");
+    }
+    for (const std::string* path : {&valueFile_, &locationFile_}) {
+        if (bReadOnly(*path)) {
+            throw NumberedError(ErrFileAccess, Source,
+                                "The moved-point file " + *path +
+                                    " is read-only; the point was not moved");
+        }
+    }
+    const auto n = static_cast<std::int32_t>(location);
+    const int slot = n % SlotsPerPage;
+    long p = 1;
+    const Page* found = nullptr;
+    for (;; ++p) {
+        found = pageAt(p);
+        if (!found || found->locations[slot] == 0) {
+            break;
+        }
+        if (found->locations[slot] == n) {
+            rbAlreadyMoved = true;
+            break;
+        }
+    }
+    auto updated = found ? std::make_unique<Page>(*found) : std::make_unique<Page>();
+    updated->locations[slot] = n;
+    updated->values[slot] = newValue;
+
+    std::array<unsigned char, ValuePageBytes> values;
+    std::array<unsigned char, LocationPageBytes> locations;
+    for (int i = 0; i < SlotsPerPage; ++i) {
+        std::uint64_t u;
+        std::memcpy(&u, &updated->values[i], 8);
+        encodeLE(u, 8, values.data() + 8 * i);
+        std::uint32_t l;
+        std::memcpy(&l, &updated->locations[i], 4);
+        encodeLE(l, 4, locations.data() + 4 * i);
+    }
+    const long long valueOffset = static_cast<long long>(p - 1) * ValuePageBytes;
+    const long long locationOffset = static_cast<long long>(p - 1) * LocationPageBytes;
+    // The value first: a value without its location is never looked at.
+    if (const int err = writeWhole(valueFile_, valueOffset, values.data(), ValuePageBytes)) {
+        throwWriteError(p, "value", valueFile_, err, "the point was not moved");
+    }
+    if (const int err =
+            writeWhole(locationFile_, locationOffset, locations.data(), LocationPageBytes)) {
+        if (found) {
+            // Put the old values back, so that a point moved before keeps its old value.
+            std::array<unsigned char, ValuePageBytes> old;
+            for (int i = 0; i < SlotsPerPage; ++i) {
+                std::uint64_t u;
+                std::memcpy(&u, &found->values[i], 8);
+                encodeLE(u, 8, old.data() + 8 * i);
+            }
+            writeWhole(valueFile_, valueOffset, old.data(), ValuePageBytes);
+        }
+        // What is on disk from this page on is no longer certain: read it again when asked.
+        cache_.resize(static_cast<std::size_t>(p - 1));
+        endKnown_ = false;
+        throwWriteError(p, "location", locationFile_, err, "the point was not moved");
+    }
+    if (p <= static_cast<long>(cache_.size())) {
+        *cache_[p - 1] = *updated;
+        markInFilter(n);
+    } else {
+        addToCache(std::move(updated));
+        endKnown_ = false;
+    }
+    noFile_ = false;
+}

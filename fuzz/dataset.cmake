@@ -1,0 +1,2 @@
+qn2_add_fuzzer(fuzz_points_removed fuzz_points_removed.cpp qn2_dataset)
+qn2_add_fuzzer(fuzz_points_moved fuzz_points_moved.cpp qn2_dataset)

@@ -1,0 +1,90 @@
+// Arbitrary bytes split into a moved-point location file and value file: a location reported
+// as moved is in its slot of a location page, and a stored point is found again, by the
+// object that stored it and by a fresh one reading the files.
+#include "dataset/clasMovedPts.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool inSomeSlot(const std::string& locations, long n) {
+    const std::size_t slot = static_cast<std::size_t>(n % clasMovedPts::SlotsPerPage);
+    for (std::size_t at = slot * 4; at + 4 <= locations.size();
+         at += clasMovedPts::LocationPageBytes) {
+        std::uint32_t u = 0;
+        for (int k = 3; k >= 0; --k) {
+            u = u << 8 | static_cast<unsigned char>(locations[at + k]);
+        }
+        if (u == static_cast<std::uint32_t>(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string stem = "/tmp/qn2fuzz_points_" + std::to_string(getpid());
+    static const std::string ml = stem + ".ml01";
+    static const std::string mv = stem + ".mv01";
+    if (size < 2) {
+        return 0;
+    }
+    // The first two bytes say where the location file ends; an odd value leaves it missing.
+    const std::size_t split = (static_cast<std::size_t>(data[0]) << 8 | data[1]) % (size - 1);
+    const std::string locations(reinterpret_cast<const char*>(data) + 2, split);
+    const std::string values(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
+    std::remove(ml.c_str());
+    if (data[0] % 2 == 0) {
+        writeFile(ml, locations);
+    }
+    writeFile(mv, values);
+
+    clasMovedPts pts;
+    pts.Setup(ml, mv);
+    for (std::size_t at = 0; at + 4 <= locations.size(); at += 4) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, locations.data() + at, 4);
+        for (const long n : {static_cast<long>(static_cast<std::int32_t>(u)), long(at / 4)}) {
+            bool moved = false;
+            double v = 0;
+            pts.Check4MovedPt(n, moved, v);
+            if (moved && (data[0] % 2 != 0 || !inSomeSlot(locations, n))) {
+                std::abort();
+            }
+        }
+    }
+
+    std::uint32_t u = 0;
+    std::memcpy(&u, data + size - 2, 2);
+    const long n = static_cast<long>(u) * 37 + 1;
+    const double stored = static_cast<double>(size) / 3.0;
+    bool already = false;
+    pts.StoreMovedPtInFile(n, stored, already);
+    clasMovedPts fresh;
+    fresh.Setup(ml, mv);
+    for (clasMovedPts* p : {&pts, &fresh}) {
+        bool moved = false;
+        double v = 0;
+        p->Check4MovedPt(n, moved, v);
+        if (!moved || v != stored) {
+            std::abort();
+        }
+    }
+    std::remove(ml.c_str());
+    std::remove(mv.c_str());
+    return 0;
+}
