@@ -1,0 +1,55 @@
+#pragma once
+
+#include "recorderlink/QN2PageCodec.h"
+#include "recorderlink/QN2PageSource.h"
+
+#include <array>
+#include <cstdint>
+
+// The recorder's settings pages, read lazily through a page source and cached, decoded into
+// numbered settings (QN2Stn). A page whose read fails stays unread: its values are whatever its
+// cache holds (zero for a page never read) and the next access tries again.
+class clsQN2Settings {
+public:
+    // The source must outlive the object.
+    explicit clsQN2Settings(QN2PageSource& source = deviceConnectionPages());
+
+    // Page 6, offset 30.
+    std::uint8_t bytHardwareSettingByte();
+    // Puts the byte into the cached page 6 (not re-read first), sets its check byte and writes
+    // the page; rbSettingsWritten = the recorder accepted it. The cache keeps the new bytes
+    // either way.
+    void SetHardwareSettingsByte(std::uint8_t vbytNewByte, bool& rbSettingsWritten);
+    // The setting numbered venQN2Stn (512..545); 0 for any other number.
+    long lUQ2GetSettingNr(long venQN2Stn);
+    // Entry vlN (0..15) of series 612 (VS) or 613 (VT); 0 for any other code or entry.
+    long lUQ2GetNthOrderedSettingNr(long vlN, long venQN2Stn);
+    // Marks every cached page unread.
+    void ResetSettings();
+
+    bool bPageRead(int page) const;
+    // Reads every page that carries settings (2, 4, 6, 7, 8) not read yet; true when all of
+    // them are now read.
+    bool bSettingPagesRead();
+
+private:
+    struct Page {
+        std::array<std::uint8_t, QN2PageCodec::PageBytes> bytes{};
+        bool read = false;
+    };
+
+    void ReadPage(int page);
+    std::uint8_t bytPageByte(int offset, int page);
+    long lPage16(int offset, int page);
+    long lPage24(int offset, int page);
+    long lPageBcd1(int offset, int page);
+    long lPageBcd2(int offset, int page);
+    long lPageBcd3(int offset, int page);
+    long lPageBcd4(int offset, int page);
+    long lSignedBcd(int offset, int page, int magnitudeBytes);
+    long lBit(int offset, int page, int bit);
+    void ClearPages();
+
+    QN2PageSource& source_;
+    std::array<Page, QN2PageCodec::NrPages> pages_{};
+};

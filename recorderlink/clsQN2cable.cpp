@@ -1,0 +1,64 @@
+#include "recorderlink/clsQN2cable.h"
+
+#include "rawdata/RawDataOrder.h"
+#include "recorderlink/RawFileWriter.h"
+#include "recorderlink/USBforQN2.h"
+
+static_assert(clsQN2cable::RingWords == RawDataOrder::RingWords);
+
+clsQN2cable::clsQN2cable()
+    : raw_(static_cast<std::size_t>(RingWords)), ordered_(static_cast<std::size_t>(RingWords)),
+      progress_([this](long pct) { SetPercentDownload(pct); }) {}
+
+clsQN2cable::~clsQN2cable() {
+    try {
+        CloseCable();
+    } catch (...) {
+        // A handler failing while its owner goes away changes nothing here.
+    }
+}
+
+void clsQN2cable::CloseCable() {
+    if (!USBforQN2::bIsOpen()) {
+        return;
+    }
+    USBforQN2::Close();
+    downloadOK_ = false;
+    if (onOpenClosed_) {
+        onOpenClosed_(false);
+    }
+}
+
+bool clsQN2cable::bCableOpen() const {
+    return USBforQN2::bIsOpen();
+}
+
+void clsQN2cable::DownloadToArray(long vlATrig, long vlPreTriggerPts) {
+    bool ok = false;
+    long result = 0;
+    USBforQN2::ReadTest(raw_.data(), progress_, ok, result);
+    downloadOK_ = ok;
+    downloadResult_ = result;
+    // Signed and unsigned views of one word may alias.
+    RawDataOrder::ringToFile(reinterpret_cast<const std::uint16_t*>(raw_.data()), vlATrig,
+                             vlPreTriggerPts, ordered_.data());
+}
+
+void clsQN2cable::WriteArrayToFile(const std::string& vsFileWithPath, bool& rbFileWritten) {
+    rbFileWritten = RawFileWriter::bWriteWords(vsFileWithPath, ordered_.data(), ordered_.size());
+}
+
+void clsQN2cable::SetPercentDownload(long vlPctDone) {
+    percentDone_ = vlPctDone;
+    if (onPercentDone_) {
+        onPercentDone_(vlPctDone);
+    }
+}
+
+void clsQN2cable::setCableOpenClosedChangeHandler(std::function<void(bool)> handler) {
+    onOpenClosed_ = std::move(handler);
+}
+
+void clsQN2cable::setPercentDoneHandler(std::function<void(long)> handler) {
+    onPercentDone_ = std::move(handler);
+}

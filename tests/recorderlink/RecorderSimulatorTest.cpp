@@ -1,0 +1,261 @@
+// The simulated recorder through the real device library (dlopen of libquenlo2.so).
+#include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "recorderlink/QN2PageCodec.h"
+#include "recorderlink/QN2Stn.h"
+#include "recorderlink/USBforQN2.h"
+#include "recorderlink/clsQN2Settings.h"
+#include "recorderlink/clsQN2cable.h"
+#include "recorderlink/quenlo2/RecorderImage.h"
+#include "settings/NumberedError.h"
+#include "tools/Qn2VodModel.h"
+
+#include "tests/recorderlink/SimulatedRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<long> downloadProgress(clsQN2cable& cable, long atrig = 0, long pre = 0) {
+    std::vector<long> progress;
+    cable.setPercentDoneHandler([&](long p) { progress.push_back(p); });
+    cable.DownloadToArray(atrig, pre);
+    cable.setPercentDoneHandler(nullptr);
+    return progress;
+}
+
+TEST(RecorderSimulator, FolderIsMadeOnFirstUseWithTheModelsTest) {
+    SimulatedRecorder rec(SimulatedRecorder::quickSetup(), false);
+    ASSERT_FALSE(fs::exists(rec.folder()));
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    EXPECT_EQ(fs::file_size(rec.file("pages.bin")), 33u * 64u);
+    EXPECT_EQ(fs::file_size(rec.file("memory.bin")), 2097152u);
+    EXPECT_TRUE(fs::exists(rec.file("recorder.ini")));
+
+    // The pages hold the model's identity, calibration and test.
+    const Qn2RecorderValues v = RecorderImage::Record(RecorderSimulator::Setup{}).values;
+    clsQN2Settings s;
+    const struct {
+        const char* name;
+        long number;
+        long value;
+    } cases[] = {
+        {"serial", QN2Stn::SerialNumber, v.serialNumber},
+        {"ATRIG", QN2Stn::ATRIG, v.atrig},
+        {"measurement", QN2Stn::Measurement, v.measurement},
+        {"DAC", QN2Stn::DAC, v.dac},
+        {"BP", QN2Stn::BP, v.triggerFlags},
+        {"speed", QN2Stn::SampleSpeedInHz, v.sampleSpeedHz},
+        {"pre-trigger", QN2Stn::PreTrigTimeCode, v.preTriggerPercent},
+        {"trigger level", QN2Stn::TLRW, v.trigLevelRaw},
+        {"CY", QN2Stn::CY, v.calibYear},
+        {"CD", QN2Stn::CD, v.calibDay},
+        {"CM", QN2Stn::CM, v.calibMonth},
+        {"calib nr", QN2Stn::CalibNr, v.calibNr},
+        {"VSinit", QN2Stn::VSinit, v.vsInit},
+        {"VF", QN2Stn::VF, v.vf},
+        {"VTF", QN2Stn::VTF, v.vtfAsRead()},
+        {"KVS", QN2Stn::KVS, v.kvs},
+        {"KVT", QN2Stn::KVT, v.kvt},
+        {"RP", QN2Stn::RP, v.rp},
+        {"RSRF", QN2Stn::RSRF, v.rsrf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s.lUQ2GetSettingNr(c.number), c.value);
+    }
+    for (long n = 0; n < 16; ++n) {
+        EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(n, QN2Stn::VTSeries), v.vt[std::size_t(n)]);
+        EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(n, QN2Stn::VSSeries), v.vs[std::size_t(n)]);
+    }
+}
+
+TEST(RecorderSimulator, NoneMeansNoRecorder) {
+    USBforQN2::UseLibrary("");
+    ::setenv("QUENLO2_SIMULATOR", "none", 1);
+    EXPECT_FALSE(USBforQN2::bOpenIfNeeded());
+    EXPECT_FALSE(USBforQN2::bIsOpen());
+    ::unsetenv("QUENLO2_SIMULATOR");
+}
+
+TEST(RecorderSimulator, DefaultFolder) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    ::unsetenv("QUENLO2_SIMULATOR");
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(RecorderSimulator::sFolder(), "/data/home/quenlo2-simulator");
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(RecorderSimulator::sFolder(), "/home/someone/.local/share/quenlo2-simulator");
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(RecorderSimulator, ProgressRisesFrom0To100) {
+    SimulatedRecorder rec;
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    clsQN2cable cable;
+    const auto progress = downloadProgress(cable);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GT(progress[i], progress[i - 1]);
+    }
+    EXPECT_TRUE(cable.bDownloadOK());
+}
+
+TEST(RecorderSimulator, DownloadIsTheModelsRing) {
+    const auto setup = SimulatedRecorder::quickSetup();
+    SimulatedRecorder rec(setup);
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    std::vector<std::int16_t> raw(1048576);
+    bool ok = false;
+    long result = -1;
+    USBforQN2::ReadTest(raw.data(), {}, ok, result);
+    ASSERT_TRUE(ok);
+    const auto ring = Qn2VodModel(RecorderImage::ModelParams(setup)).ringWords();
+    long bad = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        bad += ((static_cast<std::uint16_t>(raw[i]) >> 2) & 0xFFF) != ((ring[i] >> 2) & 0xFFF);
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(RecorderSimulator, PageWrites) {
+    SimulatedRecorder rec;
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    std::uint8_t page[64]{};
+    ASSERT_EQ(USBforQN2::lReadPage(6, page), 0);
+    page[30] = 0x0A;
+    page[63] = QN2PageCodec::checkByte(page);
+
+    std::uint8_t wrongCheck[64];
+    std::copy(page, page + 64, wrongCheck);
+    wrongCheck[63] ^= 1;
+    const struct {
+        const char* name;
+        long page;
+        std::uint8_t* bytes;
+        long result;
+    } cases[] = {
+        {"wrong check byte", 6, wrongCheck, RecorderSimulator::WriteRefused},
+        {"read-only page", 2, page, RecorderSimulator::PageReadOnly},
+        {"no such page", 33, page, RecorderSimulator::BadPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(USBforQN2::lWritePage(c.page, c.bytes), c.result);
+        std::uint8_t now[64]{};
+        ASSERT_EQ(USBforQN2::lReadPage(6, now), 0);
+        EXPECT_NE(now[30], 0x0A);
+    }
+    EXPECT_EQ(USBforQN2::lWritePage(6, page), 0);
+    std::uint8_t now[64]{};
+    ASSERT_EQ(USBforQN2::lReadPage(6, now), 0);
+    EXPECT_EQ(now[30], 0x0A);
+}
+
+TEST(RecorderSimulator, DamagedFolders) {
+    struct Case {
+        const char* name;
+        std::function<void(const SimulatedRecorder&)> damage;
+        long page8Result;
+        long downloadResult;
+    };
+    const Case cases[] = {
+        {"pages cut short",
+         [](const SimulatedRecorder& r) { fs::resize_file(r.file("pages.bin"), 300); },
+         RecorderSimulator::PageMissing, 0},
+        {"memory cut short",
+         [](const SimulatedRecorder& r) { fs::resize_file(r.file("memory.bin"), 1000000); }, 0,
+         RecorderSimulator::MemoryMissing},
+        {"memory missing", [](const SimulatedRecorder& r) { fs::remove(r.file("memory.bin")); }, 0,
+         RecorderSimulator::MemoryMissing},
+        {"download breaks off",
+         [](const SimulatedRecorder& r) {
+             RecorderSimulator::SetFailDownloadAtPercent(r.folder(), 40);
+         },
+         0, RecorderSimulator::TransferFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedRecorder rec;
+        c.damage(rec);
+        ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+        std::uint8_t page[64]{};
+        EXPECT_EQ(USBforQN2::lReadPage(8, page), c.page8Result);
+        clsQN2cable cable;
+        const auto progress = downloadProgress(cable);
+        EXPECT_EQ(cable.lDownloadResult(), c.downloadResult);
+        EXPECT_EQ(cable.bDownloadOK(), c.downloadResult == 0);
+        if (c.downloadResult == RecorderSimulator::TransferFailed) {
+            EXPECT_EQ(progress.back(), 40);
+        }
+    }
+}
+
+TEST(RecorderSimulator, APage6WriteDecidesTheNextTest) {
+    SimulatedRecorder rec;
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    const std::string memoryBefore = readBytes(rec.file("memory.bin"));
+    {
+        clsQN2Settings s;
+        ASSERT_EQ(s.lUQ2GetSettingNr(QN2Stn::Measurement), 41);
+        bool written = false;
+        s.SetHardwareSettingsByte(8 + 2, written); // 250 kHz, 50 %
+        ASSERT_TRUE(written);
+    }
+    USBforQN2::Close();
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    clsQN2Settings s;
+    EXPECT_EQ(s.lUQ2GetSettingNr(QN2Stn::Measurement), 42);
+    EXPECT_EQ(s.lUQ2GetSettingNr(QN2Stn::SampleSpeedInHz), 250000);
+    EXPECT_EQ(s.lUQ2GetSettingNr(QN2Stn::PreTriggerPts), 524287);
+    EXPECT_EQ(s.lUQ2GetSettingNr(QN2Stn::SerialNumber), 204117);
+    EXPECT_NE(s.lUQ2GetSettingNr(QN2Stn::ATRIG), 300000);
+    EXPECT_NE(readBytes(rec.file("memory.bin")), memoryBefore);
+    // Only one new test per programming.
+    USBforQN2::Close();
+    ASSERT_TRUE(USBforQN2::bOpenIfNeeded());
+    clsQN2Settings again;
+    EXPECT_EQ(again.lUQ2GetSettingNr(QN2Stn::Measurement), 42);
+}
+
+TEST(RecorderSimulator, ParametersTheModelRefusesAreReported) {
+    TempDir dir;
+    auto setup = SimulatedRecorder::quickSetup();
+    setup.sampleSpeedHz = 123456;
+    try {
+        RecorderSimulator::MakeFolder(dir.file("sim"), setup);
+        ADD_FAILURE() << "no error";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_EQ(e.source(), "Test Data Model");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("sim/pages.bin")));
+}
+
+TEST(RecorderImage, PagesRoundTripTheSetup) {
+    auto setup = SimulatedRecorder::quickSetup();
+    setup.sampleSpeedHz = 500000;
+    setup.preTriggerPercent = 75;
+    setup.breakEdge = false;
+    setup.triggerLevelRaw = 77;
+    setup.serialNumber = 123456;
+    setup.measurement = 999;
+    const auto back = RecorderImage::SetupOfPages(RecorderImage::Record(setup).pages);
+    EXPECT_EQ(back.sampleSpeedHz, 500000);
+    EXPECT_EQ(back.preTriggerPercent, 75);
+    EXPECT_FALSE(back.breakEdge);
+    EXPECT_EQ(back.triggerLevelRaw, 77);
+    EXPECT_EQ(back.serialNumber, 123456);
+    EXPECT_EQ(back.measurement, 999);
+}
+
+} // namespace
