@@ -861,8 +861,9 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
     y.assign(capacity + 1, 0.0);
 
     const bool openClosed = bShowOpenClosedCircuit(graphNr);
-    const bool hasRemoved = s.removedReady;
-    const bool hasMoved = s.movedReady;
+    // As the calculations do, the point files are asked only when the section counts points.
+    const bool hasRemoved = s.removedReady && bGraphHasRemovedPts(graphNr);
+    const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr);
     const std::vector<double>& table = s.table;
     const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
     const double m = dTimeMultiplier();
@@ -900,8 +901,46 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
     };
 
     reader_->SetupGetInteger(s.channel);
+    if (!hasRemoved && !hasMoved && !openClosed && !table.empty()) {
+        // Every location counts: buckets are plain runs of the samples, scanned in one pass.
+        std::vector<std::uint16_t> all(static_cast<std::size_t>(count));
+        CopySamples(first, count, all.data());
+        const double* tab = table.data();
+        auto valueAt = [&](long k) {
+            const std::size_t sample = all[static_cast<std::size_t>(k)];
+            return tab[sample < topIndex ? sample : topIndex];
+        };
+        for (long b = 0; b < count; b += bucket) {
+            const long e = std::min(count, b + bucket);
+            double mx = valueAt(b), mn = mx;
+            long imx = b, imn = b;
+            for (long k = b + 1; k < e; ++k) {
+                const double v = valueAt(k);
+                if (v > mx) {
+                    mx = v;
+                    imx = k;
+                }
+                if (v < mn) {
+                    mn = v;
+                    imn = k;
+                }
+            }
+            firstLoc = first + b;
+            firstV = valueAt(b);
+            lastLoc = first + e - 1;
+            lastV = valueAt(e - 1);
+            maxLoc = first + imx;
+            maxV = mx;
+            minLoc = first + imn;
+            minV = mn;
+            inBucket = e - b;
+            flush();
+        }
+        last = first - 1; // nothing left for the general walk below
+    }
     constexpr long chunk = 65536;
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(std::min(chunk, count)));
+    std::vector<std::uint16_t> samples(
+        static_cast<std::size_t>(std::max(1L, std::min(chunk, count))));
     for (long base = first; base <= last; base += chunk) {
         const long n = std::min(chunk, last - base + 1);
         CopySamples(base, n, samples.data());

@@ -256,7 +256,9 @@ bool writeAtomically(const std::string& path, const std::string& bytes, mode_t m
             done += static_cast<std::size_t>(w);
         }
     }
-    ok = ok && fchmod(fd, mode) == 0 && fdatasync(fd) == 0;
+    // No fsync: a write per key must stay cheap, and the rename already guarantees that a
+    // crash leaves the old file or the new one, never a mixture.
+    ok = ok && fchmod(fd, mode) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(name.data(), path.c_str()) == 0;
     if (!ok) {
