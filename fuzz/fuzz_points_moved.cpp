@@ -7,12 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <unistd.h>
 
 namespace {
+
+std::string scratchFolder() {
+    return std::filesystem::is_directory("/dev/shm")
+               ? std::string("/dev/shm")
+               : std::filesystem::temp_directory_path().string();
+}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -37,7 +44,7 @@ bool inSomeSlot(const std::string& locations, long n) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string stem = "/tmp/qn2fuzz_points_" + std::to_string(getpid());
+    static const std::string stem = scratchFolder() + "/qn2fuzz_points_" + std::to_string(getpid());
     static const std::string ml = stem + ".ml01";
     static const std::string mv = stem + ".mv01";
     if (size < 2) {

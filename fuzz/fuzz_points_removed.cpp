@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,12 @@
 #include <unistd.h>
 
 namespace {
+
+std::string scratchFolder() {
+    return std::filesystem::is_directory("/dev/shm")
+               ? std::string("/dev/shm")
+               : std::filesystem::temp_directory_path().string();
+}
 
 std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
     std::vector<std::int32_t> out(bytes.size() / 4);
@@ -36,7 +43,9 @@ std::string readAll(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/qn2fuzz_points_" + std::to_string(getpid()) + ".r01";
+    // In memory where possible: every store flushes the file.
+    static const std::string path =
+        scratchFolder() + "/qn2fuzz_points_" + std::to_string(getpid()) + ".r01";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
