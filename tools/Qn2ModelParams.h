@@ -71,7 +71,8 @@ struct Qn2ModelParams {
     long measurement = 37;
     std::string comment;        // line breaks as "\n" or "\r\n"
     std::string dateDownloaded; // "02:15 PM on 03 Mar 2010"; empty: the current time
-    // Empty: the shortest text that reads back as unitResistance.
+    // The "Unit resistance" text as the user typed it ("10,8" is fine); it must read back as
+    // unitResistance. Empty: the shortest text that does.
     std::string unitResistanceText;
     int triggerFlags = 1; // external trigger
     int trigLevelRaw = 128;

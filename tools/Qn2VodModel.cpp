@@ -2,6 +2,7 @@
 
 #include "rawdata/RawDataOrder.h"
 #include "settings/NumberedError.h"
+#include "settings/iniFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,16 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
     requireFinite("Unit resistance", p.unitResistance);
     if (p.unitResistance <= 0) {
         invalid("Unit resistance must be above 0");
+    }
+    if (!p.unitResistanceText.empty()) {
+        // The table reads the text, so it must say the same as the number the model uses.
+        double read = 0;
+        bool found = false;
+        iniFunctions::ParseDoubleCheckFound(p.unitResistanceText, read, found);
+        if (!found || read != p.unitResistance) {
+            invalid("Unit resistance text \"" + p.unitResistanceText + "\" does not read as " +
+                    std::to_string(p.unitResistance));
+        }
     }
     requireFinite("Probe length", p.probeLength);
     if (p.probeLength <= 0) {

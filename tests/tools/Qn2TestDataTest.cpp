@@ -104,6 +104,7 @@ const Scenario kScenarios[] = {
      [](Qn2ModelParams& p) {
          p.metres = false;
          p.unitResistance = 3.29; // ohms per foot
+         p.unitResistanceText = "3,29";
          p.probeLength = 60;
          p.column = {{10, 13000}, {45, 16000}};
          p.sampleSpeedHz = 100000;
@@ -506,6 +507,8 @@ TEST_F(Qn2TestDataTest, InvalidParametersAreRefused) {
         {"RSRF not above RP", [](Qn2ModelParams& p) { p.circuit.rsrf = p.circuit.rp; }},
         {"VF beyond its page field", [](Qn2ModelParams& p) { p.circuit.vf = 10000; }},
         {"serial number", [](Qn2ModelParams& p) { p.circuit.serialNumber = 1000000; }},
+        {"unit resistance text says otherwise",
+         [](Qn2ModelParams& p) { p.unitResistanceText = "10.9"; }},
         {"start reading beyond range",
          [](Qn2ModelParams& p) {
              p.unitResistance = 1000;
