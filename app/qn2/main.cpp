@@ -10,12 +10,15 @@ int main(int argc, char** argv) {
     // Subcommands are added here, one call per command file.
     addAnalysisCommands(app, rc);
     addRecorderCommands(app, rc);
-    (void)rc;
+    addExportCommands(app, rc);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? ExitCode::Ok : ExitCode::BadUsage;
+        if (e.get_exit_code() == 0) {
+            return app.exit(e); // --help
+        }
+        printError(std::string(e.what()) + " (run with --help for more information)");
+        return ExitCode::BadUsage;
     }
     return rc;
 }
