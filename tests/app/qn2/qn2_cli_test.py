@@ -15,8 +15,11 @@ failures = []
 passed = 0
 
 
+ENV = dict(os.environ)
+
+
 def run(*args):
-    return subprocess.run([qn2, *args], capture_output=True, text=True)
+    return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV)
 
 
 def check(name, condition, detail=""):
@@ -28,7 +31,8 @@ def check(name, condition, detail=""):
 
 
 with tempfile.TemporaryDirectory() as folder:
-    env = dict(os.environ, HOME=folder, XDG_DOCUMENTS_DIR=os.path.join(folder, "docs"))
+    # Nothing may reach the user's own folders.
+    ENV.update(HOME=folder, XDG_DOCUMENTS_DIR=os.path.join(folder, "docs"))
     subprocess.run([makeset, folder, "shot", "--quiet", "--comment", "true VOD 5200 then 6100 m/s"],
                    check=True)
     s = os.path.join(folder, "shot.qn2")
