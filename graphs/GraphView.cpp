@@ -1,5 +1,8 @@
 #include "graphs/GraphView.h"
 
+#include "settings/NumberFormat.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace GraphView {
@@ -31,6 +34,32 @@ void channelGraphYLimits(double& ymin, double& ymax) {
     if (ymax <= 1) {
         ymax = 1;
     }
+}
+
+std::string sDefaultSubGraphTitle(double xmin) {
+    return " VOD " + formatNumber(xmin, "#0.00") + " ms";
+}
+
+bool valueRangeIn(const std::vector<double>& x, const std::vector<double>& y, long n, double from,
+                  double to, double& rdYmin, double& rdYmax) {
+    constexpr double removed = -9999.19;
+    const long last = std::min<long>(n, static_cast<long>(std::min(x.size(), y.size())) - 1);
+    bool any = false;
+    for (long i = 1; i <= last; ++i) {
+        const double t = x[static_cast<std::size_t>(i)];
+        const double v = y[static_cast<std::size_t>(i)];
+        if (t < from || t > to || v == removed || !std::isfinite(v)) {
+            continue;
+        }
+        if (!any) {
+            rdYmin = rdYmax = v;
+            any = true;
+        } else {
+            rdYmin = std::min(rdYmin, v);
+            rdYmax = std::max(rdYmax, v);
+        }
+    }
+    return any;
 }
 
 } // namespace GraphView

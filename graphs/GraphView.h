@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // View arithmetic of the graph window, as pure functions of plain values.
 namespace GraphView {
 
@@ -19,5 +22,13 @@ Range zoomedRange(const Range& currentLevel, const Range& dragged);
 // The channel graph's Y limits before its first display: a minimum of 0 or more becomes -1,
 // a maximum of 1 or less becomes 1.
 void channelGraphYLimits(double& ymin, double& ymax);
+
+// The title Save As proposes for a view starting at xmin (ms): " VOD 12.34 ms".
+std::string sDefaultSubGraphTitle(double xmin);
+
+// Lowest and highest value of the 1-based series points whose time lies in [from, to],
+// removed points (-9999.19) left out; false when there is none.
+bool valueRangeIn(const std::vector<double>& x, const std::vector<double>& y, long n, double from,
+                  double to, double& rdYmin, double& rdYmax);
 
 } // namespace GraphView

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The open-set dialog without its window: the folders it starts in, the set files it lists,
+// what it shows of a chosen set, and the checks of "&Open". Messages go through the user
+// interaction in force.
+namespace OpenSetSteps {
+
+// Expands the compressed data file into the raw data file; false when that fails.
+using Expander = std::function<bool(const std::string& compressedFile, const std::string& rawFile)>;
+
+struct Selection {
+    std::string name;       // the set file's name with its extension
+    std::string comment;    // "FileComment", line breaks restored; empty when absent
+    std::string serialNr;   // "Serial Number"; empty when absent
+    bool fileError = false; // "Errors" is "T" in any letter case
+};
+
+// The default data folder.
+std::string sHomeFolder();
+// The configured "Quenlo II Analysis Start Directory" when it names a folder, else the default
+// data folder.
+std::string sStartFolder();
+// Stores folder as the start folder.
+void SetStartDirectory(const std::string& folder);
+
+// Names of the set files ("*.qn2", letter case ignored) in folder, sorted; empty when the
+// folder cannot be read.
+std::vector<std::string> SetFilesIn(const std::string& folder);
+Selection Select(const std::string& folder, const std::string& name);
+
+// The name box takes letters A-Z and a-z, digits and backspace (8).
+bool bNameKeyAllowed(int key);
+
+// The checks of "&Open" in their order. Answers the set file to open, or empty after a refusal
+// (its message shown). Without an expander a compressed data file cannot be expanded.
+std::string sCheckOpen(const std::string& folder, const std::string& name, const Expander& expand);
+
+} // namespace OpenSetSteps

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// The start-up of the windowed program, without its windows: the command line, the drivers
+// folder, the installation-path check and the opening of a set file named on the command line.
+// Messages go through the user interaction in force.
+namespace StartupSteps {
+
+extern const char* const PeriodWarning;
+
+// The set file named on the command line: every double quote removed; empty when 5 characters
+// or fewer remain.
+std::string sCommandLinePath(const std::string& commandLine);
+
+// Whether the set file at path may be opened at start: it exists, its "DataCollector" names a
+// kind this program converts and its download had no errors. Shows "The file ... had errors
+// while downloading and could not be opened." or "Could not open " + path when it may not.
+bool bCommandLineFileOpens(const std::string& path);
+
+// installFolder + "/drivers", a doubled "/" collapsed to one.
+std::string sDriversFolder(const std::string& installFolder);
+
+// Shows the period warning when the folder's path contains "."; answers whether it did.
+bool bWarnAboutPeriod(const std::string& installFolder);
+
+// Opens the set file as the first data set, not silently; shows "Could not open " + path when
+// the opening raises an error. Answers whether the data set opened.
+bool bOpenCommandLineFile(const std::string& path);
+
+} // namespace StartupSteps

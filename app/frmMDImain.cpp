@@ -1,0 +1,288 @@
+#include "app/frmMDImain.h"
+
+#include "app/core/MainWindowRules.h"
+#include "app/core/RetrievalWindows.h"
+#include "app/core/StartupSteps.h"
+#include "app/frmIntroBx.h"
+#include "app/frmOpenSet.h"
+#include "graphs/msgGraphs.h"
+#include "graphs/qt/MdiArrange.h"
+#include "graphs/qt/frmChangeAxes.h"
+#include "graphs/qt/frmToolbar.h"
+#include "settings/NumberedError.h"
+#include "settings/UserInteraction.h"
+#include "settings/mlUtils.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+frmMDImain::frmMDImain()
+    : mdiArea_(new QMdiArea), picMessage_(new QFrame), lblMessage_(new QLabel),
+      toolbar_(new frmToolbar(this)), axisDialog_(new frmChangeAxes(this)) {
+    setObjectName("frmMDImain");
+    setWindowTitle("QuenloII");
+    mdiArea_->setObjectName("mdiArea");
+    mdiArea_->setBackground(QColor(128, 128, 128));
+    picMessage_->setObjectName("picMessage");
+    picMessage_->setFrameShape(QFrame::StyledPanel);
+    lblMessage_->setObjectName("lblMessage");
+    auto* messageLayout = new QHBoxLayout(picMessage_);
+    messageLayout->setContentsMargins(6, 2, 6, 2);
+    messageLayout->addWidget(lblMessage_);
+    picMessage_->hide();
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(mdiArea_, 1);
+    layout->addWidget(picMessage_);
+    setCentralWidget(central);
+    buildMenus();
+
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1280, 800);
+    resize(std::min(1280, screen.width() - 20), std::min(860, screen.height() - 40));
+}
+
+frmMDImain::~frmMDImain() {
+    // Graph windows belong to their graph objects; they go before the MDI area does.
+    msgGraphs::CloseAllDataSets();
+}
+
+void frmMDImain::buildMenus() {
+    menuBar()->setNativeMenuBar(false);
+    QMenu* file = menuBar()->addMenu("&File");
+    file->menuAction()->setObjectName("MenuFile");
+    QAction* exitItem = file->addAction("E&xit");
+    exitItem->setObjectName("MenuExit");
+    connect(exitItem, &QAction::triggered, this, &frmMDImain::ProcessMdiMainExit);
+
+    QAction* analyze = menuBar()->addAction("&Analyze");
+    analyze->setObjectName("MenuAnalyze");
+    connect(analyze, &QAction::triggered, this, &frmMDImain::SetupForAnalysis);
+    QAction* retrieve = menuBar()->addAction("&Retrieve");
+    retrieve->setObjectName("MenuRetrieve");
+    connect(retrieve, &QAction::triggered, this, &frmMDImain::SetupForRetrieval);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->menuAction()->setObjectName("MenuHelp");
+    struct Manual {
+        const char* caption;
+        const char* name;
+        const char* document;
+    };
+    const Manual manuals[] = {
+        {"Grando Operations Manual.pdf ", "MenuGrandoManual",
+         "Grando_Operations_Manual_Edition_March_2000.pdf"},
+        {"Tovin Operations Manual.pdf", "MenuTovinManual", "Tovin Operations Manual Edition 1.pdf"},
+        {"VOD Operations Manual.pdf ", "MenuVodManual",
+         "Pellam_VOD_Operations_Manual_Edition_4.pdf"},
+        {"Scope Operations Manual.pdf", "MenuScopeManual",
+         "Pellam_SCOPE_Operations_Manual_Edition_4.pdf"},
+        {"Field Operations Guide for Vibration Equipment.pdf", "MenuVibrationManual",
+         "Field_Operations_Guide_for_Vibration_Equipment_Edition_1.pdf"},
+    };
+    for (const Manual& m : manuals) {
+        QAction* a = help->addAction(m.caption);
+        a->setObjectName(m.name);
+        const std::string document = m.document;
+        connect(a, &QAction::triggered, this, [this, document] { openManual(document); });
+    }
+    QMenu* drivers = help->addMenu("Driver Files Location");
+    drivers->menuAction()->setObjectName("MenuDriverFiles");
+    drivers->addAction("not found")->setObjectName("MenuDriverFilesLoc");
+    QAction* copyDrivers = drivers->addAction("Copy Driver Location to Clipboard");
+    copyDrivers->setObjectName("MenuCopyDriverDir");
+    connect(copyDrivers, &QAction::triggered, this, [this] {
+        userInteraction().setClipboardText(StartupSteps::sDriversFolder(installFolder()));
+    });
+    QAction* about = help->addAction("About");
+    about->setObjectName("MenuHelpAbout");
+    connect(about, &QAction::triggered, this, [this] { MdiArrange::showAboutBox(this); });
+}
+
+std::string frmMDImain::installFolder() const {
+    return mlUtils::sNoTrailingBackslash(QCoreApplication::applicationDirPath().toStdString());
+}
+
+void frmMDImain::openManual(const std::string& document) {
+    mlUtils::OpenDocument(mlUtils::sProgramFolder() + document);
+}
+
+void frmMDImain::Startup(const std::string& commandLine) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().topLeft());
+    }
+    const std::string path = StartupSteps::sCommandLinePath(commandLine);
+    const bool openRequested = !path.empty() && StartupSteps::bCommandLineFileOpens(path);
+
+    const std::string install = installFolder();
+    QSettings settings("QuenloII", "QuenloII");
+    settings.beginGroup("General");
+    settings.setValue("Installed", QString::fromStdString(install));
+    settings.setValue("Drivers", QString::fromStdString(StartupSteps::sDriversFolder(install)));
+    settings.endGroup();
+    settings.sync();
+
+    StartupSteps::bWarnAboutPeriod(install);
+
+    bool opened = false;
+    if (openRequested && !commandLineOpened_) {
+        commandLineOpened_ = true;
+        opened = StartupSteps::bOpenCommandLineFile(path);
+    }
+    if (!opened) {
+        ShowIntroBox();
+    }
+    setWindowTitle("QuenloII");
+}
+
+frmIntroBx* frmMDImain::introBox() {
+    if (!introBox_) {
+        introBox_ = new frmIntroBx(this);
+        connect(introBox_, &frmIntroBx::commandChosen, this, &frmMDImain::introCommand);
+    }
+    return introBox_;
+}
+
+frmOpenSet* frmMDImain::openSetDialog() {
+    if (!openSet_) {
+        openSet_ = new frmOpenSet(this);
+    }
+    return openSet_;
+}
+
+void frmMDImain::ShowIntroBox() {
+    introBox()->showCentred();
+}
+
+void frmMDImain::UnloadIntroBox() {
+    if (introBox_) {
+        introBox_->hide();
+    }
+}
+
+void frmMDImain::introCommand(IntroCommand command) {
+    switch (command) {
+    case IntroCommand::Analyze:
+        SetupForAnalysis();
+        break;
+    case IntroCommand::Retrieve:
+        SetupForRetrieval();
+        break;
+    case IntroCommand::Program:
+        UnloadIntroBox();
+        MDIProgramQuenloII();
+        break;
+    case IntroCommand::Exit:
+        ProcessMdiMainExit();
+        break;
+    case IntroCommand::None:
+        break;
+    }
+}
+
+void frmMDImain::SetupForAnalysis() {
+    UnloadIntroBox();
+    openSetDialog()->Setup();
+}
+
+void frmMDImain::SetupForRetrieval() {
+    UnloadIntroBox();
+    if (!retrieval_) {
+        mlUtils::ShowMessage("Retrieving data from the recorder is not available yet.");
+        ShowIntroBox();
+        return;
+    }
+    try {
+        retrieval_->SetupForRetrieval();
+    } catch (const NumberedError& e) {
+        mlUtils::ShowMessage(e.description());
+        ShowIntroBox();
+    }
+}
+
+void frmMDImain::MDIProgramQuenloII() {
+    if (!retrieval_) {
+        mlUtils::ShowMessage("Programming the recorder is not available yet.");
+        ShowIntroBox();
+        return;
+    }
+    try {
+        retrieval_->SetupForProgramQN2();
+    } catch (...) {
+        retrieval_->UnloadProgramWindow();
+        mlUtils::ShowMessage("Error - could not find QuenloII.");
+        ShowIntroBox();
+    }
+}
+
+void frmMDImain::ProcessMdiMainExit() {
+    msgGraphs::CloseAllDataSets();
+    close();
+}
+
+void frmMDImain::closeEvent(QCloseEvent* event) {
+    if (!MainWindowRules::bMayClose()) {
+        event->ignore();
+        return;
+    }
+    toolbar_->hide();
+    axisDialog_->hide();
+    if (introBox_) {
+        introBox_->hide();
+    }
+    if (openSet_) {
+        openSet_->hide();
+    }
+    event->accept();
+    QApplication::quit();
+}
+
+void frmMDImain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    MdiArrange::arrangeIcons(mdiArea_);
+}
+
+void frmMDImain::ShowBottomMsg(const std::string& text) {
+    lblMessage_->setText(QString::fromStdString(text));
+    picMessage_->show();
+    lblMessage_->repaint();
+}
+
+void frmMDImain::CloseBottomMsg() {
+    picMessage_->hide();
+}
+
+bool frmMDImain::bottomMessageShown() const {
+    return picMessage_->isVisible();
+}
+
+QString frmMDImain::bottomMessage() const {
+    return lblMessage_->text();
+}
+
+void frmMDImain::SetNrPtsMoved(long moved) {
+    lblMessage_->setText(
+        QString::fromStdString(MainWindowRules::sMovedPointsText(moved, nrPtsToMove_)));
+}
+
+void frmMDImain::ShowMovedPtsStopButton() {
+    lblMessage_->clear();
+    picMessage_->show();
+}
+
+void frmMDImain::HideMovedPtsStopButton() {
+    picMessage_->hide();
+}

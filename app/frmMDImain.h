@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/core/IntroCommands.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMdiArea;
+class QFrame;
+class RetrievalWindows;
+class frmChangeAxes;
+class frmIntroBx;
+class frmOpenSet;
+class frmToolbar;
+
+// The main window "QuenloII": the MDI area holding every graph window, the menus, the bottom
+// message panel, and the tool windows it owns (tool palette, axis dialog, intro box, open-set
+// dialog).
+class frmMDImain : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMDImain();
+    ~frmMDImain() override;
+
+    // Start-up in its order: the window's place, the command line (the arguments after the
+    // program's name, joined by spaces), the per-user application settings, the installation
+    // folder's check, the data set named on the command line or the intro box, the caption.
+    void Startup(const std::string& commandLine);
+
+    void SetupForAnalysis();
+    void SetupForRetrieval();
+    void MDIProgramQuenloII();
+    // Closes every data set, then the main window.
+    void ProcessMdiMainExit();
+    void ShowIntroBox();
+    void UnloadIntroBox();
+    void ShowBottomMsg(const std::string& text);
+    void CloseBottomMsg();
+    void SetNrPts2move(long count) { nrPtsToMove_ = count; }
+    void SetNrPtsMoved(long moved);
+    void ShowMovedPtsStopButton();
+    void HideMovedPtsStopButton();
+    // The retrieval and programming windows (not owned); without them Retrieve and Program
+    // say that they are not available yet.
+    void setRetrievalWindows(RetrievalWindows* windows) { retrieval_ = windows; }
+
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    frmToolbar* toolPalette() const { return toolbar_; }
+    frmChangeAxes* axisDialog() const { return axisDialog_; }
+    frmIntroBx* introBox();
+    frmOpenSet* openSetDialog();
+    bool bottomMessageShown() const;
+    QString bottomMessage() const;
+    // The installation folder, without a trailing "/".
+    std::string installFolder() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void introCommand(IntroCommand command);
+    void openManual(const std::string& document);
+
+    QMdiArea* mdiArea_;
+    QFrame* picMessage_;
+    QLabel* lblMessage_;
+    frmToolbar* toolbar_;
+    frmChangeAxes* axisDialog_;
+    frmIntroBx* introBox_ = nullptr;
+    frmOpenSet* openSet_ = nullptr;
+    RetrievalWindows* retrieval_ = nullptr;
+    long nrPtsToMove_ = 0;
+    bool commandLineOpened_ = false;
+};

@@ -1,0 +1,830 @@
+#include "graphs/GraphWindowLogic.h"
+
+#include "analysis/TwoPointCalc.h"
+#include "dataset/clsDataset.h"
+#include "graphs/GraphShell.h"
+#include "graphs/TwoPointTexts.h"
+#include "graphs/clsGraph.h"
+#include "graphs/msgGraphs.h"
+#include "settings/NumberFormat.h"
+#include "settings/NumberedError.h"
+#include "settings/UserInteraction.h"
+#include "settings/ZandorIni_Utils.h"
+#include "settings/mlUtils.h"
+
+namespace {
+
+// Shared by every graph window: activating one window makes its graph current, which may
+// activate another.
+int activationDepth = 0;
+
+constexpr long Red = 255;
+constexpr long Black = 0;
+// Annotation numbers far beyond the list come from a damaged "NrAnnotations"; they are
+// appended instead of growing the list without bound.
+constexpr long MaxAnnotationGap = 10000;
+
+void showMessage(const std::string& text) {
+    mlUtils::ShowMessage(text);
+}
+
+} // namespace
+
+const char* const GraphWindowLogic::NotAvailable = "This function is not available yet.";
+
+GraphWindowLogic::GraphWindowLogic(GraphWindowView& view) : view_(view) {}
+
+int GraphWindowLogic::activationDepth() {
+    return ::activationDepth;
+}
+
+bool GraphWindowLogic::isSubGraph() const {
+    return graph_ && graph_->bIsEventGraph();
+}
+
+GraphView::Range GraphWindowLogic::currentRange() const {
+    return {state_.xmin, state_.xmax, state_.ymin, state_.ymax};
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the graph object calls
+
+void GraphWindowLogic::InitGraph(clsGraph* graph, long dataSetNr, long graphNr) {
+    graph_ = graph;
+    dataSetNr_ = dataSetNr;
+    graphNr_ = graphNr;
+    initialised_ = true;
+}
+
+void GraphWindowLogic::Load() {
+    const std::string plotFile = msgGraphs::sPlotFileToLoad();
+    loadedFromPlotFile_ = !plotFile.empty();
+    if (!(loadedFromPlotFile_ && PlotFile::load(plotFile, state_))) {
+        state_.xAxisTitle = "Time (ms)";
+        state_.yAxisTitle = "Distance";
+    }
+    printPreview_ = 0;
+    view_.showChartState(state_);
+}
+
+void GraphWindowLogic::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    view_.setWindowCaption(caption_);
+}
+
+void GraphWindowLogic::SetCurRootCaption(const std::string& caption) {
+    rootCaption_ = caption;
+    caption_ = (graph_ && graph_->dataset() ? graph_->sGetPrefix() : std::string()) + caption;
+    view_.setWindowCaption(caption_);
+}
+
+void GraphWindowLogic::SetCurrentFileInfo(const std::string& info) {
+    fileInfo_ = info;
+    view_.setFileInfo(info);
+}
+
+void GraphWindowLogic::SetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+                               double xmin, double xmax, double ymin, double ymax) {
+    n_ = n;
+    view_.setSeries(x, y, n);
+    const bool sub = isSubGraph();
+    const GraphView::Range shown = GraphView::firstDisplayRange({xmin, xmax, ymin, ymax}, sub);
+    state_.hasRange = true;
+    state_.xmin = shown.xmin;
+    state_.xmax = shown.xmax;
+    state_.ymin = shown.ymin;
+    state_.ymax = shown.ymax;
+    if (sub) {
+        view_.showSubGraphMenus(true);
+    } else {
+        view_.showSubGraphMenus(false);
+        state_.mainTitle = "QuenloII VOD Data";
+        state_.subTitle.clear();
+        if (graph_ && graph_->dataset()) {
+            state_.xAxisTitle = "Time (" + graph_->sCurTimeUnits() + ")";
+            state_.yAxisTitle = graph_->sQUstr();
+        }
+        SetCaption("Original VOD");
+    }
+    view_.showVodMenus(graph_ == nullptr || graph_->bIsVODgraph());
+    fullXmin_ = shown.xmin;
+    fullXmax_ = shown.xmax;
+    history_.reset(shown);
+    view_.showChartState(state_);
+    view_.redraw();
+    view_.showWindow();
+}
+
+void GraphWindowLogic::ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+                                 bool refresh) {
+    n_ = n;
+    view_.setSeries(x, y, n);
+    if (refresh) {
+        view_.redraw();
+        redrawn_ = true;
+    }
+}
+
+void GraphWindowLogic::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    setRange({xmin, xmax, ymin, ymax});
+}
+
+void GraphWindowLogic::SetYaxis() {
+    if (graph_) {
+        state_.yAxisTitle = " " + graph_->sQUstr();
+    }
+    view_.showChartState(state_);
+    view_.redraw();
+}
+
+void GraphWindowLogic::ProcessMsg(long code) {
+    if (unloaded_) {
+        return;
+    }
+    switch (code) {
+    case 1:
+        leavePickingState();
+        break;
+    case 2:
+        MenuZoom();
+        break;
+    case 3:
+        leavePickingState();
+        mode_ = ShowDataValue;
+        SetPointSelection(true);
+        msgGraphs::SetToolbarDataCursor();
+        break;
+    case 4:
+        leavePickingState();
+        enterTwoClickMode(DrawArrow, "Click on the 2 endpoints of the arrow.");
+        msgGraphs::graphShell().pressTool("DrawArrow");
+        break;
+    case 5:
+        Unzoom();
+        msgGraphs::ResetGraphToolbar();
+        break;
+    case 6:
+        leavePickingState();
+        enterTwoClickMode(DrawLine, "Click on the 2 endpoints of the line.");
+        msgGraphs::graphShell().pressTool("DrawLine");
+        break;
+    case 7:
+        Print();
+        msgGraphs::ResetGraphToolbar();
+        break;
+    case 8:
+        leavePickingState();
+        showMessage("Click on insertion point, then enter text.");
+        newText_ = "New Text";
+        mode_ = PlaceText;
+        msgGraphs::graphShell().pressTool("DrawText");
+        break;
+    case 9:
+        CalculateVodRegression();
+        msgGraphs::graphShell().pressTool("CalcVOD");
+        break;
+    case 10:
+        CalculateDelay();
+        msgGraphs::graphShell().pressTool("ShowDelay");
+        break;
+    case 43:
+        SetYaxis();
+        break;
+    case 44:
+        view_.restoreNormal();
+        break;
+    case 45:
+        view_.takeFocus();
+        break;
+    default:
+        // 61..68 and 73 come from the points box, which works on its own picked points.
+        break;
+    }
+}
+
+double GraphWindowLogic::dGraphValuePE(long code) {
+    switch (code) {
+    case 201:
+        return state_.xmin;
+    case 202:
+        return state_.xmax;
+    case 203:
+        return state_.ymin;
+    case 204:
+        return state_.ymax;
+    default:
+        return 0.0;
+    }
+}
+
+std::string GraphWindowLogic::sGraphValuePE(long code) {
+    switch (code) {
+    case 222:
+        return state_.mainTitle;
+    case 223:
+        return state_.subTitle;
+    case 224:
+        return state_.xAxisTitle;
+    case 225:
+        return state_.yAxisTitle;
+    default:
+        return {};
+    }
+}
+
+void GraphWindowLogic::SetGraphStrPE(long code, const std::string& text) {
+    switch (code) {
+    case 222:
+        state_.mainTitle = text;
+        break;
+    case 223:
+        state_.subTitle = text;
+        break;
+    case 224:
+        state_.xAxisTitle = text;
+        break;
+    case 225:
+        state_.yAxisTitle = text;
+        break;
+    default:
+        return;
+    }
+    view_.showChartState(state_);
+}
+
+void GraphWindowLogic::ExitClose() {
+    closingByProgram_ = true;
+    if (!unloaded_) {
+        view_.unload();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation, modes and point selection
+
+void GraphWindowLogic::SetThisAsCurrentGraph() {
+    if (graph_) {
+        graph_->SetAsCurGraph(caption_);
+    }
+}
+
+void GraphWindowLogic::Activated() {
+    if (::activationDepth >= 3 || unloaded_) {
+        return;
+    }
+    ++::activationDepth;
+    try {
+        SetThisAsCurrentGraph();
+        mode_ = NormalMouse;
+        pointSelection_ = false;
+        picked_ = 0;
+        lineEndCount_ = 0;
+        newText_.clear();
+        dragZoom_ = false;
+        view_.setDragZoom(false);
+        view_.setPointHotSpots(false, false);
+        msgGraphs::ResetGraphToolbar();
+        msgGraphs::ClosePointsBoxIfOpen();
+        msgGraphs::CloseAxisDialog();
+    } catch (...) {
+        // An activation that fails leaves the window as it is.
+    }
+    ::activationDepth = 0;
+}
+
+void GraphWindowLogic::SetPointSelection(bool on) {
+    pointSelection_ = on;
+    if (on) {
+        view_.setPointHotSpots(true, n_ < 500);
+        msgGraphs::OpenPointsBoxForGraph();
+        view_.takeFocus();
+    } else {
+        mode_ = NormalMouse;
+        view_.setPointHotSpots(false, false);
+        dragZoom_ = false;
+        view_.setDragZoom(false);
+        msgGraphs::ClosePointsBoxIfOpen();
+        msgGraphs::ResetGraphToolbar();
+    }
+    view_.redraw();
+    view_.setStatusBox(false, "");
+}
+
+void GraphWindowLogic::leavePickingState() {
+    picked_ = 0;
+    lineEndCount_ = 0;
+    newText_.clear();
+    if (pointSelection_) {
+        SetPointSelection(false);
+        return;
+    }
+    mode_ = NormalMouse;
+    if (dragZoom_) {
+        dragZoom_ = false;
+        view_.setDragZoom(false);
+    }
+    msgGraphs::ResetGraphToolbar();
+}
+
+void GraphWindowLogic::enterTwoClickMode(int mode, const std::string& prompt) {
+    showMessage(prompt);
+    lineEndCount_ = 0;
+    mode_ = mode;
+    view_.takeFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+void GraphWindowLogic::setRange(const GraphView::Range& r) {
+    state_.hasRange = true;
+    state_.xmin = r.xmin;
+    state_.xmax = r.xmax;
+    state_.ymin = r.ymin;
+    state_.ymax = r.ymax;
+    view_.showChartState(state_);
+}
+
+void GraphWindowLogic::replot(const GraphView::Range& r, bool force) {
+    redrawn_ = false;
+    if (graph_ && graph_->dataset()) {
+        graph_->ResetPlotPtsChannel(r.xmin, r.xmax, force, true);
+    }
+    if (!redrawn_) {
+        view_.redraw();
+    }
+}
+
+void GraphWindowLogic::MenuZoom() {
+    leavePickingState();
+    dragZoom_ = true;
+    view_.setDragZoom(true);
+    msgGraphs::SetToolbarZoom();
+}
+
+void GraphWindowLogic::ZoomCompleted(const GraphView::Range& dragged) {
+    if (!(dragged.xmax > dragged.xmin) || !(dragged.ymax > dragged.ymin)) {
+        return; // a click without a drag zooms nothing; zoom mode stays
+    }
+    view_.setStatusBox(true, " Processing Zoom");
+    SetThisAsCurrentGraph();
+    dragZoom_ = false;
+    view_.setDragZoom(false);
+    zoomed_ = true;
+    const GraphView::Range r = GraphView::zoomedRange(history_.current(), dragged);
+    setRange(r);
+    replot(r, false);
+    msgGraphs::ResetGraphToolbar();
+    history_.push(r);
+    view_.setStatusBox(false, "");
+}
+
+void GraphWindowLogic::PanCompleted(const GraphView::Range& shown) {
+    if (!(shown.xmax > shown.xmin) || !(shown.ymax > shown.ymin)) {
+        return;
+    }
+    setRange(shown);
+    replot(shown, false);
+}
+
+void GraphWindowLogic::Unzoom() {
+    GraphView::Range r;
+    if (history_.count() == 0) {
+        return;
+    }
+    view_.setStatusBox(true, " Processing Zoom");
+    history_.unzoom(r);
+    setRange(r);
+    replot(r, true);
+    view_.setStatusBox(false, "");
+}
+
+void GraphWindowLogic::ResetToFullRange() {
+    view_.setStatusBox(true, " Processing Zoom");
+    const GraphView::Range r = history_.resetToFullRange();
+    setRange(r);
+    replot(r, true);
+    view_.setStatusBox(false, "");
+}
+
+void GraphWindowLogic::ChangeAxes() {
+    const GraphView::Range r = currentRange();
+    msgGraphs::OpenAxisDialog(r.xmin, r.ymin, r.xmax, r.ymax);
+}
+
+void GraphWindowLogic::AxisDoubleClicked() {
+    ChangeAxes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks: the two-point functions, texts, lines and arrows
+
+void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
+    switch (mode_) {
+    case Delay:
+    case DeltaY:
+    case Vod2Points:
+    case VodRegression:
+        if (pointSelection_ && pointIndex0 >= 0) {
+            collectPoint(pointIndex0 + 1);
+        }
+        break;
+    case ShowDataValue:
+        if (pointIndex0 >= 0 && graph_) {
+            try {
+                double t = 0, v = 0;
+                graph_->Get1Pt(pointIndex0 + 1, t, v);
+                // The points box shows the clicked point once it exists; until then the bottom
+                // message line does.
+                userInteraction().setBottomMessage(formatNumber(t, "0.0000") + ", " +
+                                                   formatNumber(v, "0.00000"));
+            } catch (const NumberedError&) {
+                // A click outside the series shows nothing.
+            }
+        }
+        break;
+    case PlaceText:
+        if (pointIndex0 >= 0 && graph_) {
+            try {
+                graph_->Get1Pt(pointIndex0 + 1, x, y);
+            } catch (const NumberedError&) {
+                // Then the clicked position itself.
+            }
+        }
+        placeText(x, y);
+        break;
+    case DrawArrow:
+    case DrawLine:
+        collectLineEnd(x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void GraphWindowLogic::collectPoint(long index) {
+    ++picked_;
+    if (picked_ > 2) {
+        SetPointSelection(false);
+        return;
+    }
+    pickedIndex_[picked_ - 1] = index;
+    if (picked_ == 1) {
+        return;
+    }
+    if (pickedIndex_[0] == pickedIndex_[1]) {
+        picked_ = 1;
+        return;
+    }
+    finishTwoPointFunction(pickedIndex_[0], pickedIndex_[1]);
+}
+
+void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
+    const int mode = mode_;
+    try {
+        double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
+        graph_->Get2Pts(index1, index2, t1, y1, t2, y2);
+        switch (mode) {
+        case Vod2Points:
+            addLine(t1, y1, t2, y2,
+                    TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits()), Black);
+            break;
+        case VodRegression: {
+            bool ok = false;
+            double average = 0, slope = 0, intercept = 0;
+            TwoPointCalc::GetSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
+                                                   average, slope, intercept);
+            if (ok) {
+                addLine(t1, slope * t1 + intercept, t2, slope * t2 + intercept,
+                        TwoPointTexts::sRegressionVod(slope, graph_->sVODunits()), Black);
+            }
+            break;
+        }
+        case Delay:
+            addLine(t1, y1, t2, y1, TwoPointTexts::sDeltaT(t1, t2, graph_->sCurTimeUnits()), Black);
+            break;
+        case DeltaY:
+            addLine(t1, y1, t1, y2, TwoPointTexts::sDeltaY(y1, y2, graph_->sYunits()), Black);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // A calculation that fails draws nothing; the mode is still left.
+    }
+    mode_ = NormalMouse;
+    SetPointSelection(false);
+}
+
+std::size_t GraphWindowLogic::addAnnotation(int type, double x, double y, const std::string& text,
+                                            long colour) {
+    const long size = static_cast<long>(state_.annotations.size());
+    long nr = size;
+    if (graph_ && graph_->dataset()) {
+        try {
+            nr = graph_->lNextAnnotationNr() - 1;
+        } catch (const NumberedError&) {
+            nr = size;
+        }
+    }
+    if (nr < 0 || nr > size + MaxAnnotationGap) {
+        nr = size;
+    }
+    if (nr >= size) {
+        state_.annotations.resize(static_cast<std::size_t>(nr) + 1);
+    }
+    ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(nr)];
+    a.type = type;
+    a.x = x;
+    a.y = y;
+    a.text = text;
+    a.colour = colour;
+    return static_cast<std::size_t>(nr);
+}
+
+void GraphWindowLogic::addLine(double x1, double y1, double x2, double y2, const std::string& label,
+                               long labelColour) {
+    addAnnotation(43, x1, y1, "", Red);
+    addAnnotation(45, x2, y2, "", Red);
+    if (!label.empty()) {
+        addAnnotation(0, x2, y2, label, labelColour);
+    }
+    view_.showChartState(state_);
+    view_.redraw();
+}
+
+void GraphWindowLogic::placeText(double x, double y) {
+    const std::size_t placed = addAnnotation(0, x, y, "New Text", Black);
+    view_.showChartState(state_);
+    view_.redraw();
+    mode_ = NormalMouse;
+    newText_.clear();
+    // The annotation dialog edits the new text once it exists; until then an input box does.
+    const std::string text = userInteraction().inputBox("Enter the text.", "Edit Text", "New Text");
+    if (!text.empty()) {
+        state_.annotations[placed].text = text;
+        view_.showChartState(state_);
+        view_.redraw();
+    }
+    msgGraphs::ResetGraphToolbar();
+}
+
+void GraphWindowLogic::collectLineEnd(double x, double y) {
+    if (lineEndCount_ >= 2) {
+        lineEndCount_ = 0;
+    }
+    lineEnds_[lineEndCount_][0] = x;
+    lineEnds_[lineEndCount_][1] = y;
+    ++lineEndCount_;
+    if (lineEndCount_ < 2) {
+        return;
+    }
+    if (mode_ == DrawLine) {
+        addAnnotation(43, lineEnds_[0][0], lineEnds_[0][1], "", Red);
+        addAnnotation(45, lineEnds_[1][0], lineEnds_[1][1], "", Red);
+    } else {
+        addAnnotation(0, lineEnds_[0][0], lineEnds_[0][1], " ", Black);
+        addAnnotation(37, lineEnds_[1][0], lineEnds_[1][1], "", Red);
+    }
+    lineEndCount_ = 0;
+    view_.showChartState(state_);
+    mode_ = NormalMouse;
+    SetPointSelection(false);
+}
+
+void GraphWindowLogic::CalculateVod2Points() {
+    leavePickingState();
+    showMessage("Click on 2 points to calculate the VOD.");
+    SetPointSelection(true);
+    picked_ = 0;
+    mode_ = Vod2Points;
+}
+
+void GraphWindowLogic::CalculateVodRegression() {
+    leavePickingState();
+    showMessage("Click on 2 points to calculate the VOD.");
+    SetPointSelection(true);
+    picked_ = 0;
+    mode_ = VodRegression;
+}
+
+void GraphWindowLogic::CalculateDelay() {
+    leavePickingState();
+    showMessage("Click on 2 points.  The time between them will be shown.");
+    SetPointSelection(true);
+    picked_ = 0;
+    mode_ = Delay;
+}
+
+void GraphWindowLogic::CalculateDeltaY() {
+    leavePickingState();
+    showMessage("Click on 2 points.  The difference in value between them will be shown.");
+    SetPointSelection(true);
+    picked_ = 0;
+    mode_ = DeltaY;
+}
+
+void GraphWindowLogic::NotAvailableYet() {
+    showMessage(NotAvailable);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sub-graphs: Save As, Rename, Delete, closing
+
+bool GraphWindowLogic::savePlotFile(const std::string& path) {
+    ChartState s = state_;
+    s.hasRange = true;
+    return PlotFile::save(path, s);
+}
+
+void GraphWindowLogic::SaveAs() {
+    try {
+        const std::string title =
+            userInteraction().inputBox(" Enter the title of the new graph.", "New Graph Name",
+                                       GraphView::sDefaultSubGraphTitle(state_.xmin));
+        if (title.empty()) {
+            showMessage("Graph not saved.");
+            return;
+        }
+        clsDataset* ds = graph_ ? graph_->dataset() : nullptr;
+        if (!ds) {
+            showMessage("Error - graph not saved");
+            return;
+        }
+        const std::string temp = ds->sTempPlotName();
+        if (!savePlotFile(temp)) {
+            showMessage("Error - graph not saved");
+            return;
+        }
+        msgGraphs::SetPlotFileToLoad(temp);
+        try {
+            ds->SaveGraphAs(graphNr_, title, 16);
+        } catch (...) {
+            msgGraphs::SetPlotFileToLoad("");
+            throw;
+        }
+        msgGraphs::SetPlotFileToLoad("");
+    } catch (...) {
+        showMessage("Error - graph not saved");
+    }
+}
+
+void GraphWindowLogic::SaveCurrentStartEndTimes() {
+    if (!graph_) {
+        return;
+    }
+    try {
+        graph_->SaveStartEndTimes(state_.xmin, state_.xmax, state_.ymin, state_.ymax);
+    } catch (const NumberedError& e) {
+        showMessage(e.description());
+    }
+}
+
+void GraphWindowLogic::Rename() {
+    try {
+        const std::string name =
+            userInteraction().inputBox("Type the new graph name", "New Graph Name", caption_);
+        if (name.empty()) {
+            return;
+        }
+        SetCurRootCaption(name);
+        if (graph_ && graph_->dataset()) {
+            graph_->dataset()->SetCurGraphStr(graphNr_, 226, name);
+        }
+    } catch (...) {
+        // A rename that cannot be stored keeps the caption on screen only.
+    }
+}
+
+void GraphWindowLogic::Delete() {
+    if (!isSubGraph()) {
+        showMessage("Channel graphs cannot be deleted.");
+        return;
+    }
+    view_.minimize();
+    noSaveOnUnload_ = true;
+    try {
+        savePlotFile(graph_->sPlotFile());
+        graph_->DeleteCurGraph();
+    } catch (const NumberedError& e) {
+        showMessage(e.description());
+    }
+    view_.unload();
+}
+
+bool GraphWindowLogic::QueryClose() {
+    if (unloaded_) {
+        return true;
+    }
+    if (isSubGraph()) {
+        if (!noSaveOnUnload_) {
+            view_.minimize();
+            try {
+                savePlotFile(graph_->sPlotFile());
+            } catch (...) {
+                // The window closes even when its chart state cannot be kept.
+            }
+        }
+        graph_->SetClosedByUser();
+        unloaded_ = true;
+        return true;
+    }
+    if (closingByProgram_ || !graph_) {
+        view_.minimize();
+        unloaded_ = true;
+        return true;
+    }
+    showMessage("Channel graphs cannot be closed.");
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing and pictures
+
+void GraphWindowLogic::Print() {
+    try {
+        if (!view_.print()) {
+            showMessage("Error - Cannot print graph.");
+        }
+    } catch (...) {
+        showMessage("Error - Cannot print graph.");
+    }
+}
+
+void GraphWindowLogic::SetPrintPreviewMode(int preview) {
+    printPreview_ = preview;
+    view_.setPrintPreview(preview);
+}
+
+void GraphWindowLogic::CopyGraph() {
+    if (!view_.copyImage(GraphWindowView::ImageKind::Bitmap, 0, 0)) {
+        showMessage("Error - could not copy to clipboard");
+    }
+}
+
+void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind kind) {
+    using Kind = GraphWindowView::ImageKind;
+    if (target == PictureTarget::Clipboard) {
+        int w = 768, h = 1024;
+        const char* done =
+            kind == Kind::Jpeg ? "Jpeg copied to clipboard" : "Bitmap copied to clipboard";
+        if (kind == Kind::Vector) {
+            w = 5000;
+            h = 3600;
+            done = "MetaFile copied to clipboard";
+        }
+        bool ok = false;
+        try {
+            ok = view_.copyImage(kind, w, h);
+        } catch (...) {
+            ok = false;
+        }
+        showMessage(ok ? done : "Error - could not copy to clipboard");
+        return;
+    }
+    std::string name;
+    try {
+        int w = 1024, h = 768;
+        switch (kind) {
+        case Kind::Vector:
+            name = graph_->sGetMetaFileName();
+            w = 3600;
+            h = 5000;
+            break;
+        case Kind::Bitmap:
+            name = graph_->sGetBmpFileName();
+            break;
+        case Kind::Jpeg:
+            name = graph_->sGetJpgFileName();
+            ZandorIni_Utils::JpegExportSize(w, h);
+            if (h <= 0) {
+                h = w * 3 / 4; // the chart's own proportions on screen are 4:3
+            }
+            break;
+        }
+        if (!view_.saveImage(kind, name, w, h)) {
+            showMessage("Error : could not make file " + name);
+            return;
+        }
+        if (kind == Kind::Vector) {
+            userInteraction().setClipboardText(name);
+            showMessage("Created file: [nl]" + name +
+                        "[nl]This name has been copied to the clipboard so it can be entered in a "
+                        "File-Open dialog box.");
+        } else {
+            showMessage("Created file: [nl]" + name);
+        }
+    } catch (...) {
+        showMessage("Error : could not make file " + name);
+    }
+}
+
+void GraphWindowLogic::MakeDataFileFromAllChannels() {
+    if (view_.bMinimized()) {
+        view_.restoreNormal();
+    }
+    bool exported = false;
+    if (graph_) {
+        graph_->ExportAllChannelAscii(exported);
+    }
+}

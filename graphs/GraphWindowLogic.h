@@ -1,0 +1,159 @@
+#pragma once
+
+#include "graphs/ChartState.h"
+#include "graphs/GraphView.h"
+#include "graphs/GraphWindowInterface.h"
+#include "graphs/GraphWindowView.h"
+#include "graphs/ZoomHistory.h"
+
+#include <string>
+#include <vector>
+
+// The graph window's behaviour without a screen: modes, point selection, zoom and its history,
+// activation, Save As, Rename, Delete, the close rules, pictures and the chart state kept in
+// the plot file. The Qt graph window is a thin shell that forwards its events here and draws
+// what this class hands its view. Times in the data set's time unit, values in distance units.
+class GraphWindowLogic : public GraphWindowInterface {
+public:
+    enum Mode {
+        NormalMouse = 0,
+        ShowDataValue = 1,
+        Delay = 2,
+        DeltaY = 3,
+        RemoveBadPoint = 4,
+        MoveBadPoint = 5,
+        PlaceText = 6,
+        DrawArrow = 7,
+        DrawLine = 9,
+        Vod2Points = 10,
+        VodRegression = 11,
+        MoveBadPointValue = 25,
+    };
+    enum class PictureTarget { Clipboard, File };
+
+    static const char* const NotAvailable;
+
+    explicit GraphWindowLogic(GraphWindowView& view);
+
+    // GraphWindowInterface: what the graph object calls.
+    void SetParentObject(clsGraph* graph) override { graph_ = graph; }
+    void InitGraph(clsGraph* graph, long dataSetNr, long graphNr) override;
+    void Load() override;
+    void SetCaption(const std::string& caption) override;
+    void SetCurRootCaption(const std::string& caption) override;
+    void SetCurrentFileInfo(const std::string& info) override;
+    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+                 double xmax, double ymin, double ymax) override;
+    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+                   bool refresh) override;
+    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void SetYaxis() override;
+    void ProcessMsg(long code) override;
+    double dGraphValuePE(long code) override;
+    std::string sGraphValuePE(long code) override;
+    void SetGraphStrPE(long code, const std::string& text) override;
+    void ExitClose() override;
+
+    // Events of the window and its chart.
+    // The window became the active child window. Nested activations stop at a depth of 3.
+    void Activated();
+    // A rectangle dragged in zoom mode (data units).
+    void ZoomCompleted(const GraphView::Range& dragged);
+    // The chart was dragged to another range in normal mode.
+    void PanCompleted(const GraphView::Range& shown);
+    // A click in the chart at (x, y) in data units; pointIndex0 is the 0-based index of the
+    // data point hit while point hot spots are on, else -1.
+    void MouseClicked(double x, double y, long pointIndex0);
+    void AxisDoubleClicked();
+    // The close box (and every other close): answers whether the window may close.
+    bool QueryClose();
+
+    // Menu commands.
+    void MenuZoom();
+    void Unzoom();
+    void ResetToFullRange();
+    void ChangeAxes();
+    void SaveAs();
+    void SaveCurrentStartEndTimes();
+    void Rename();
+    void Delete();
+    void Print();
+    void SetPrintPreviewMode(int preview);
+    void CopyGraph();
+    void Picture(PictureTarget target, GraphWindowView::ImageKind kind);
+    void MakeDataFileFromAllChannels();
+    void CalculateVod2Points();
+    void CalculateVodRegression();
+    void CalculateDelay();
+    void CalculateDeltaY();
+    // Commands whose Parts are not built yet: they say so.
+    void NotAvailableYet();
+
+    // What the window shows, for its shell and for tests.
+    clsGraph* graph() const { return graph_; }
+    long graphNr() const { return graphNr_; }
+    long dataSetNr() const { return dataSetNr_; }
+    bool initialised() const { return initialised_; }
+    bool isSubGraph() const;
+    int mode() const { return mode_; }
+    bool pointSelection() const { return pointSelection_; }
+    bool dragZoomAllowed() const { return dragZoom_; }
+    bool zoomed() const { return zoomed_; }
+    bool loadedFromPlotFile() const { return loadedFromPlotFile_; }
+    bool unloaded() const { return unloaded_; }
+    int printPreview() const { return printPreview_; }
+    long pointCount() const { return n_; }
+    int pickedCount() const { return picked_; }
+    const std::string& caption() const { return caption_; }
+    const std::string& rootCaption() const { return rootCaption_; }
+    const std::string& fileInfo() const { return fileInfo_; }
+    GraphView::Range currentRange() const;
+    double fullXMin() const { return fullXmin_; }
+    double fullXMax() const { return fullXmax_; }
+    const ZoomHistory& zoomHistory() const { return history_; }
+    // Titles, annotations and the current range, as the plot file keeps them.
+    const ChartState& chartState() const { return state_; }
+    static int activationDepth();
+
+private:
+    void SetThisAsCurrentGraph();
+    void SetPointSelection(bool on);
+    void leavePickingState();
+    void enterTwoClickMode(int mode, const std::string& prompt);
+    void setRange(const GraphView::Range& r);
+    void replot(const GraphView::Range& r, bool force);
+    bool savePlotFile(const std::string& path);
+    void collectPoint(long index);
+    void finishTwoPointFunction(long index1, long index2);
+    void addLine(double x1, double y1, double x2, double y2, const std::string& label,
+                 long labelColour);
+    // Adds an annotation under the graph's next annotation number; answers its index.
+    std::size_t addAnnotation(int type, double x, double y, const std::string& text, long colour);
+    void placeText(double x, double y);
+    void collectLineEnd(double x, double y);
+
+    GraphWindowView& view_;
+    clsGraph* graph_ = nullptr;
+    bool closingByProgram_ = false;
+    std::string rootCaption_, caption_, fileInfo_;
+    bool noSaveOnUnload_ = false;
+    bool initialised_ = false;
+    bool zoomed_ = false;
+    bool loadedFromPlotFile_ = false;
+    bool pointSelection_ = false;
+    int mode_ = NormalMouse;
+    int printPreview_ = 0;
+    std::string newText_;
+    long graphNr_ = 0, dataSetNr_ = 0;
+    int picked_ = 0;
+    long pickedIndex_[2] = {0, 0};
+    int lineEndCount_ = 0;
+    double lineEnds_[2][2] = {{0, 0}, {0, 0}};
+    double fullXmin_ = 0, fullXmax_ = 0;
+    ZoomHistory history_;
+    ChartState state_;
+    long n_ = 0;
+    bool dragZoom_ = false;
+    bool unloaded_ = false;
+    bool redrawn_ = false;
+};

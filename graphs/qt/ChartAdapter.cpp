@@ -1,0 +1,381 @@
+#include "graphs/qt/ChartAdapter.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSvgGenerator>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NullValue = -9999.19;
+
+QColor colourOf(long value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+QFont titleFont(const QFont& base, int pointSize, bool bold, bool italic, bool underline) {
+    QFont f = base;
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    return f;
+}
+
+double lineWidthOf(int type) {
+    switch (type) {
+    case 38:
+        return 1.0;
+    case 44:
+        return 3.0;
+    default:
+        return 2.0;
+    }
+}
+
+} // namespace
+
+ChartAdapter::ChartAdapter(QWidget* parent)
+    : QObject(parent), plot_(new QCustomPlot(parent)), graph_(plot_->addGraph()),
+      mainTitle_(
+          new QCPTextElement(plot_, QString(), titleFont(plot_->font(), 12, false, false, false))),
+      subTitle_(
+          new QCPTextElement(plot_, QString(), titleFont(plot_->font(), 10, false, false, false))) {
+    plot_->plotLayout()->insertRow(0);
+    plot_->plotLayout()->addElement(0, 0, mainTitle_);
+    plot_->setBackground(Qt::white);
+    graph_->setPen(QPen(QColor(0, 0, 160), 1));
+    graph_->setLineStyle(QCPGraph::lsLine);
+    graph_->setAdaptiveSampling(true);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    plot_->setSelectionRectMode(QCP::srmNone);
+    QPen rectPen(QColor(60, 60, 60));
+    rectPen.setStyle(Qt::DashLine);
+    plot_->selectionRect()->setPen(rectPen);
+    plot_->selectionRect()->setBrush(QColor(120, 120, 200, 40));
+    updateInteractions();
+
+    connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& rect, QMouseEvent*) {
+                if (!dragZoom_) {
+                    return;
+                }
+                const QRect r = rect.normalized();
+                GraphView::Range dragged;
+                dragged.xmin = plot_->xAxis->pixelToCoord(r.left());
+                dragged.xmax = plot_->xAxis->pixelToCoord(r.right());
+                dragged.ymin = plot_->yAxis->pixelToCoord(r.bottom());
+                dragged.ymax = plot_->yAxis->pixelToCoord(r.top());
+                if (dragged.xmin > dragged.xmax) {
+                    std::swap(dragged.xmin, dragged.xmax);
+                }
+                if (dragged.ymin > dragged.ymax) {
+                    std::swap(dragged.ymin, dragged.ymax);
+                }
+                emit zoomRectangle(dragged);
+            });
+    connect(plot_, &QCustomPlot::mousePress, this, &ChartAdapter::onMousePress);
+    connect(plot_, &QCustomPlot::mouseRelease, this, &ChartAdapter::onMouseRelease);
+    connect(plot_, &QCustomPlot::axisDoubleClick, this,
+            [this](QCPAxis*, QCPAxis::SelectablePart, QMouseEvent*) { emit axisDoubleClicked(); });
+}
+
+ChartAdapter::~ChartAdapter() {
+    // A chart without a parent window (pictures made without a screen) is the adapter's own.
+    if (!plot_->parentWidget()) {
+        delete plot_;
+    }
+}
+
+void ChartAdapter::setSeries(const std::vector<double>& x, const std::vector<double>& y, long n) {
+    const long last = std::min<long>(n, static_cast<long>(std::min(x.size(), y.size())) - 1);
+    QVector<QCPGraphData> data;
+    data.reserve(std::max<long>(last, 0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (long i = 1; i <= last; ++i) {
+        const double v = y[static_cast<std::size_t>(i)];
+        data.append(QCPGraphData(x[static_cast<std::size_t>(i)], v == NullValue ? nan : v));
+    }
+    graph_->data()->set(data, true);
+}
+
+long ChartAdapter::pointCount() const {
+    return graph_->data()->size();
+}
+
+void ChartAdapter::setState(const ChartState& s) {
+    mainTitle_->setText(QString::fromStdString(s.mainTitle));
+    mainTitle_->setFont(titleFont(plot_->font(), 12, s.mainBold, s.mainItalic, s.mainUnderline));
+    subTitle_->setText(QString::fromStdString(s.subTitle));
+    subTitle_->setFont(titleFont(plot_->font(), 10, s.subBold, s.subItalic, s.subUnderline));
+    // An empty subtitle takes no room.
+    const bool wantSubTitle = !s.subTitle.empty();
+    if (wantSubTitle != subTitleShown_) {
+        if (wantSubTitle) {
+            plot_->plotLayout()->insertRow(1);
+            plot_->plotLayout()->addElement(1, 0, subTitle_);
+        } else {
+            plot_->plotLayout()->take(subTitle_);
+            plot_->plotLayout()->simplify();
+        }
+        subTitleShown_ = wantSubTitle;
+    }
+    plot_->xAxis->setLabel(QString::fromStdString(s.xAxisTitle));
+    plot_->xAxis->setLabelColor(colourOf(s.xAxisTitleColour));
+    plot_->yAxis->setLabel(QString::fromStdString(s.yAxisTitle));
+    plot_->yAxis->setLabelColor(colourOf(s.yAxisTitleColour));
+    if (s.hasRange) {
+        plot_->xAxis->setRange(s.xmin, s.xmax);
+        plot_->yAxis->setRange(s.ymin, s.ymax);
+    }
+
+    plot_->clearItems();
+    if (s.showAnnotations) {
+        const auto& list = s.annotations;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ChartAnnotation& a = list[i];
+            const QColor colour = colourOf(a.colour);
+            if (a.type == 0 && !a.text.empty() && a.text != " ") {
+                auto* text = new QCPItemText(plot_);
+                text->position->setType(QCPItemPosition::ptPlotCoords);
+                text->position->setCoords(a.x, a.y);
+                text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+                text->setText(QString::fromStdString(a.text));
+                text->setColor(colour);
+                text->setPadding(QMargins(4, 0, 0, 2));
+            } else if ((a.type == 38 || a.type == 43 || a.type == 44) && i + 1 < list.size() &&
+                       list[i + 1].type == 45) {
+                auto* line = new QCPItemLine(plot_);
+                line->start->setCoords(a.x, a.y);
+                line->end->setCoords(list[i + 1].x, list[i + 1].y);
+                line->setPen(QPen(colour, lineWidthOf(a.type)));
+            } else if (a.type == 37 && i > 0) {
+                auto* arrow = new QCPItemLine(plot_);
+                arrow->start->setCoords(list[i - 1].x, list[i - 1].y);
+                arrow->end->setCoords(a.x, a.y);
+                arrow->setPen(QPen(colour, 1.5));
+                arrow->setHead(QCPLineEnding::esSpikeArrow);
+            }
+        }
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartAdapter::redraw() {
+    plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+GraphView::Range ChartAdapter::range() const {
+    return {plot_->xAxis->range().lower, plot_->xAxis->range().upper, plot_->yAxis->range().lower,
+            plot_->yAxis->range().upper};
+}
+
+void ChartAdapter::setDragZoom(bool allowed) {
+    dragZoom_ = allowed;
+    updateInteractions();
+}
+
+void ChartAdapter::setPointHotSpots(bool on, bool markPoints) {
+    hotSpots_ = on;
+    graph_->setScatterStyle(on && markPoints ? QCPScatterStyle(QCPScatterStyle::ssCircle, 4)
+                                             : QCPScatterStyle(QCPScatterStyle::ssNone));
+    updateInteractions();
+}
+
+void ChartAdapter::updateInteractions() {
+    plot_->setSelectionRectMode(dragZoom_ ? QCP::srmCustom : QCP::srmNone);
+    plot_->setInteraction(QCP::iRangeDrag, !dragZoom_ && !hotSpots_);
+    if (plot_->parentWidget()) {
+        plot_->setCursor(dragZoom_ ? Qt::CrossCursor
+                                   : (hotSpots_ ? Qt::PointingHandCursor : Qt::ArrowCursor));
+    }
+}
+
+void ChartAdapter::onMousePress(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    pressPos_ = event->pos();
+    pressRange_ = range();
+}
+
+void ChartAdapter::onMouseRelease(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = false;
+    if (dragZoom_) {
+        return;
+    }
+    const GraphView::Range now = range();
+    const bool moved = now.xmin != pressRange_.xmin || now.xmax != pressRange_.xmax ||
+                       now.ymin != pressRange_.ymin || now.ymax != pressRange_.ymax;
+    if (moved) {
+        emit panned(now);
+        return;
+    }
+    if ((event->pos() - pressPos_).manhattanLength() > 4) {
+        return;
+    }
+    long index = -1;
+    if (hotSpots_) {
+        QVariant details;
+        const double distance = graph_->selectTest(event->pos(), false, &details);
+        if (distance >= 0 && distance <= plot_->selectionTolerance()) {
+            const QCPDataSelection sel = details.value<QCPDataSelection>();
+            if (!sel.isEmpty()) {
+                index = sel.dataRange().begin();
+            }
+        }
+    }
+    emit clicked(plot_->xAxis->pixelToCoord(event->pos().x()),
+                 plot_->yAxis->pixelToCoord(event->pos().y()), index);
+}
+
+bool ChartAdapter::formatOfPath(const std::string& path, Format& rFormat) {
+    const QString p = QString::fromStdString(path).toLower();
+    if (p.endsWith(".png")) {
+        rFormat = Format::Png;
+    } else if (p.endsWith(".jpg") || p.endsWith(".jpeg")) {
+        rFormat = Format::Jpeg;
+    } else if (p.endsWith(".bmp")) {
+        rFormat = Format::Bmp;
+    } else if (p.endsWith(".svg")) {
+        rFormat = Format::Svg;
+    } else if (p.endsWith(".pdf")) {
+        rFormat = Format::Pdf;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ChartAdapter::renderSvg(const QString& path, int width, int height, QByteArray* bytes) {
+    // The picture sizes of the vector exports are large device units; the chart is drawn at a
+    // readable scale in the same proportions.
+    const int longest = std::max(width, height);
+    if (longest > 1600) {
+        width = width * 1600 / longest;
+        height = height * 1600 / longest;
+    }
+    QSvgGenerator svg;
+    QBuffer buffer(bytes);
+    if (bytes) {
+        buffer.open(QIODevice::WriteOnly);
+        svg.setOutputDevice(&buffer);
+    } else {
+        svg.setFileName(path);
+    }
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setTitle(mainTitle_->text());
+    QCPPainter painter;
+    if (!painter.begin(&svg)) {
+        return;
+    }
+    plot_->toPainter(&painter, width, height);
+    painter.end();
+}
+
+bool ChartAdapter::save(const std::string& path, Format format, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        width = plot_->width();
+        height = plot_->height();
+    }
+    const QString file = QString::fromStdString(path);
+    switch (format) {
+    case Format::Png:
+        return plot_->savePng(file, width, height);
+    case Format::Jpeg:
+        return plot_->saveJpg(file, width, height, 1.0, 90);
+    case Format::Bmp:
+        return plot_->saveBmp(file, width, height);
+    case Format::Pdf:
+        return plot_->savePdf(file, width, height);
+    case Format::Svg: {
+        renderSvg(file, width, height, nullptr);
+        QFileInfo info(file);
+        return info.exists() && info.size() > 0;
+    }
+    }
+    return false;
+}
+
+QImage ChartAdapter::image(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        width = plot_->width();
+        height = plot_->height();
+    }
+    return plot_->toPixmap(width, height).toImage();
+}
+
+bool ChartAdapter::copyToClipboard(Format format, int width, int height) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        return false;
+    }
+    auto* mime = new QMimeData;
+    if (format == Format::Svg) {
+        QByteArray svg;
+        renderSvg(QString(), width, height, &svg);
+        if (svg.isEmpty()) {
+            delete mime;
+            return false;
+        }
+        mime->setData("image/svg+xml", svg);
+    } else {
+        const QImage img = image(width, height);
+        if (img.isNull()) {
+            delete mime;
+            return false;
+        }
+        mime->setImageData(img);
+        if (format == Format::Jpeg) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            img.save(&buffer, "JPG", 90);
+            mime->setData("image/jpeg", jpeg);
+        }
+    }
+    clipboard->setMimeData(mime);
+    return true;
+}
+
+bool ChartAdapter::printTo(QPrinter& printer) {
+    QCPPainter painter;
+    if (!painter.begin(&printer)) {
+        return false;
+    }
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    // Drawn at its size on screen, scaled to the page width, so that fonts keep their
+    // proportions.
+    const int w = std::max(plot_->width(), 400);
+    const int h = static_cast<int>(std::lround(w * page.height() / std::max(page.width(), 1.0)));
+    const double scale = page.width() / w;
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.scale(scale, scale);
+    plot_->toPainter(&painter, w, std::min(h, static_cast<int>(w * 0.8)));
+    painter.end();
+    return true;
+}
+
+bool ChartAdapter::print(QWidget* dialogParent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, dialogParent);
+    dialog.setWindowTitle("Print Graph");
+    if (dialog.exec() != QDialog::Accepted) {
+        return true;
+    }
+    return printTo(printer);
+}

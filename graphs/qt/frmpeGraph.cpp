@@ -1,0 +1,516 @@
+#include "graphs/qt/frmpeGraph.h"
+
+#include "graphs/msgGraphs.h"
+#include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/MdiArrange.h"
+#include "settings/UserInteraction.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace {
+
+// The graph window that was last made active: activation runs only when another window
+// becomes active, not when the program merely gets the focus back from a tool window.
+QPointer<QMdiSubWindow> lastActivated;
+
+ChartAdapter::Format formatOf(GraphWindowView::ImageKind kind) {
+    switch (kind) {
+    case GraphWindowView::ImageKind::Jpeg:
+        return ChartAdapter::Format::Jpeg;
+    case GraphWindowView::ImageKind::Bitmap:
+        return ChartAdapter::Format::Bmp;
+    case GraphWindowView::ImageKind::Vector:
+        return ChartAdapter::Format::Svg;
+    }
+    return ChartAdapter::Format::Png;
+}
+
+} // namespace
+
+frmpeGraph::frmpeGraph(QMdiArea* area)
+    : GraphWindowLogic(static_cast<GraphWindowView&>(*this)), area_(area), body_(new QWidget),
+      menuBar_(new QMenuBar(body_)), chart_(new ChartAdapter(body_)),
+      txtZooming_(new QLabel(chart_->widget())) {
+    setObjectName("frmpeGraph");
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(chart_->widget(), 1);
+    chart_->widget()->setObjectName("pegMain");
+    chart_->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    txtZooming_->setObjectName("txtZooming");
+    txtZooming_->setStyleSheet("background: #ffffe0; border: 1px solid gray; padding: 2px;");
+    txtZooming_->move(8, 8);
+    txtZooming_->hide();
+    setWidget(body_);
+    menuBar_->setNativeMenuBar(false);
+    buildMenus();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(220, 160);
+    if (area_) {
+        area_->addSubWindow(this);
+        connect(area_, &QMdiArea::subWindowActivated, this, &frmpeGraph::onSubWindowActivated);
+        const QSize space = area_->viewport()->size();
+        resize(std::max(480, space.width() * 3 / 4), std::max(320, space.height() * 3 / 4));
+    } else {
+        resize(800, 560);
+    }
+    hide();
+
+    connect(chart_, &ChartAdapter::zoomRectangle, this,
+            [this](GraphView::Range r) { ZoomCompleted(r); });
+    connect(chart_, &ChartAdapter::panned, this, [this](GraphView::Range r) { PanCompleted(r); });
+    connect(chart_, &ChartAdapter::clicked, this,
+            [this](double x, double y, long index) { MouseClicked(x, y, index); });
+    connect(chart_, &ChartAdapter::axisDoubleClicked, this, [this] { AxisDoubleClicked(); });
+}
+
+frmpeGraph::~frmpeGraph() {
+    if (area_) {
+        area_->removeSubWindow(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+QAction* frmpeGraph::addItem(QMenu* menu, const QString& name, const QString& caption,
+                             void (frmpeGraph::*slot)(), const QKeySequence& shortcut) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    if (slot) {
+        connect(action, &QAction::triggered, this, slot);
+    }
+    return action;
+}
+
+void frmpeGraph::buildMenus() {
+    QMenu* file = menuBar_->addMenu("&File");
+    addItem(file, "MenuFileOpen", "Open", &frmpeGraph::menuFileOpen);
+    QMenu* current = file->addMenu("Current");
+    current->menuAction()->setObjectName("MenuCurrentGraph");
+    addItem(current, "MenuCurrentGraphInfo", "Current Graph Information", nullptr)
+        ->setEnabled(false);
+    addItem(file, "MenuSaveAs", "Save as", &frmpeGraph::menuSaveAsSet);
+    addItem(file, "MenuFileExit", "Exit", &frmpeGraph::menuFileExit);
+
+    QMenu* graph = menuBar_->addMenu("&Graph");
+    graphList_ = graph->addMenu("Graph List");
+    graphList_->menuAction()->setObjectName("MenuGraphList");
+    connect(graphList_, &QMenu::aboutToShow, this, &frmpeGraph::fillGraphList);
+    addItem(graph, "MenuGraphSave", "Save As ...", &frmpeGraph::menuGraphSave);
+    addItem(graph, "MenuSaveCurrentStartEndTimes", "Save Current Start/End Times",
+            &frmpeGraph::menuSaveTimes);
+    addItem(graph, "MenuRename", "Rename", &frmpeGraph::menuRename);
+    addItem(graph, "MenuGraphDelete", "Delete", &frmpeGraph::menuDelete);
+    addItem(graph, "MenuGraphClose", "Close", nullptr);
+    QMenu* preview = graph->addMenu("Print Preview");
+    preview->menuAction()->setObjectName("MenuPrintPreview");
+    auto* previewGroup = new QActionGroup(this);
+    for (QAction* a :
+         {addItem(preview, "MenuPreviewPortrait", "Portrait", &frmpeGraph::menuPreviewPortrait),
+          addItem(preview, "MenuPreviewLandscape", "Landscape", &frmpeGraph::menuPreviewLandscape),
+          addItem(preview, "MenuPreviewOff", "Off", &frmpeGraph::menuPreviewOff)}) {
+        a->setCheckable(true);
+        previewGroup->addAction(a);
+    }
+    menuAction("MenuPreviewOff")->setChecked(true);
+    addItem(graph, "MenuPrint", "Print", &frmpeGraph::menuPrint);
+
+    QMenu* edit = menuBar_->addMenu("&Edit");
+    addItem(edit, "MenuCopyGraph", "Copy Graph", &frmpeGraph::menuCopyGraph,
+            QKeySequence("Ctrl+C"));
+    addItem(edit, "MenuChangeAxes", "Change Axes", &frmpeGraph::menuChangeAxes);
+    QMenu* copy = edit->addMenu("Copy Graph to Clipboard");
+    copy->menuAction()->setObjectName("MenuCopyGraphToClipboard");
+    addItem(copy, "MenuCopyMetaFile", "Windows MetaFile", &frmpeGraph::menuCopyMeta);
+    addItem(copy, "MenuCopyBitmap", "Bitmap", &frmpeGraph::menuCopyBitmap);
+    addItem(copy, "MenuCopyJpeg", "Jpeg", &frmpeGraph::menuCopyJpeg);
+    QMenu* exportMenu = edit->addMenu("Export Graph to File");
+    exportMenu->menuAction()->setObjectName("MenuExportGraphToFile");
+    addItem(exportMenu, "MenuExportMetaFile", "Windows MetaFile", &frmpeGraph::menuExportMeta);
+    addItem(exportMenu, "MenuExportBitmap", "Bitmap", &frmpeGraph::menuExportBitmap);
+    addItem(exportMenu, "MenuExportJpeg", "Jpeg", &frmpeGraph::menuExportJpeg);
+    QMenu* copyData = edit->addMenu("Copy Data to Clipboard");
+    copyData->menuAction()->setObjectName("MenuCopyData");
+    addItem(copyData, "MenuCopyXData", "Copy &X Data", &frmpeGraph::menuNotAvailable);
+    addItem(copyData, "MenuCopyYData", "Copy &Y Data", &frmpeGraph::menuNotAvailable);
+    addItem(copyData, "MenuCopyXYData", "Copy X &and Y Data", &frmpeGraph::menuNotAvailable);
+    QMenu* exportData = edit->addMenu("Export Data");
+    exportData->menuAction()->setObjectName("MenuExportData");
+    addItem(exportData, "MenuMakeGraphDataFile", "Make Data File", &frmpeGraph::menuNotAvailable);
+    addItem(edit, "menuExportAsciiAllChannels", "Make Data File from All Channels",
+            &frmpeGraph::menuAllChannels);
+    addItem(edit, "MenuExportToExcel", "Export Data to Excel", &frmpeGraph::menuNotAvailable);
+
+    QMenu* analyze = menuBar_->addMenu("&Analyze");
+    addItem(analyze, "MenuZoom", "Zoom", &frmpeGraph::menuZoom, QKeySequence("Ctrl+Z"));
+    addItem(analyze, "MenuUnzoom", "Unzoom", &frmpeGraph::menuUnzoom, QKeySequence("Ctrl+U"));
+    addItem(analyze, "MenuResetToFullRange", "Reset To Full Range",
+            &frmpeGraph::menuResetToFullRange, QKeySequence("Ctrl+F"));
+    addItem(analyze, "MenuRemoveBadDataPt", "Remove Bad Data Pt", &frmpeGraph::menuNotAvailable,
+            QKeySequence("Ctrl+R"));
+    addItem(analyze, "MenuMoveBadDataPt", "Move Bad Data Pt", &frmpeGraph::menuNotAvailable);
+    addItem(analyze, "MenuVODLR", "Calculate VOD (Linear Regression)", &frmpeGraph::menuVodLR);
+    addItem(analyze, "MenuVOD2pt", "Calculate VOD (From 2 Points)", &frmpeGraph::menuVod2pt);
+    addItem(analyze, "MenuRemoveDownSpikes", "Remove Negative Distance Changes",
+            &frmpeGraph::menuNotAvailable);
+    addItem(analyze, "MenuDeltaY", "Calculate Y value Difference", &frmpeGraph::menuDeltaY);
+    addItem(analyze, "MenuCalculateDelay", "Calculate Delay", &frmpeGraph::menuDelay);
+
+    QMenu* window = menuBar_->addMenu("&Window");
+    addItem(window, "MenuTileHorizontally", "Tile Horizontally", &frmpeGraph::menuTileHorizontally);
+    addItem(window, "MenuTileVertically", "Tile Vertically", &frmpeGraph::menuTileVertically);
+    addItem(window, "MenuCascade", "Cascade", &frmpeGraph::menuCascade);
+    addItem(window, "MenuArrange", "Arrange", &frmpeGraph::menuArrange);
+
+    QMenu* help = menuBar_->addMenu("&Help");
+    addItem(help, "MenuHelpAbout", "About", &frmpeGraph::menuAbout);
+
+    showSubGraphMenus(false);
+    showVodMenus(false);
+}
+
+QAction* frmpeGraph::menuAction(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+bool frmpeGraph::statusBoxVisible() const {
+    return txtZooming_->isVisible();
+}
+
+void frmpeGraph::fillGraphList() {
+    graphList_->clear();
+    if (!area_) {
+        return;
+    }
+    for (QMdiSubWindow* w : area_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        QAction* a = graphList_->addAction(w->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(w == area_->activeSubWindow());
+        QPointer<QMdiSubWindow> target = w;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) {
+                if (target->isMinimized()) {
+                    target->showNormal();
+                }
+                area_->setActiveSubWindow(target);
+            }
+        });
+    }
+}
+
+// Leaving the graphs closes this window's data set, so it runs once the menu has returned.
+void frmpeGraph::menuFileOpen() {
+    QTimer::singleShot(0, [] { msgGraphs::ExitGraphsToOpenSet(); });
+}
+
+void frmpeGraph::menuFileExit() {
+    QTimer::singleShot(0, [] { msgGraphs::ExitGraphsToIntro(); });
+}
+
+void frmpeGraph::menuSaveAsSet() {
+    if (userInteraction().askOkCancel("Confirm file close.",
+                                      "Files must be closed before being copied. Continue?")) {
+        NotAvailableYet();
+    }
+}
+
+void frmpeGraph::menuGraphSave() {
+    SaveAs();
+}
+void frmpeGraph::menuSaveTimes() {
+    SaveCurrentStartEndTimes();
+}
+void frmpeGraph::menuRename() {
+    Rename();
+}
+void frmpeGraph::menuDelete() {
+    Delete();
+}
+void frmpeGraph::menuPreviewPortrait() {
+    SetPrintPreviewMode(2);
+}
+void frmpeGraph::menuPreviewLandscape() {
+    SetPrintPreviewMode(1);
+}
+void frmpeGraph::menuPreviewOff() {
+    SetPrintPreviewMode(0);
+}
+void frmpeGraph::menuPrint() {
+    Print();
+}
+void frmpeGraph::menuCopyGraph() {
+    CopyGraph();
+}
+void frmpeGraph::menuChangeAxes() {
+    ChangeAxes();
+}
+void frmpeGraph::menuCopyMeta() {
+    Picture(PictureTarget::Clipboard, ImageKind::Vector);
+}
+void frmpeGraph::menuCopyBitmap() {
+    Picture(PictureTarget::Clipboard, ImageKind::Bitmap);
+}
+void frmpeGraph::menuCopyJpeg() {
+    Picture(PictureTarget::Clipboard, ImageKind::Jpeg);
+}
+void frmpeGraph::menuExportMeta() {
+    Picture(PictureTarget::File, ImageKind::Vector);
+}
+void frmpeGraph::menuExportBitmap() {
+    Picture(PictureTarget::File, ImageKind::Bitmap);
+}
+void frmpeGraph::menuExportJpeg() {
+    Picture(PictureTarget::File, ImageKind::Jpeg);
+}
+void frmpeGraph::menuAllChannels() {
+    MakeDataFileFromAllChannels();
+}
+void frmpeGraph::menuNotAvailable() {
+    NotAvailableYet();
+}
+void frmpeGraph::menuZoom() {
+    MenuZoom();
+}
+void frmpeGraph::menuUnzoom() {
+    Unzoom();
+}
+void frmpeGraph::menuResetToFullRange() {
+    ResetToFullRange();
+}
+void frmpeGraph::menuVodLR() {
+    CalculateVodRegression();
+}
+void frmpeGraph::menuVod2pt() {
+    CalculateVod2Points();
+}
+void frmpeGraph::menuDeltaY() {
+    CalculateDeltaY();
+}
+void frmpeGraph::menuDelay() {
+    CalculateDelay();
+}
+
+void frmpeGraph::menuTileHorizontally() {
+    if (area_) {
+        MdiArrange::tileHorizontally(area_);
+    }
+}
+
+void frmpeGraph::menuTileVertically() {
+    if (area_) {
+        MdiArrange::tileVertically(area_);
+    }
+}
+
+void frmpeGraph::menuCascade() {
+    if (area_) {
+        MdiArrange::cascade(area_);
+    }
+}
+
+void frmpeGraph::menuArrange() {
+    if (area_) {
+        MdiArrange::arrangeIcons(area_);
+    }
+}
+
+void frmpeGraph::menuAbout() {
+    MdiArrange::showAboutBox(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void frmpeGraph::onSubWindowActivated(QMdiSubWindow* window) {
+    if (window != this || lastActivated == this) {
+        return;
+    }
+    lastActivated = this;
+    Activated();
+}
+
+void frmpeGraph::closeEvent(QCloseEvent* event) {
+    if (!QueryClose()) {
+        event->ignore();
+        return;
+    }
+    if (lastActivated == this) {
+        lastActivated = nullptr;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void frmpeGraph::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    if (isMinimized()) {
+        if (area_) {
+            MdiArrange::arrangeIcons(area_);
+        }
+        return;
+    }
+    layoutChart();
+}
+
+void frmpeGraph::layoutChart() {
+    QWidget* plot = chart_->widget();
+    if (preview_ == 0) {
+        body_->layout()->setAlignment(plot, Qt::Alignment());
+        plot->setMinimumSize(0, 0);
+        plot->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    body_->layout()->setAlignment(plot, Qt::AlignCenter);
+    // The chart takes the printed page's proportions, as large as the window allows.
+    const QPageLayout page(QPageSize(QPageSize::A4),
+                           preview_ == 2 ? QPageLayout::Portrait : QPageLayout::Landscape,
+                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    const QSizeF paper = page.paintRect(QPageLayout::Millimeter).size();
+    const QSize room = body_->size() - QSize(0, menuBar_->sizeHint().height());
+    const double scale = std::min(room.width() / paper.width(), room.height() / paper.height());
+    const QSize size(std::max(50, static_cast<int>(paper.width() * scale)),
+                     std::max(50, static_cast<int>(paper.height() * scale)));
+    plot->setFixedSize(size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GraphWindowView
+
+void frmpeGraph::setSeries(const std::vector<double>& x, const std::vector<double>& y, long n) {
+    chart_->setSeries(x, y, n);
+}
+
+void frmpeGraph::showChartState(const ChartState& state) {
+    chart_->setState(state);
+}
+
+void frmpeGraph::redraw() {
+    chart_->redraw();
+}
+
+void frmpeGraph::setDragZoom(bool allowed) {
+    chart_->setDragZoom(allowed);
+}
+
+void frmpeGraph::setPointHotSpots(bool on, bool markPoints) {
+    chart_->setPointHotSpots(on, markPoints);
+}
+
+bool frmpeGraph::saveImage(ImageKind kind, const std::string& path, int width, int height) {
+    return chart_->save(path, formatOf(kind), width, height);
+}
+
+bool frmpeGraph::copyImage(ImageKind kind, int width, int height) {
+    return chart_->copyToClipboard(formatOf(kind), width, height);
+}
+
+bool frmpeGraph::print() {
+    return chart_->print(this);
+}
+
+void frmpeGraph::setPrintPreview(int preview) {
+    preview_ = preview;
+    const char* names[3] = {"MenuPreviewOff", "MenuPreviewLandscape", "MenuPreviewPortrait"};
+    if (preview >= 0 && preview <= 2) {
+        menuAction(names[preview])->setChecked(true);
+    }
+    chart_->setLandscape(preview != 2);
+    layoutChart();
+}
+
+void frmpeGraph::setWindowCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void frmpeGraph::setFileInfo(const std::string& info) {
+    menuAction("MenuCurrentGraphInfo")->setText(QString::fromStdString(info));
+}
+
+void frmpeGraph::setStatusBox(bool visible, const std::string& text) {
+    txtZooming_->setText(QString::fromStdString(text));
+    txtZooming_->adjustSize();
+    txtZooming_->setVisible(visible);
+    if (visible) {
+        txtZooming_->raise();
+        txtZooming_->repaint();
+    }
+}
+
+void frmpeGraph::showSubGraphMenus(bool visible) {
+    for (const char* name : {"MenuRename", "MenuGraphDelete", "MenuSaveCurrentStartEndTimes"}) {
+        menuAction(name)->setVisible(visible);
+    }
+}
+
+void frmpeGraph::showVodMenus(bool visible) {
+    for (const char* name : {"MenuVOD2pt", "MenuVODLR", "MenuRemoveDownSpikes"}) {
+        menuAction(name)->setVisible(visible);
+    }
+}
+
+void frmpeGraph::showWindow() {
+    if (isVisible()) {
+        return;
+    }
+    if (area_) {
+        // Each new window a little below and right of the one before, inside the area.
+        int shown = 0;
+        for (QMdiSubWindow* w : area_->subWindowList()) {
+            if (w != this && w->isVisible() && !w->isMinimized()) {
+                ++shown;
+            }
+        }
+        const QSize space = area_->viewport()->size();
+        const int step = 28;
+        const int room = std::max(1, std::min(space.width() - width(), space.height() - height()));
+        const int offset = (shown * step) % std::max(step, room);
+        move(offset, offset);
+    }
+    show();
+}
+
+void frmpeGraph::minimize() {
+    showMinimized();
+}
+
+bool frmpeGraph::bMinimized() const {
+    return isMinimized();
+}
+
+void frmpeGraph::restoreNormal() {
+    showNormal();
+}
+
+void frmpeGraph::takeFocus() {
+    if (area_ && area_->activeSubWindow() != this && isVisible()) {
+        area_->setActiveSubWindow(this);
+    }
+    chart_->widget()->setFocus();
+}
+
+void frmpeGraph::unload() {
+    close();
+}
