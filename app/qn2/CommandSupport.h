@@ -22,4 +22,5 @@ void printError(const std::string& text);
 // Every command file adds its subcommands through one of these; each subcommand stores its
 // exit code in rc when it runs.
 void addRecorderCommands(CLI::App& app, int& rc);
+void addExportCommands(CLI::App& app, int& rc);
 void addAnalysisCommands(CLI::App& app, int& rc);

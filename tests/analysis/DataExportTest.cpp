@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
@@ -320,9 +320,16 @@ TEST_F(ExportTest, SecondExportInTheSameFolderCarriesTheTimeOfDay) {
         DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(30), ds->dTimeOfLocation(50));
     ASSERT_TRUE(first.done && second.done);
     EXPECT_EQ(first.fileName, data_ + "/set_Ch1G01.txt");
-    EXPECT_TRUE(std::regex_match(
-        second.fileName, std::regex(".*/set_Ch1G01_[0-2][0-9]h[0-5][0-9]m[0-5][0-9]\\.txt")))
-        << second.fileName;
+    // "_" + hours + "h" + minutes + "m" + seconds, two digits each.
+    const std::string stem = data_ + "/set_Ch1G01_";
+    ASSERT_EQ(second.fileName.size(), stem.size() + 12) << second.fileName;
+    EXPECT_EQ(second.fileName.substr(0, stem.size()), stem);
+    const std::string stamp = second.fileName.substr(stem.size());
+    for (std::size_t k : {0u, 1u, 3u, 4u, 6u, 7u}) {
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[k]))) << stamp;
+    }
+    EXPECT_EQ(stamp.substr(2, 1) + stamp.substr(5, 1) + stamp.substr(8), "hm.txt");
+    EXPECT_LT(std::stoi(stamp.substr(0, 2)), 24);
     EXPECT_EQ(lines(readBytes(first.fileName)).size(), 11u);
     EXPECT_EQ(lines(readBytes(second.fileName)).size(), 21u);
 }
