@@ -96,6 +96,10 @@ void forEachValue(clsDataset& data, long graphNr, long first, long last, bool us
 } // namespace
 
 void LocationRange(const clsDataset& data, double time1, double time2, long& rlStart, long& rlEnd) {
+    // std::min and std::max would pass over a second time that is not a number.
+    if (std::isnan(time1) || std::isnan(time2)) {
+        throw NumberedError(ErrorNumbers::Overflow, kSource, "Time is not a number");
+    }
     rlStart = data.lLocationOfTime(std::min(time1, time2));
     rlEnd = data.lLocationOfTime(std::max(time1, time2));
 }

@@ -26,7 +26,8 @@ struct Outcome {
     std::string failure;  // what went wrong, beyond the message shown; empty when done
 };
 
-// Locations of the smaller and of the larger of two times.
+// Locations of the smaller and of the larger of two times. Throws NumberedError for a time that
+// is not a number.
 void LocationRange(const clsDataset& data, double time1, double time2, long& rlStart, long& rlEnd);
 
 // Copies times (0), values (1) or time-value pairs (2) of the graph's locations between the two
