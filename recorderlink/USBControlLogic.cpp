@@ -227,10 +227,7 @@ void USBControlLogic::SetUserValues(bool vbMetres, const std::string& vsComment,
     timeDate_ = sStorableText(vsTimeDate);
 }
 
-void USBControlLogic::CheckForSettings() {
-    auto& s = settings_;
-    serialText_ = std::to_string(s.lUQ2GetSettingNr(QN2Stn::SerialNumber));
-    view().showSerialNr(serialText_);
+std::string USBControlLogic::sCalibrationListing(clsQN2Settings& s) {
     std::string text;
     for (long n = 0; n <= 15; ++n) {
         text += "\r\nVS" + std::to_string(n) + "=" +
@@ -261,6 +258,13 @@ void USBControlLogic::CheckForSettings() {
     for (const auto& [label, number] : figures) {
         text += "\r\n" + std::string(label) + std::to_string(s.lUQ2GetSettingNr(number));
     }
+    return text;
+}
+
+void USBControlLogic::CheckForSettings() {
+    serialText_ = std::to_string(settings_.lUQ2GetSettingNr(QN2Stn::SerialNumber));
+    view().showSerialNr(serialText_);
+    const std::string text = sCalibrationListing(settings_);
     listing_ += text;
     view().appendListing(text);
 }

@@ -99,6 +99,9 @@ public:
     static long clampPercent(long value);
     // "000" + " %".
     static std::string sPercentCaption(long value);
+    // The identity and calibration figures as CheckForSettings appends them: a line break
+    // before each line, a blank line between the readings and the figures.
+    static std::string sCalibrationListing(clsQN2Settings& settings);
     // Line breaks of any kind as "[nl]"; NUL characters dropped.
     static std::string sStorableText(const std::string& text);
 

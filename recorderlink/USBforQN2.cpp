@@ -87,9 +87,12 @@ void loadIfNeeded() {
         const char* e = dlerror();
         reason = e != nullptr ? e : "";
         if (name.find('/') == std::string::npos) {
-            const std::string beside = ownFolder() + name;
-            if (beside != name) {
-                handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+            // Beside this module, then where the build put it: a sanitizer's dlopen does not
+            // search the program's runpath.
+            for (const std::string& folder : {ownFolder(), std::string(QN2_QUENLO2_DIR "/")}) {
+                if (handle == nullptr && !folder.empty() && folder != "/") {
+                    handle = dlopen((folder + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+                }
             }
         }
     }

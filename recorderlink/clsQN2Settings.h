@@ -16,9 +16,10 @@ public:
 
     // Page 6, offset 30.
     std::uint8_t bytHardwareSettingByte();
-    // Puts the byte into the cached page 6 (not re-read first), sets its check byte and writes
-    // the page; rbSettingsWritten = the recorder accepted it. The cache keeps the new bytes
-    // either way.
+    // Puts the byte into the cached page 6, sets its check byte and writes the page back whole;
+    // rbSettingsWritten = the recorder accepted it. A cached page 6 is not re-read; an unread
+    // one is read first, and when that read fails nothing is written. The cache keeps the new
+    // bytes whether or not the recorder accepted them.
     void SetHardwareSettingsByte(std::uint8_t vbytNewByte, bool& rbSettingsWritten);
     // The setting numbered venQN2Stn (512..545); 0 for any other number.
     long lUQ2GetSettingNr(long venQN2Stn);

@@ -1,0 +1,84 @@
+// Arbitrary bytes as a simulated recorder's settings pages (pages.bin, any length), read through
+// the simulator's page reader and decoded by the settings class and the control's calibration
+// listing. Pages the file does not hold must read as failures; every decoded value must lie in
+// the range its encoding allows.
+#include "recorderlink/QN2PageSource.h"
+#include "recorderlink/QN2Stn.h"
+#include "recorderlink/USBControlLogic.h"
+#include "recorderlink/clsQN2Settings.h"
+#include "recorderlink/quenlo2/RecorderSimulator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+class FolderPages final : public QN2PageSource {
+public:
+    explicit FolderPages(std::string folder) : folder_(std::move(folder)) {}
+    bool bIsOpen() const override { return true; }
+    long lReadPage(long page, std::uint8_t* buffer64) override {
+        return RecorderSimulator::lReadPage(folder_, page, buffer64);
+    }
+    long lWritePage(long page, std::uint8_t* buffer64) override {
+        return RecorderSimulator::lWritePage(folder_, page, buffer64);
+    }
+
+private:
+    std::string folder_;
+};
+
+const std::string& folder() {
+    static const std::string f = [] {
+        const auto p = std::filesystem::temp_directory_path() /
+                       ("fuzz_recorder_pages." + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p.string();
+    }();
+    return f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    {
+        std::ofstream out(folder() + "/pages.bin", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    FolderPages source(folder());
+    clsQN2Settings s(source);
+    const bool complete = size >= 33 * 64;
+    check(s.bSettingPagesRead() == (size >= 9 * 64));
+    std::uint8_t page[64];
+    check((RecorderSimulator::lReadPage(folder(), 32, page) == 0) == complete);
+    check(RecorderSimulator::lReadPage(folder(), 33, page) == RecorderSimulator::BadPage);
+
+    const long pre = s.lUQ2GetSettingNr(QN2Stn::PreTriggerPts);
+    check(pre == 1048576 || pre == 786432 || pre == 524287 || pre == 262143);
+    const long pct = s.lUQ2GetSettingNr(QN2Stn::TLPct);
+    check(pct >= 0 && pct <= 100);
+    check(s.lUQ2GetSettingNr(QN2Stn::SerialNumber) <= 1666665);
+    check(s.lUQ2GetSettingNr(QN2Stn::KVS) <= 166666665);
+    const long vtf = s.lUQ2GetSettingNr(QN2Stn::VTF);
+    check(vtf == s.lUQ2GetSettingNr(QN2Stn::VF) || (vtf >= -100000 && vtf <= 100000));
+    check(s.lUQ2GetSettingNr(QN2Stn::ATRIG) <= 0xFFFFFF);
+    check(s.lUQ2GetSettingNr(QN2Stn::TrigSel) == s.lUQ2GetSettingNr(QN2Stn::ExtTrigCode));
+    for (long n = 0; n < 16; ++n) {
+        check(s.lUQ2GetNthOrderedSettingNr(n, QN2Stn::VSSeries) <= 0xFFFF);
+    }
+
+    const std::string listing = USBControlLogic::sCalibrationListing(s);
+    check(listing.rfind("\r\nVS0=", 0) == 0);
+    return 0;
+}
