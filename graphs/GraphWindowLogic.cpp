@@ -797,7 +797,10 @@ void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind 
         case Kind::Jpeg:
             name = graph_->sGetJpgFileName();
             ZandorIni_Utils::JpegExportSize(w, h);
-            if (h <= 0) {
+            if (w <= 0) {
+                w = 1024; // a setting of no width is no setting
+                h = 768;
+            } else if (h <= 0) {
                 h = w * 3 / 4; // the chart's own proportions on screen are 4:3
             }
             break;

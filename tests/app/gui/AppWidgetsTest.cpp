@@ -1,0 +1,416 @@
+// The windows' wiring on the offscreen platform: menus, palette, dialogs and the chart adapter
+// connected to the logic they forward to.
+#include "app/AppUserInteraction.h"
+#include "app/QtGraphShell.h"
+#include "app/frmIntroBx.h"
+#include "app/frmMDImain.h"
+#include "app/frmOpenSet.h"
+#include "dataset/clsDataset.h"
+#include "graphs/msgGraphs.h"
+#include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/frmChangeAxes.h"
+#include "graphs/qt/frmToolbar.h"
+#include "graphs/qt/frmpeGraph.h"
+#include "settings/ScriptedUserInteraction.h"
+#include "settings/iniFunctions.h"
+
+#include "tests/support/DataSetFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+Q_DECLARE_METATYPE(IntroCommand)
+
+namespace {
+
+// A drag of the left button across the chart, in the chart's own pixels.
+void drag(QWidget* w, QPoint from, QPoint to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+class ProgramWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+        main = std::make_unique<frmMDImain>();
+        shell = std::make_unique<QtGraphShell>(*main);
+        msgGraphs::SetGraphShell(shell.get());
+        main->resize(1200, 800);
+        main->show();
+    }
+    void TearDown() override {
+        msgGraphs::CloseAllDataSets();
+        msgGraphs::SetGraphShell(nullptr);
+        shell.reset();
+        main.reset();
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    std::string rampSet(const std::string& name, bool withSubGraph) {
+        std::vector<std::uint16_t> samples(5000);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::uint16_t>(3000 - i * 2000 / samples.size());
+        }
+        const std::string set = DataSetFixture::write(dir.path(), name, samples, 100);
+        if (withSubGraph) {
+            iniFunctions::WriteIniStr(set, "settings", "NrEventGraphs", "1");
+            DataSetFixture::addSection(
+                set, "Event1",
+                {{"StartTimeInMilliSec", "1"}, {"EndTimeMilliSec", "2"}, {"EventTitle", "Column"}});
+        }
+        return set;
+    }
+
+    // The graph windows of the MDI area, in creation order.
+    std::vector<frmpeGraph*> graphWindows() const {
+        std::vector<frmpeGraph*> out;
+        for (QMdiSubWindow* w : main->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+            if (auto* g = qobject_cast<frmpeGraph*>(w)) {
+                out.push_back(g);
+            }
+        }
+        return out;
+    }
+
+    TempDir dir;
+    ScriptedUserInteraction ui;
+    std::unique_ptr<frmMDImain> main;
+    std::unique_ptr<QtGraphShell> shell;
+};
+
+TEST_F(ProgramWindows, GraphWindowMenusCarryTheirCaptionsAndShortcuts) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("m", true), true));
+    const auto windows = graphWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    frmpeGraph* channel = windows[0];
+    EXPECT_TRUE(channel->isVisible());
+    EXPECT_EQ(channel->windowTitle(), "Original VOD");
+    EXPECT_EQ(windows[1]->windowTitle(), "Column");
+    QStringList menus;
+    for (QAction* a : channel->menuBar()->actions()) {
+        menus << a->text();
+    }
+    EXPECT_EQ(menus, QStringList({"&File", "&Graph", "&Edit", "&Analyze", "&Window", "&Help"}));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    } items[] = {
+        {"MenuFileOpen", "Open", ""},
+        {"MenuSaveAs", "Save as", ""},
+        {"MenuFileExit", "Exit", ""},
+        {"MenuGraphSave", "Save As ...", ""},
+        {"MenuSaveCurrentStartEndTimes", "Save Current Start/End Times", ""},
+        {"MenuRename", "Rename", ""},
+        {"MenuGraphDelete", "Delete", ""},
+        {"MenuPrint", "Print", ""},
+        {"MenuCopyGraph", "Copy Graph", "Ctrl+C"},
+        {"MenuChangeAxes", "Change Axes", ""},
+        {"MenuMakeGraphDataFile", "Make Data File", ""},
+        {"menuExportAsciiAllChannels", "Make Data File from All Channels", ""},
+        {"MenuExportToExcel", "Export Data to Excel", ""},
+        {"MenuZoom", "Zoom", "Ctrl+Z"},
+        {"MenuUnzoom", "Unzoom", "Ctrl+U"},
+        {"MenuResetToFullRange", "Reset To Full Range", "Ctrl+F"},
+        {"MenuRemoveBadDataPt", "Remove Bad Data Pt", "Ctrl+R"},
+        {"MenuMoveBadDataPt", "Move Bad Data Pt", ""},
+        {"MenuVODLR", "Calculate VOD (Linear Regression)", ""},
+        {"MenuVOD2pt", "Calculate VOD (From 2 Points)", ""},
+        {"MenuRemoveDownSpikes", "Remove Negative Distance Changes", ""},
+        {"MenuDeltaY", "Calculate Y value Difference", ""},
+        {"MenuCalculateDelay", "Calculate Delay", ""},
+        {"MenuHelpAbout", "About", ""},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* a = channel->menuAction(item.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), item.caption);
+        EXPECT_EQ(a->shortcut(), QKeySequence(item.shortcut));
+    }
+    for (const char* subOnly : {"MenuRename", "MenuGraphDelete", "MenuSaveCurrentStartEndTimes"}) {
+        EXPECT_FALSE(channel->menuAction(subOnly)->isVisible()) << subOnly;
+        EXPECT_TRUE(windows[1]->menuAction(subOnly)->isVisible()) << subOnly;
+    }
+    EXPECT_TRUE(channel->menuAction("MenuPreviewOff")->isChecked());
+    EXPECT_EQ(channel->menuAction("MenuCurrentGraphInfo")->text().toStdString(),
+              dir.file("m.qn2") + "  VOD test  10.0 ohms/m");
+}
+
+TEST_F(ProgramWindows, PaletteDragZoomAndUnzoomReachTheWindow) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("z", false), true));
+    frmpeGraph* w = graphWindows().at(0);
+    frmToolbar* palette = main->toolPalette();
+    EXPECT_TRUE(palette->isVisible());
+    ASSERT_EQ(palette->toolbar()->actions().size(), 10);
+    EXPECT_EQ(palette->toolbar()->actions()[2]->toolTip(), "Zoom");
+    EXPECT_EQ(palette->pressedTool(), "NormalMouse");
+
+    palette->tool("ZoomGraph")->trigger();
+    EXPECT_TRUE(w->dragZoomAllowed());
+    EXPECT_EQ(palette->pressedTool(), "ZoomGraph");
+
+    QCustomPlot* plot = w->chart().widget();
+    const GraphView::Range before = w->currentRange();
+    const QRect area = plot->axisRect()->rect();
+    drag(plot, area.topLeft() + QPoint(area.width() / 4, 10),
+         area.topLeft() + QPoint(area.width() / 2, area.height() - 10));
+    EXPECT_EQ(w->zoomHistory().count(), 1);
+    EXPECT_LT(w->currentRange().xmax - w->currentRange().xmin, (before.xmax - before.xmin) / 3);
+    EXPECT_FALSE(w->dragZoomAllowed());
+    EXPECT_EQ(palette->pressedTool(), "NormalMouse");
+    EXPECT_DOUBLE_EQ(w->chart().range().xmin, w->currentRange().xmin);
+
+    // In normal mode a drag pans, and the logic learns the range shown.
+    const GraphView::Range zoomed = w->currentRange();
+    drag(plot, area.center(), area.center() + QPoint(60, 0));
+    EXPECT_LT(w->currentRange().xmin, zoomed.xmin);
+    EXPECT_EQ(w->zoomHistory().count(), 1);
+
+    palette->tool("UnzoomGraph")->trigger();
+    EXPECT_EQ(w->zoomHistory().count(), 0);
+    EXPECT_DOUBLE_EQ(w->currentRange().xmin, before.xmin);
+    EXPECT_EQ(palette->pressedTool(), "NormalMouse");
+
+    w->menuAction("MenuZoom")->trigger();
+    EXPECT_TRUE(w->dragZoomAllowed());
+    EXPECT_EQ(palette->pressedTool(), "ZoomGraph");
+}
+
+TEST_F(ProgramWindows, AxisDialogShowsAndAppliesLimits) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("a", false), true));
+    frmpeGraph* w = graphWindows().at(0);
+    w->menuAction("MenuChangeAxes")->trigger();
+    frmChangeAxes* d = main->axisDialog();
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowTitle(), "Change Axis Limits");
+    EXPECT_TRUE(msgGraphs::bAxisDialogOpen());
+    d->txtMinX()->setText("1,5");
+    d->txtMinY()->setText("-2");
+    d->txtMaxX()->setText("2.25");
+    d->txtMaxY()->setText("abc");
+    d->cmdApply()->click();
+    EXPECT_EQ(ui.messages().back(), "Error in maximum Y value.");
+    d->txtMaxY()->setText("7");
+    d->cmdApply()->click();
+    EXPECT_DOUBLE_EQ(w->currentRange().xmin, 1.5);
+    EXPECT_DOUBLE_EQ(w->currentRange().xmax, 2.25);
+    EXPECT_DOUBLE_EQ(w->chart().range().ymax, 7);
+    EXPECT_EQ(w->zoomHistory().count(), 0) << "the axis dialog leaves the zoom history";
+
+    w->menuAction("MenuChangeAxes")->trigger();
+    EXPECT_EQ(d->txtMinX()->text(), "1.5");
+    EXPECT_EQ(d->txtMaxX()->text(), "2.25");
+    d->cmdExit()->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(msgGraphs::bAxisDialogOpen());
+}
+
+TEST_F(ProgramWindows, SaveAsExportAndCloseRules) {
+    const std::string set = rampSet("s", false);
+    ASSERT_TRUE(msgGraphs::OpenDataSet(set, true));
+    frmpeGraph* channel = graphWindows().at(0);
+    channel->ZoomCompleted({1.0, 2.0, 0.2, 0.8});
+
+    ui.answerText("Sub A");
+    channel->menuAction("MenuGraphSave")->trigger();
+    auto windows = graphWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    frmpeGraph* sub = windows[1];
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->windowTitle(), "Sub A");
+    EXPECT_DOUBLE_EQ(sub->chart().range().xmin, channel->currentRange().xmin);
+
+    sub->menuAction("MenuExportJpeg")->trigger();
+    const QString jpeg = QString::fromStdString(dir.file("s_C1G02.jpg"));
+    QImage picture(jpeg);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    EXPECT_EQ(ui.messages().back(), "Created file: \r\n" + jpeg.toStdString());
+    sub->menuAction("MenuExportMetaFile")->trigger();
+    EXPECT_GT(std::filesystem::file_size(dir.file("s_C1G02.svg")), 1000u);
+
+    channel->close();
+    EXPECT_TRUE(channel->isVisible());
+    EXPECT_EQ(ui.messages().back(), "Channel graphs cannot be closed.");
+    sub->close();
+    EXPECT_FALSE(sub->isVisible());
+    ChartState saved;
+    ASSERT_TRUE(PlotFile::load(dir.file("s.plot001"), saved));
+    EXPECT_EQ(saved.mainTitle, "QuenloII VOD Data");
+
+    // Closing the main window with a data set open returns to the intro box.
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(msgGraphs::bDataSetsOpen());
+    EXPECT_TRUE(main->introBox()->isVisible());
+    EXPECT_FALSE(main->toolPalette()->isVisible());
+}
+
+TEST_F(ProgramWindows, BottomMessageLine) {
+    AppUserInteraction app(main.get());
+    app.setBottomMessage("Graph 1 of 3");
+    EXPECT_TRUE(main->bottomMessageShown());
+    EXPECT_EQ(main->bottomMessage(), "Graph 1 of 3");
+    main->SetNrPts2move(480);
+    main->SetNrPtsMoved(120);
+    EXPECT_EQ(main->bottomMessage(), "120 points moved of 480");
+    app.setBottomMessage("");
+    EXPECT_FALSE(main->bottomMessageShown());
+}
+
+TEST(IntroBox, KeysAndButtonsChooseTheirCommands) {
+    frmIntroBx box(nullptr);
+    QSignalSpy chosen(&box, &frmIntroBx::commandChosen);
+    box.showCentred();
+    EXPECT_EQ(box.windowTitle(), " Main Menu");
+    QTest::keyClick(&box, Qt::Key_R);
+    QTest::keyClick(&box, Qt::Key_Q);
+    QTest::keyClick(&box, Qt::Key_X);
+    box.findChild<QAction*>("Analyze")->trigger();
+    box.findChild<QAction*>("ExitBtn")->trigger();
+    ASSERT_EQ(chosen.count(), 4);
+    EXPECT_EQ(chosen[0][0].value<IntroCommand>(), IntroCommand::Retrieve);
+    EXPECT_EQ(chosen[1][0].value<IntroCommand>(), IntroCommand::Exit);
+    EXPECT_EQ(chosen[2][0].value<IntroCommand>(), IntroCommand::Analyze);
+    EXPECT_EQ(chosen[3][0].value<IntroCommand>(), IntroCommand::Exit);
+    EXPECT_EQ(box.findChild<QLabel*>("lblChangeSettings")->property("caption").toString(),
+              "Program QuenloII");
+}
+
+TEST(OpenSetDialog, ShowsTheChosenSetAndOpensIt) {
+    TempDir dir;
+    ScriptedUserInteraction ui;
+    const std::string set =
+        DataSetFixture::write(dir.path(), "d1", std::vector<std::uint16_t>(100, 2000));
+    iniFunctions::WriteIniStr(set, "settings", "FileComment", "line one[nl]line two");
+    iniFunctions::WriteIniStr(set, "settings", "Errors", "T");
+    frmOpenSet d(nullptr);
+    d.setFolder(dir.path());
+    ASSERT_EQ(d.filList()->count(), 1);
+    EXPECT_FALSE(d.cmdOpen()->isEnabled());
+    d.filList()->setCurrentRow(0);
+    EXPECT_EQ(d.txtNewName()->text(), "d1.qn2");
+    EXPECT_EQ(d.txtShowComment()->toPlainText(), "line one\nline two");
+    EXPECT_EQ(d.txtSerialNr()->text(), "1234");
+    EXPECT_TRUE(d.lblFileError()->isVisibleTo(&d));
+    EXPECT_TRUE(d.cmdOpen()->isEnabled());
+
+    QTest::keyClick(d.txtNewName(), Qt::Key_Period);
+    QTest::keyClick(d.txtNewName(), Qt::Key_Minus);
+    EXPECT_EQ(d.txtNewName()->text(), "d1.qn2") << "only letters and digits can be typed";
+
+    ui.answerNo();
+    d.clickOpen();
+    EXPECT_TRUE(d.chosenSetFile().empty());
+    EXPECT_TRUE(d.cmdOpen()->isEnabled()) << "a refused open enables Open again";
+    ui.answerYes();
+    d.clickOpen();
+    EXPECT_EQ(d.chosenSetFile(), set);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    d.txtNewName()->clear();
+    EXPECT_FALSE(d.cmdOpen()->isEnabled());
+    QTest::keyClick(d.txtNewName(), Qt::Key_Return);
+    EXPECT_EQ(ui.messages().back(), "File name must have more than one character.");
+}
+
+TEST(ChartAdapter, GapsAnnotationsAndPictures) {
+    TempDir dir;
+    ChartAdapter chart;
+    chart.widget()->resize(640, 480);
+    std::vector<double> x{0, 1, 2, 3, 4}, y{0, 1.0, -9999.19, 3.0, 4.0};
+    chart.setSeries(x, y, 4);
+    ASSERT_EQ(chart.pointCount(), 4);
+    auto* graph = chart.widget()->graph(0);
+    EXPECT_TRUE(std::isnan(graph->data()->at(1)->value)) << "a removed point is a gap";
+    EXPECT_EQ(graph->data()->at(2)->value, 3.0);
+
+    ChartState s;
+    s.mainTitle = "Title";
+    s.subTitle = "Sub";
+    s.hasRange = true;
+    s.xmin = 0.5;
+    s.xmax = 4.5;
+    s.ymin = -1;
+    s.ymax = 5;
+    s.annotations = {{43, 1, 1, "", 255}, {45, 3, 3, "", 255}, {0, 3, 3, "VOD = 6500.0 m/s", 0},
+                     {0, 2, 2, " ", 0},   {37, 4, 4, "", 255}, {0, 1, 1, "", 0}};
+    chart.setState(s);
+    EXPECT_EQ(chart.widget()->itemCount(), 3) << "a line, a label and an arrow";
+    EXPECT_DOUBLE_EQ(chart.range().xmin, 0.5);
+    EXPECT_DOUBLE_EQ(chart.range().ymax, 5);
+
+    const struct {
+        const char* file;
+        ChartAdapter::Format format;
+    } pictures[] = {{"c.jpg", ChartAdapter::Format::Jpeg},
+                    {"c.bmp", ChartAdapter::Format::Bmp},
+                    {"c.png", ChartAdapter::Format::Png}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.file);
+        ChartAdapter::Format f{};
+        ASSERT_TRUE(ChartAdapter::formatOfPath(p.file, f));
+        EXPECT_EQ(f, p.format);
+        ASSERT_TRUE(chart.save(dir.file(p.file), p.format, 800, 600));
+        EXPECT_EQ(QImage(QString::fromStdString(dir.file(p.file))).size(), QSize(800, 600));
+    }
+    ASSERT_TRUE(chart.save(dir.file("c.svg"), ChartAdapter::Format::Svg, 3600, 5000));
+    EXPECT_NE(readBytes(dir.file("c.svg")).find("<svg"), std::string::npos);
+    ASSERT_TRUE(chart.save(dir.file("c.pdf"), ChartAdapter::Format::Pdf, 800, 600));
+    EXPECT_EQ(readBytes(dir.file("c.pdf")).substr(0, 5), "%PDF-");
+    ChartAdapter::Format f{};
+    EXPECT_FALSE(ChartAdapter::formatOfPath("c.gif", f));
+
+    ASSERT_TRUE(chart.copyToClipboard(ChartAdapter::Format::Jpeg, 768, 1024));
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasImage());
+    EXPECT_TRUE(mime->hasFormat("image/jpeg"));
+    ASSERT_TRUE(chart.copyToClipboard(ChartAdapter::Format::Svg, 5000, 3600));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/svg+xml"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
