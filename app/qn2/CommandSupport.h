@@ -24,3 +24,5 @@ void printError(const std::string& text);
 void addRecorderCommands(CLI::App& app, int& rc);
 void addExportCommands(CLI::App& app, int& rc);
 void addAnalysisCommands(CLI::App& app, int& rc);
+// Built with the windows only (QN2_PLOT_COMMAND): pictures need the chart.
+void addPlotCommands(CLI::App& app, int& rc);

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     addAnalysisCommands(app, rc);
     addRecorderCommands(app, rc);
     addExportCommands(app, rc);
+#ifdef QN2_PLOT_COMMAND
+    addPlotCommands(app, rc);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End to end under an X server without a window manager (run through xvfb-run, screen
+# 1280x900): the program opens a data set of known VOD from its command line, the user zooms
+# into the detonation twice, saves the view as a sub-graph, exports it as a JPEG picture and
+# leaves; the program is started again and shows the sub-graph.
+#   smoke_test.sh QN2ANALYZE QN2_MAKESET QN2 [SCREENSHOT_FOLDER]
+set -euo pipefail
+app="$1"
+makeset="$2"
+qn2="$3"
+shots="${4:-}"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work" XDG_DOCUMENTS_DIR="$work/docs" XDG_CONFIG_HOME="$work/config"
+fail() {
+    echo "FAIL: $*" >&2
+    shot failure || true
+    exit 1
+}
+shot() { [ -z "$shots" ] || import -window root "$shots/smoke_$1.png"; }
+now_ms() { date +%s%3N; }
+
+# Waits for a top-level window whose name matches; prints its id.
+wait_window() {
+    local name="$1" id=""
+    for _ in $(seq 1 150); do
+        id="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Without a window manager keys go to the window under the pointer.
+key_in() {
+    local id="$1"
+    shift
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool key "$@"
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+drag() {
+    xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) \
+        mousemove "$3" "$4" mouseup 1
+    sleep 0.8
+}
+wait_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
+        sleep 0.1
+    done
+    return 124
+}
+
+data="$("$app" --data-folder)"
+"$makeset" "$data" Smoke --quiet --comment "Smoke test: 5200 m/s booster, 6100 m/s column"
+set="$data/Smoke.qn2"
+
+start=$(now_ms)
+"$app" "$set" &
+pid=$!
+box="$(wait_window 'Message')" || fail "the data set did not open"
+echo "from start to the drawn channel graph: $(($(now_ms) - start)) ms"
+shot opened
+key_in "$box" Return
+sleep 0.5
+
+# Two drag zooms into the detonation at about 1 ms.
+click 400 300
+xdotool key ctrl+z
+drag 272 120 290 590
+xdotool key ctrl+z
+drag 370 140 470 585
+shot zoomed
+
+# Graph, Save As ...: the title proposed is replaced.
+click 67 51
+click 104 94
+ask="$(wait_window 'New Graph Name')" || fail "Save As asked nothing"
+key_in "$ask" ctrl+a
+xdotool type "Smoke sub"
+xdotool key Return
+for _ in $(seq 1 50); do
+    grep -q "EventTitle=Smoke sub" "$set" && break
+    sleep 0.1
+done
+grep -q "EventTitle=Smoke sub" "$set" || fail "no sub-graph was saved"
+shot subgraph
+read -r t1 t2 < <(awk -F= '/^StartTimeInMilliSec=/{a=$2} /^EndTimeMilliSec=/{b=$2} END{print a, b}' \
+    "$set" | tr -d '\r')
+awk -v a="$t1" -v b="$t2" 'BEGIN{exit !(a < 1.0 && b > 2.0 && b - a < 10)}' ||
+    fail "the sub-graph spans $t1 to $t2 ms, not the zoomed detonation"
+
+# The sub-graph (the active window, one step down and right) exports a JPEG picture.
+click 139 79
+xdotool mousemove 211 166
+sleep 0.5
+xdotool mousemove 458 166 mousemove 458 210
+sleep 0.3
+click 458 210
+box="$(wait_window 'Message')" || fail "no report of the picture"
+key_in "$box" Return
+jpeg="$data/Smoke_C1G02.jpg"
+[ -s "$jpeg" ] || fail "no picture $jpeg"
+[ "$(head -c 3 "$jpeg" | od -An -tx1 | tr -d ' \n')" = "ffd8ff" ] || fail "$jpeg is no JPEG"
+
+# File, Exit goes back to the intro box; X leaves the program.
+click 52 79
+click 78 166
+intro="$(wait_window 'Main Menu')" || fail "no intro box after File, Exit"
+shot intro
+key_in "$intro" x
+wait_exit || fail "the program did not end (status $?)"
+pid=""
+grep -q "MainTitle=QuenloII VOD Data" "$data/Smoke.plot001" ||
+    fail "the sub-graph's chart state was not kept"
+
+# Started again, the program shows the sub-graph with its title.
+"$qn2" info "$set" 2>/dev/null | grep -q '"Smoke sub"' || fail "qn2 info does not list the sub-graph"
+"$app" "$set" &
+pid=$!
+box="$(wait_window 'Message')" || fail "the data set did not open again"
+key_in "$box" Return
+sleep 0.5
+shot reopened
+click 52 79
+click 78 166
+intro="$(wait_window 'Main Menu')" || fail "no intro box after reopening"
+key_in "$intro" x
+wait_exit || fail "the program did not end after reopening"
+pid=""
+echo "smoke test passed"
