@@ -9,7 +9,8 @@ packages=(
     qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
     libxlsxwriter-dev zlib1g-dev libzstd-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth xdotool
+    xdg-utils desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do
