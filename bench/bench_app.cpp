@@ -1,0 +1,129 @@
+// The graph window's speed on the channel graph of a 1,048,576-sample recording (thinned by the
+// data set to 130,384 plotted points): opening to the drawn graph, a drag zoom with its replot
+// and redraw, and a plain redraw. Uses the X server of DISPLAY when there is one (xvfb-run),
+// else the offscreen platform.
+#include "app/QtGraphShell.h"
+#include "app/frmMDImain.h"
+#include "dataset/clsDataset.h"
+#include "graphs/msgGraphs.h"
+#include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/frmpeGraph.h"
+#include "settings/ScriptedUserInteraction.h"
+#include "tools/Qn2TestData.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Program {
+    Program() {
+        folder = (std::filesystem::temp_directory_path() / "qn2_bench_app").string();
+        std::filesystem::create_directories(folder);
+        ::setenv("XDG_DOCUMENTS_DIR", (folder + "/docs").c_str(), 1);
+        Qn2ModelParams p;
+        set = Qn2TestData::writeDataSet(p, folder, "Bench", true).setFile;
+        main = std::make_unique<frmMDImain>();
+        shell = std::make_unique<QtGraphShell>(*main);
+        msgGraphs::SetGraphShell(shell.get());
+        main->resize(1260, 860);
+        main->show();
+        QApplication::processEvents();
+    }
+    ~Program() {
+        msgGraphs::CloseAllDataSets();
+        msgGraphs::SetGraphShell(nullptr);
+        shell.reset();
+        main.reset();
+        std::filesystem::remove_all(folder);
+    }
+    frmpeGraph* channelWindow() const {
+        for (QMdiSubWindow* w : main->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+            if (auto* g = qobject_cast<frmpeGraph*>(w)) {
+                return g;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string folder, set;
+    ScriptedUserInteraction ui;
+    std::unique_ptr<frmMDImain> main;
+    std::unique_ptr<QtGraphShell> shell;
+};
+
+Program* program = nullptr;
+
+void BM_OpenToDrawnChannelGraph(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!msgGraphs::OpenDataSet(program->set, true)) {
+            state.SkipWithError("the data set did not open");
+            break;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        msgGraphs::CloseAllDataSets();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenToDrawnChannelGraph)->Unit(benchmark::kMillisecond);
+
+// One drag zoom around the detonation: padding, the data set's replot of the range and the
+// redraw, as the window does them; then back to the full range outside the timing.
+void BM_DragZoomRedraw(benchmark::State& state) {
+    if (!msgGraphs::OpenDataSet(program->set, true)) {
+        state.SkipWithError("the data set did not open");
+        return;
+    }
+    frmpeGraph* w = program->channelWindow();
+    const GraphView::Range full = w->currentRange();
+    const double width = state.range(0) / 1000.0; // ms
+    for (auto _ : state) {
+        w->ZoomCompleted({1.0 - width / 2, 1.0 + width / 2, full.ymin, full.ymax});
+        state.PauseTiming();
+        w->ResetToFullRange();
+        state.ResumeTiming();
+    }
+    state.counters["points"] = static_cast<double>(w->chart().pointCount());
+    msgGraphs::CloseAllDataSets();
+}
+// Zoom widths in microseconds: a third of the recording, 20 ms, 2 ms.
+BENCHMARK(BM_DragZoomRedraw)->Arg(350000)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawFullChannelGraph(benchmark::State& state) {
+    if (!msgGraphs::OpenDataSet(program->set, true)) {
+        state.SkipWithError("the data set did not open");
+        return;
+    }
+    frmpeGraph* w = program->channelWindow();
+    for (auto _ : state) {
+        w->chart().redraw();
+    }
+    state.counters["points"] = static_cast<double>(w->chart().pointCount());
+    msgGraphs::CloseAllDataSets();
+}
+BENCHMARK(BM_RedrawFullChannelGraph)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Program p;
+    program = &p;
+    benchmark::RunSpecifiedBenchmarks();
+    program = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
