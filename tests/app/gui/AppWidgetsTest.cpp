@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,13 @@ TEST_F(ProgramWindows, GraphWindowMenusCarryTheirCaptionsAndShortcuts) {
         EXPECT_TRUE(windows[1]->menuAction(subOnly)->isVisible()) << subOnly;
     }
     EXPECT_TRUE(channel->menuAction("MenuPreviewOff")->isChecked());
+    // A portrait preview gives the chart the page's upright shape.
+    channel->menuAction("MenuPreviewPortrait")->trigger();
+    EXPECT_TRUE(channel->menuAction("MenuPreviewPortrait")->isChecked());
+    EXPECT_EQ(channel->printPreview(), 2);
+    EXPECT_GT(channel->chart().widget()->height(), channel->chart().widget()->width());
+    channel->menuAction("MenuPreviewOff")->trigger();
+    EXPECT_EQ(channel->printPreview(), 0);
     EXPECT_EQ(channel->menuAction("MenuCurrentGraphInfo")->text().toStdString(),
               dir.file("m.qn2") + "  VOD test  10.0 ohms/m");
 }
@@ -394,6 +402,13 @@ TEST(ChartAdapter, GapsAnnotationsAndPictures) {
     EXPECT_EQ(readBytes(dir.file("c.pdf")).substr(0, 5), "%PDF-");
     ChartAdapter::Format f{};
     EXPECT_FALSE(ChartAdapter::formatOfPath("c.gif", f));
+
+    // Printing needs no printer: a PDF file will do.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("printed.pdf")));
+    ASSERT_TRUE(chart.printTo(printer));
+    EXPECT_EQ(readBytes(dir.file("printed.pdf")).substr(0, 5), "%PDF-");
 
     ASSERT_TRUE(chart.copyToClipboard(ChartAdapter::Format::Jpeg, 768, 1024));
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
