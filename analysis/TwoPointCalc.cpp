@@ -55,19 +55,43 @@ void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double
         const double t0 = ds.dTimeOrigin() / m;
         double sx = 0, sy = 0, sxy = 0, sxx = 0;
         long n = 0;
-        forEachValue(ds, graphNr, iLow, iHigh, hasRemoved, hasMoved,
-                     [&](long i, double y, bool removed) {
-                         if (removed) {
+        const std::vector<double>& table = ds.graphTable(graphNr);
+        if (!hasRemoved && !hasMoved && !table.empty()) {
+            // Every location counts: sums straight from the samples through the table.
+            const double* tab = table.data();
+            const std::size_t top = table.size() - 1;
+            constexpr long chunk = 65536;
+            std::vector<std::uint16_t> samples(
+                static_cast<std::size_t>(std::min(chunk, iHigh - iLow + 1)));
+            for (long base = iLow; base <= iHigh; base += chunk) {
+                const long count = std::min(chunk, iHigh - base + 1);
+                ds.CopyGraphSamples(graphNr, base, count, samples.data());
+                for (long k = 0; k < count; ++k) {
+                    const std::size_t sample = samples[static_cast<std::size_t>(k)];
+                    const double y = tab[sample < top ? sample : top];
+                    const double x = static_cast<double>(base + k) * dt + t0;
+                    sx += x;
+                    sy += y;
+                    sxy += x * y;
+                    sxx += x * x;
+                }
+            }
+            n = iHigh - iLow + 1;
+        } else {
+            forEachValue(ds, graphNr, iLow, iHigh, hasRemoved, hasMoved,
+                         [&](long i, double y, bool removed) {
+                             if (removed) {
+                                 return true;
+                             }
+                             const double x = static_cast<double>(i) * dt + t0;
+                             sx += x;
+                             sy += y;
+                             sxy += x * y;
+                             sxx += x * x;
+                             ++n;
                              return true;
-                         }
-                         const double x = static_cast<double>(i) * dt + t0;
-                         sx += x;
-                         sy += y;
-                         sxy += x * y;
-                         sxx += x * x;
-                         ++n;
-                         return true;
-                     });
+                         });
+        }
         if (sx == 0 || n < 2) {
             return;
         }

@@ -786,6 +786,16 @@ void clsDataset::GetLocationValues(long graphNr, long first, long count, bool us
     }
 }
 
+void clsDataset::CopyGraphSamples(long graphNr, long firstLocation, long count,
+                                  std::uint16_t* out) {
+    const GraphSlot& s = slot(graphNr);
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->SetupGetInteger(s.channel);
+    reader_->CopyChannelSamples(firstLocation, count, out);
+}
+
 void clsDataset::CopySamples(long firstLocation, long count, std::uint16_t* out) const {
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);

@@ -133,6 +133,7 @@ public:
     const std::vector<double>& graphTable(long graphNr) const;
     // The raw samples of the graph's channel for locations first..first+count-1 (low 14 bits).
     void CopySamples(long firstLocation, long count, std::uint16_t* out) const;
+    void CopyGraphSamples(long graphNr, long firstLocation, long count, std::uint16_t* out);
 
 private:
     struct GraphSlot;
