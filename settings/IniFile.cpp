@@ -352,6 +352,8 @@ bool writeValue(const std::string& path, const std::string& section, const std::
             mode = st.st_mode & 07777;
         }
     }
+    const std::string before = bytes;
+    const bool existed = fs::exists(target, ec);
     Parsed p = parse(std::move(bytes));
     const std::string sec = toDisk(p, section);
     const std::string k = toDisk(p, key);
@@ -377,6 +379,9 @@ bool writeValue(const std::string& path, const std::string& section, const std::
             s += "\r\n";
         }
         s += "[" + sec + "]\r\n" + k + "=" + v + "\r\n";
+    }
+    if (existed && s == before) {
+        return true; // the file already holds this value
     }
     return writeAtomically(target, s, mode);
 }

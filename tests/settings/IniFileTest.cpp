@@ -189,3 +189,22 @@ TEST(IniFileWrite, ReplacesAtomicallyKeepingModeAndLinks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IniFileWrite, AnUnchangedValueLeavesTheFileAlone) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    writeBytes(f, "[s]\nk=1\n");
+    struct stat before {}, after {};
+    ::stat(f.c_str(), &before);
+    EXPECT_TRUE(IniFile::writeValue(f, "s", "k", "1"));
+    ::stat(f.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(IniFile::writeValue(f, "s", "k", "2"));
+    ::stat(f.c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino); // replaced, not rewritten in place
+    EXPECT_EQ(readBytes(f), "[s]\nk=2\n");
+}
+
+} // namespace
