@@ -104,14 +104,25 @@ frmOpenSet::frmOpenSet(QWidget* mainWindow)
     filList_->installEventFilter(this);
 
     // The folder tree fills in as folders are read: show the current folder once it is there.
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
-        const QModelIndex index = folders_->index(QString::fromStdString(folder_));
-        if (index.isValid() && dirList_->currentIndex() != index) {
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString current = QString::fromStdString(folder_);
+        if (!(current == loaded ||
+              current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
+            return; // a folder the user opened elsewhere in the tree
+        }
+        const QModelIndex index = folders_->index(current);
+        if (index.isValid()) {
             const bool wasLoading = loading_;
             loading_ = true;
             dirList_->setCurrentIndex(index);
-            dirList_->scrollTo(index, QAbstractItemView::PositionAtCenter);
             loading_ = wasLoading;
+            // Scrolled once the tree has laid out the rows just read.
+            QTimer::singleShot(100, this, [this] {
+                const QModelIndex shown = folders_->index(QString::fromStdString(folder_));
+                if (shown.isValid()) {
+                    dirList_->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+                }
+            });
         }
     });
     connect(dirList_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
@@ -153,6 +164,13 @@ void frmOpenSet::load() {
 
 void frmOpenSet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // A tree not yet on screen cannot scroll: show the current folder once it is.
+    QTimer::singleShot(100, this, [this] {
+        const QModelIndex shown = folders_->index(QString::fromStdString(folder_));
+        if (shown.isValid()) {
+            dirList_->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+        }
+    });
     // Never closer than 50 pixels to the screen's edges.
     if (x() < 50 || y() < 50) {
         move(std::max(x(), 50), std::max(y(), 50));

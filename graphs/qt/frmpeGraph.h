@@ -4,6 +4,7 @@
 #include "graphs/GraphWindowView.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 class ChartAdapter;
 class QAction;
@@ -97,7 +98,7 @@ private:
     void menuArrange();
     void menuAbout();
 
-    QMdiArea* area_;
+    QPointer<QMdiArea> area_;
     QWidget* body_;
     QMenuBar* menuBar_;
     ChartAdapter* chart_;
