@@ -120,10 +120,20 @@ pid=""
 grep -q "MainTitle=QuenloII VOD Data" "$data/Smoke.plot001" ||
     fail "the sub-graph's chart state was not kept"
 
-# Started again, the program shows the sub-graph with its title.
+# Started again from its intro box: Analyze, the data set chosen in the open-set dialog, and
+# the sub-graph is back with its title.
 "$qn2" info "$set" 2>/dev/null | grep -q '"Smoke sub"' || fail "qn2 info does not list the sub-graph"
-"$app" "$set" &
+"$app" &
 pid=$!
+intro="$(wait_window 'Main Menu')" || fail "no intro box at start"
+key_in "$intro" a
+dialog="$(wait_window 'Choose QuenloII file')" || fail "Analyze showed no open-set dialog"
+sleep 0.5
+shot openset
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# The data set list and the Open button, placed by the dialog's layout.
+click $((X + 510)) $((Y + 59))
+click $((X + 50)) $((Y + 537))
 box="$(wait_window 'Message')" || fail "the data set did not open again"
 key_in "$box" Return
 sleep 0.5
