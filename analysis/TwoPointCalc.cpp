@@ -34,6 +34,27 @@ void forEachValue(clsDataset& ds, long graphNr, long first, long last, bool useR
     }
 }
 
+struct Sums {
+    double x, y, xy, xx;
+};
+
+// The regression's sums over one run of samples, in location order. A function of its own so
+// that the sums stay in registers through the loop.
+__attribute__((noinline)) Sums addSamples(Sums s, const std::uint16_t* samples, long count,
+                                          long firstLocation, const double* table, std::size_t top,
+                                          double dt, double t0) {
+    for (long k = 0; k < count; ++k) {
+        const std::size_t sample = samples[k];
+        const double y = table[sample < top ? sample : top];
+        const double x = static_cast<double>(firstLocation + k) * dt + t0;
+        s.x += x;
+        s.y += y;
+        s.xy += x * y;
+        s.xx += x * x;
+    }
+    return s;
+}
+
 } // namespace
 
 namespace TwoPointCalc {
@@ -63,19 +84,21 @@ void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double
             constexpr long chunk = 65536;
             std::vector<std::uint16_t> samples(
                 static_cast<std::size_t>(std::min(chunk, iHigh - iLow + 1)));
+            double ax = 0, ay = 0, axy = 0, axx = 0;
             for (long base = iLow; base <= iHigh; base += chunk) {
                 const long count = std::min(chunk, iHigh - base + 1);
                 ds.CopyGraphSamples(graphNr, base, count, samples.data());
-                for (long k = 0; k < count; ++k) {
-                    const std::size_t sample = samples[static_cast<std::size_t>(k)];
-                    const double y = tab[sample < top ? sample : top];
-                    const double x = static_cast<double>(base + k) * dt + t0;
-                    sx += x;
-                    sy += y;
-                    sxy += x * y;
-                    sxx += x * x;
-                }
+                const Sums chunkSums =
+                    addSamples({ax, ay, axy, axx}, samples.data(), count, base, tab, top, dt, t0);
+                ax = chunkSums.x;
+                ay = chunkSums.y;
+                axy = chunkSums.xy;
+                axx = chunkSums.xx;
             }
+            sx = ax;
+            sy = ay;
+            sxy = axy;
+            sxx = axx;
             n = iHigh - iLow + 1;
         } else {
             forEachValue(ds, graphNr, iLow, iHigh, hasRemoved, hasMoved,
