@@ -867,8 +867,9 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
         bucket = (2 * count) / pointLimit + 1;
         capacity = static_cast<std::size_t>(pointLimit) + 1;
     }
-    x.assign(capacity + 1, 0.0);
-    y.assign(capacity + 1, 0.0);
+    // Resized, not refilled: a replot reuses the graph's arrays.
+    x.resize(capacity + 1);
+    y.resize(capacity + 1);
 
     const bool openClosed = bShowOpenClosedCircuit(graphNr);
     // As the calculations do, the point files are asked only when the section counts points.
@@ -912,15 +913,21 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
 
     reader_->SetupGetInteger(s.channel);
     if (!hasRemoved && !hasMoved && !openClosed && !table.empty()) {
-        // Every location counts: buckets are plain runs of the samples, scanned in one pass.
-        std::vector<std::uint16_t> all(static_cast<std::size_t>(count));
-        CopySamples(first, count, all.data());
+        // Every location counts: buckets are plain runs of the samples. They are read in
+        // chunks of whole buckets, so that no bucket straddles two chunks.
+        const long perChunk = std::max(bucket, (65536 / bucket) * bucket);
+        std::vector<std::uint16_t> all(static_cast<std::size_t>(std::min(perChunk, count)));
         const double* tab = table.data();
+        long chunkStart = 0;
         auto valueAt = [&](long k) {
-            const std::size_t sample = all[static_cast<std::size_t>(k)];
+            const std::size_t sample = all[static_cast<std::size_t>(k - chunkStart)];
             return tab[sample < topIndex ? sample : topIndex];
         };
         for (long b = 0; b < count; b += bucket) {
+            if (b % perChunk == 0) {
+                chunkStart = b;
+                CopySamples(first + b, std::min(perChunk, count - b), all.data());
+            }
             const long e = std::min(count, b + bucket);
             double mx = valueAt(b), mn = mx;
             long imx = b, imn = b;

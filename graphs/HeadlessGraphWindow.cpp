@@ -34,10 +34,8 @@ void HeadlessGraphWindow::SetCurRootCaption(const std::string& caption) {
     caption_ = (graph_ ? graph_->sGetPrefix() : std::string()) + caption;
 }
 
-void HeadlessGraphWindow::SetData(const std::vector<double>& x, const std::vector<double>& y,
-                                  long n, double xmin, double xmax, double ymin, double ymax) {
-    x_ = x;
-    y_ = y;
+void HeadlessGraphWindow::SetData(const std::vector<double>&, const std::vector<double>&, long n,
+                                  double xmin, double xmax, double ymin, double ymax) {
     n_ = n;
     dataXmin_ = xmin;
     dataXmax_ = xmax;
@@ -56,10 +54,8 @@ void HeadlessGraphWindow::SetData(const std::vector<double>& x, const std::vecto
     }
 }
 
-void HeadlessGraphWindow::ReSetData(const std::vector<double>& x, const std::vector<double>& y,
-                                    long n, bool) {
-    x_ = x;
-    y_ = y;
+void HeadlessGraphWindow::ReSetData(const std::vector<double>&, const std::vector<double>&, long n,
+                                    bool) {
     n_ = n;
     ++resetDataCalls_;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// A graph window without a screen: it keeps what a window shows (series, ranges, titles,
+// A graph window without a screen: it keeps what a window shows (point count, ranges, titles,
 // captions) so that the command-line tool and tests can open data sets and ask for the current
-// view. Zoom and annotations are not kept.
+// view. The series themselves stay with the graph object; zoom and annotations are not kept.
 class HeadlessGraphWindow : public GraphWindowInterface {
 public:
     void SetParentObject(clsGraph* graph) override { graph_ = graph; }
@@ -38,8 +38,6 @@ public:
     const std::string& caption() const { return caption_; }
     const std::string& rootCaption() const { return rootCaption_; }
     const std::string& fileInfo() const { return fileInfo_; }
-    const std::vector<double>& x() const { return x_; }
-    const std::vector<double>& y() const { return y_; }
     long pointCount() const { return n_; }
     // The range on screen after the first display's padding.
     double xMin() const { return xmin_; }
@@ -63,7 +61,6 @@ protected:
     std::string plotFile_;
     std::string caption_, rootCaption_, fileInfo_;
     std::string titles_[4]; // main title, subtitle, X axis title, Y axis title
-    std::vector<double> x_, y_;
     long n_ = 0;
     double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
     double dataXmin_ = 0, dataXmax_ = 0;

@@ -102,15 +102,15 @@ bool CMapFile::readOrMap(const std::string& path) {
         return false;
     }
     if (words <= static_cast<std::uint64_t>(MaxInMemoryWords)) {
-        memory_.assign(static_cast<std::size_t>(words), 0);
-        if (!readAll(fd.get(), reinterpret_cast<char*>(memory_.data()),
+        memory_.reset(new std::uint16_t[static_cast<std::size_t>(words)]);
+        if (!readAll(fd.get(), reinterpret_cast<char*>(memory_.get()),
                      static_cast<std::size_t>(words) * 2)) {
             return false;
         }
         // Stored results were computed with this: the first word is the recorder's, not a
         // sample.
         memory_[0] = memory_[1];
-        words_ = memory_.data();
+        words_ = memory_.get();
         inMemory_ = true;
     } else {
         const auto size = static_cast<std::size_t>(st.st_size);
@@ -130,7 +130,7 @@ bool CMapFile::readOrMap(const std::string& path) {
 
 void CMapFile::release() {
     UnMapFile();
-    std::vector<std::uint16_t>().swap(memory_);
+    memory_.reset();
     inMemory_ = false;
     words_ = nullptr;
     wordCount_ = 0;

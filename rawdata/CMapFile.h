@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,9 @@ private:
     long wordCount_ = 0;
     bool inMemory_ = false;
     bool mapped_ = false;
-    std::vector<std::uint16_t> memory_;
+    // The file's words, read without first filling the buffer (a 2 MiB fill costs more than
+    // the read on a virtual machine).
+    std::unique_ptr<std::uint16_t[]> memory_;
     void* mapAddress_ = nullptr;
     std::size_t mapSize_ = 0;
     std::string mapName_;
