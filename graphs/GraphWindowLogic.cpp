@@ -1,5 +1,6 @@
 #include "graphs/GraphWindowLogic.h"
 
+#include "analysis/DataExport.h"
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
 #include "graphs/GraphShell.h"
@@ -622,6 +623,54 @@ void GraphWindowLogic::CalculateDeltaY() {
     SetPointSelection(true);
     picked_ = 0;
     mode_ = DeltaY;
+}
+
+void GraphWindowLogic::CopyData(int copyType) {
+    const GraphView::Range r = currentRange();
+    DataExport::CopyDataToClipboardOnly(*graph_->dataset(), graphNr_, copyType, r.xmin, r.xmax);
+}
+
+void GraphWindowLogic::MakeDataFile() {
+    const GraphView::Range r = currentRange();
+    try {
+        DataExport::CopyGraphNrDataToFile(*graph_->dataset(), graphNr_, r.xmin, r.xmax);
+    } catch (...) {
+        showMessage("Error : could not make data file.");
+    }
+}
+
+void GraphWindowLogic::ExportToExcel() {
+    const GraphView::Range r = currentRange();
+    DataExport::CopyDataToExcel(*graph_->dataset(), graphNr_, graph_->sQUstr(), r.xmin, r.xmax,
+                                graph_->sCurrentFileInfo());
+}
+
+void GraphWindowLogic::RemoveNegativeDistanceChanges() {
+    if (!graph_->bIsEventGraph()) {
+        showMessage("This function can not be used with an Original graph.[nl]"
+                    "Save as a Sub-Graph and try again.");
+        return;
+    }
+    constexpr long MaxMoved = 65536;
+    const GraphView::Range r = currentRange();
+    clsDataset& ds = *graph_->dataset();
+    const long n = TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, 0, 1);
+    if (n == 0) {
+        showMessage("No negative distance changes found.");
+        return;
+    }
+    if (n > MaxMoved) {
+        showMessage("Maximum number of moved points is " + std::to_string(MaxMoved) +
+                    ".  Please zoom in to a smaller graph area. ");
+        return;
+    }
+    if (!userInteraction().askYesNo("Confirm",
+                                    "Removing Negative Distance Changes will require moving " +
+                                        std::to_string(n) + " points. Continue?")) {
+        return;
+    }
+    TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, n, 2);
+    graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
 }
 
 void GraphWindowLogic::NotAvailableYet() {

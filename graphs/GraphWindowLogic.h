@@ -87,6 +87,13 @@ public:
     void CalculateDelay();
     void CalculateDeltaY();
     // Commands whose Parts are not built yet: they say so.
+    // Copy Data to Clipboard (0 times, 1 values, 2 pairs), Make Data File and Export Data to
+    // Excel over the X range in view.
+    void CopyData(int copyType);
+    void MakeDataFile();
+    void ExportToExcel();
+    // Remove Negative Distance Changes over the X range in view (sub-graphs only).
+    void RemoveNegativeDistanceChanges();
     void NotAvailableYet();
 
     // What the window shows, for its shell and for tests.

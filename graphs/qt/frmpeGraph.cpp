@@ -152,15 +152,15 @@ void frmpeGraph::buildMenus() {
     addItem(exportMenu, "MenuExportJpeg", "Jpeg", &frmpeGraph::menuExportJpeg);
     QMenu* copyData = edit->addMenu("Copy Data to Clipboard");
     copyData->menuAction()->setObjectName("MenuCopyData");
-    addItem(copyData, "MenuCopyXData", "Copy &X Data", &frmpeGraph::menuNotAvailable);
-    addItem(copyData, "MenuCopyYData", "Copy &Y Data", &frmpeGraph::menuNotAvailable);
-    addItem(copyData, "MenuCopyXYData", "Copy X &and Y Data", &frmpeGraph::menuNotAvailable);
+    addItem(copyData, "MenuCopyXData", "Copy &X Data", &frmpeGraph::menuCopyXData);
+    addItem(copyData, "MenuCopyYData", "Copy &Y Data", &frmpeGraph::menuCopyYData);
+    addItem(copyData, "MenuCopyXYData", "Copy X &and Y Data", &frmpeGraph::menuCopyXYData);
     QMenu* exportData = edit->addMenu("Export Data");
     exportData->menuAction()->setObjectName("MenuExportData");
-    addItem(exportData, "MenuMakeGraphDataFile", "Make Data File", &frmpeGraph::menuNotAvailable);
+    addItem(exportData, "MenuMakeGraphDataFile", "Make Data File", &frmpeGraph::menuMakeDataFile);
     addItem(edit, "menuExportAsciiAllChannels", "Make Data File from All Channels",
             &frmpeGraph::menuAllChannels);
-    addItem(edit, "MenuExportToExcel", "Export Data to Excel", &frmpeGraph::menuNotAvailable);
+    addItem(edit, "MenuExportToExcel", "Export Data to Excel", &frmpeGraph::menuExportToExcel);
 
     QMenu* analyze = menuBar_->addMenu("&Analyze");
     addItem(analyze, "MenuZoom", "Zoom", &frmpeGraph::menuZoom, QKeySequence("Ctrl+Z"));
@@ -173,7 +173,7 @@ void frmpeGraph::buildMenus() {
     addItem(analyze, "MenuVODLR", "Calculate VOD (Linear Regression)", &frmpeGraph::menuVodLR);
     addItem(analyze, "MenuVOD2pt", "Calculate VOD (From 2 Points)", &frmpeGraph::menuVod2pt);
     addItem(analyze, "MenuRemoveDownSpikes", "Remove Negative Distance Changes",
-            &frmpeGraph::menuNotAvailable);
+            &frmpeGraph::menuRemoveDownSpikes);
     addItem(analyze, "MenuDeltaY", "Calculate Y value Difference", &frmpeGraph::menuDeltaY);
     addItem(analyze, "MenuCalculateDelay", "Calculate Delay", &frmpeGraph::menuDelay);
 
@@ -288,6 +288,24 @@ void frmpeGraph::menuExportJpeg() {
 }
 void frmpeGraph::menuAllChannels() {
     MakeDataFileFromAllChannels();
+}
+void frmpeGraph::menuCopyXData() {
+    CopyData(0);
+}
+void frmpeGraph::menuCopyYData() {
+    CopyData(1);
+}
+void frmpeGraph::menuCopyXYData() {
+    CopyData(2);
+}
+void frmpeGraph::menuMakeDataFile() {
+    MakeDataFile();
+}
+void frmpeGraph::menuExportToExcel() {
+    ExportToExcel();
+}
+void frmpeGraph::menuRemoveDownSpikes() {
+    RemoveNegativeDistanceChanges();
 }
 void frmpeGraph::menuNotAvailable() {
     NotAvailableYet();

@@ -84,6 +84,12 @@ private:
     void menuExportBitmap();
     void menuExportJpeg();
     void menuAllChannels();
+    void menuCopyXData();
+    void menuCopyYData();
+    void menuCopyXYData();
+    void menuMakeDataFile();
+    void menuExportToExcel();
+    void menuRemoveDownSpikes();
     void menuNotAvailable();
     void menuZoom();
     void menuUnzoom();

@@ -585,3 +585,54 @@ TEST(GraphView, SaveAsProposesTheViewsStartTime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, DataExportsAndNegativeChangeRemovalFromTheMenus) {
+    clsDataset* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& channel = window(0);
+    FakeGraphWindow& sub = window(1);
+
+    channel.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.messages().back(), "This function can not be used with an Original graph.\r\n"
+                                    "Save as a Sub-Graph and try again.");
+
+    // The ramp only rises: nothing to remove.
+    sub.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.messages().back(), "No negative distance changes found.");
+
+    // Two dips, then the person declines, then agrees.
+    const long first = ds->lLocationOfTime(1.2);
+    double high = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, first, high));
+    ds->StoreMovedPtAtLocation(2, first + 1, high - 0.5);
+    ds->StoreMovedPtAtLocation(2, first + 2, high - 0.25);
+    ui.answerNo();
+    sub.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::YesNo),
+              "Removing Negative Distance Changes will require moving 2 points. Continue?");
+    double v = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    EXPECT_EQ(v, high - 0.5);
+    ui.answerYes();
+    sub.RemoveNegativeDistanceChanges();
+    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    EXPECT_EQ(v, high);
+    ASSERT_TRUE(ds->bLocationValue(2, first + 2, v));
+    EXPECT_EQ(v, high);
+
+    // Copy Y Data covers the X range in view, one value a line.
+    sub.CopyData(1);
+    EXPECT_EQ(ui.messages().back(), "Data copied to clipboard");
+    const std::string& text = ui.clipboard();
+    EXPECT_EQ(static_cast<long>(std::count(text.begin(), text.end(), '\n')),
+              ds->lLocationOfTime(sub.currentRange().xmax) -
+                  ds->lLocationOfTime(sub.currentRange().xmin) + 1);
+
+    sub.MakeDataFile();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T5_Ch1G02.txt")));
+    EXPECT_EQ(ui.clipboard(), dir.file("T5_Ch1G02.txt"));
+}
+
+} // namespace
