@@ -444,6 +444,40 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
             }
         }
         break;
+    case RemoveBadPoint:
+        if (pointIndex0 >= 0 && graph_) {
+            try {
+                double t = 0, v = 0;
+                graph_->Get1Pt(pointIndex0 + 1, t, v);
+                userInteraction().setBottomMessage(formatNumber(t, "0.0000") + ", " +
+                                                   formatNumber(v, "0.00000"));
+                graph_->RemovePt(t, pointIndex0 + 1);
+                // The point leaves the chart at once; no replot is needed.
+                ReSetData(graph_->X(), graph_->Y(), graph_->lPlotCount(), true);
+            } catch (const NumberedError& e) {
+                showMessage(e.description());
+            }
+        }
+        break;
+    case MoveBadPoint:
+        if (pointIndex0 >= 0) {
+            movingIndex_ = pointIndex0 + 1;
+            mode_ = MoveBadPointValue;
+        }
+        break;
+    case MoveBadPointValue:
+        // The point keeps its time; only the value of this click counts.
+        try {
+            double t = 0, v = 0;
+            graph_->Get1Pt(movingIndex_, t, v);
+            graph_->MovePt(t, y, movingIndex_);
+            const GraphView::Range r = currentRange();
+            graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
+        } catch (const NumberedError& e) {
+            showMessage(e.description());
+        }
+        mode_ = MoveBadPoint;
+        break;
     case PlaceText:
         if (pointIndex0 >= 0 && graph_) {
             try {
@@ -643,6 +677,30 @@ void GraphWindowLogic::ExportToExcel() {
     const GraphView::Range r = currentRange();
     DataExport::CopyDataToExcel(*graph_->dataset(), graphNr_, graph_->sQUstr(), r.xmin, r.xmax,
                                 graph_->sCurrentFileInfo());
+}
+
+void GraphWindowLogic::RemoveBadDataPoints() {
+    leavePickingState();
+    if (!graph_->bIsEventGraph()) {
+        showMessage("This function is unavailabe in an Orignal graph.[nl]"
+                    "Save as a Sub-graph and try again.");
+        return;
+    }
+    SetPointSelection(true);
+    mode_ = RemoveBadPoint;
+    msgGraphs::SetToolbarDataCursor();
+}
+
+void GraphWindowLogic::MoveBadDataPoints() {
+    leavePickingState();
+    if (!graph_->bIsEventGraph()) {
+        showMessage("This function is unavailable in an Original graph.[nl]"
+                    "Save as a Sub-graph and try again.");
+        return;
+    }
+    SetPointSelection(true);
+    mode_ = MoveBadPoint;
+    msgGraphs::SetToolbarDataCursor();
 }
 
 void GraphWindowLogic::RemoveNegativeDistanceChanges() {

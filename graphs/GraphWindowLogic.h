@@ -92,6 +92,10 @@ public:
     void CopyData(int copyType);
     void MakeDataFile();
     void ExportToExcel();
+    // Remove Bad Data Pt and Move Bad Data Pt: each clicked point is removed, or selected and
+    // given the value of the next click (sub-graphs only).
+    void RemoveBadDataPoints();
+    void MoveBadDataPoints();
     // Remove Negative Distance Changes over the X range in view (sub-graphs only).
     void RemoveNegativeDistanceChanges();
     void NotAvailableYet();
@@ -154,6 +158,7 @@ private:
     long graphNr_ = 0, dataSetNr_ = 0;
     int picked_ = 0;
     long pickedIndex_[2] = {0, 0};
+    long movingIndex_ = 0; // the point chosen to move, while in mode 25
     int lineEndCount_ = 0;
     double lineEnds_[2][2] = {{0, 0}, {0, 0}};
     double fullXmin_ = 0, fullXmax_ = 0;

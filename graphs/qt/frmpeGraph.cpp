@@ -167,9 +167,9 @@ void frmpeGraph::buildMenus() {
     addItem(analyze, "MenuUnzoom", "Unzoom", &frmpeGraph::menuUnzoom, QKeySequence("Ctrl+U"));
     addItem(analyze, "MenuResetToFullRange", "Reset To Full Range",
             &frmpeGraph::menuResetToFullRange, QKeySequence("Ctrl+F"));
-    addItem(analyze, "MenuRemoveBadDataPt", "Remove Bad Data Pt", &frmpeGraph::menuNotAvailable,
+    addItem(analyze, "MenuRemoveBadDataPt", "Remove Bad Data Pt", &frmpeGraph::menuRemoveBadDataPt,
             QKeySequence("Ctrl+R"));
-    addItem(analyze, "MenuMoveBadDataPt", "Move Bad Data Pt", &frmpeGraph::menuNotAvailable);
+    addItem(analyze, "MenuMoveBadDataPt", "Move Bad Data Pt", &frmpeGraph::menuMoveBadDataPt);
     addItem(analyze, "MenuVODLR", "Calculate VOD (Linear Regression)", &frmpeGraph::menuVodLR);
     addItem(analyze, "MenuVOD2pt", "Calculate VOD (From 2 Points)", &frmpeGraph::menuVod2pt);
     addItem(analyze, "MenuRemoveDownSpikes", "Remove Negative Distance Changes",
@@ -303,6 +303,12 @@ void frmpeGraph::menuMakeDataFile() {
 }
 void frmpeGraph::menuExportToExcel() {
     ExportToExcel();
+}
+void frmpeGraph::menuRemoveBadDataPt() {
+    RemoveBadDataPoints();
+}
+void frmpeGraph::menuMoveBadDataPt() {
+    MoveBadDataPoints();
 }
 void frmpeGraph::menuRemoveDownSpikes() {
     RemoveNegativeDistanceChanges();

@@ -89,6 +89,8 @@ private:
     void menuCopyXYData();
     void menuMakeDataFile();
     void menuExportToExcel();
+    void menuRemoveBadDataPt();
+    void menuMoveBadDataPt();
     void menuRemoveDownSpikes();
     void menuNotAvailable();
     void menuZoom();

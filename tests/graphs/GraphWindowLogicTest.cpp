@@ -636,3 +636,42 @@ TEST_F(GraphWindowTest, DataExportsAndNegativeChangeRemovalFromTheMenus) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, RemovingAndMovingBadPointsByClicks) {
+    clsDataset* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& channel = window(0);
+    FakeGraphWindow& sub = window(1);
+    channel.RemoveBadDataPoints();
+    EXPECT_EQ(ui.messages().back(), "This function is unavailabe in an Orignal graph.\r\n"
+                                    "Save as a Sub-graph and try again.");
+    channel.MoveBadDataPoints();
+    EXPECT_EQ(ui.messages().back(), "This function is unavailable in an Original graph.\r\n"
+                                    "Save as a Sub-graph and try again.");
+
+    clsGraph& g = *sub.graph();
+    const long removedIndex = indexNear(g, 1.5);
+    const double removedTime = g.X()[static_cast<std::size_t>(removedIndex)];
+    sub.RemoveBadDataPoints();
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::RemoveBadPoint);
+    click(sub, removedIndex);
+    EXPECT_EQ(g.Y()[static_cast<std::size_t>(removedIndex)], clsGraph::RemovedMarker);
+    EXPECT_TRUE(ds->bLocationRemoved(2, ds->lLocationOfTime(removedTime)));
+
+    const long movedIndex = indexNear(g, 1.7);
+    const double movedTime = g.X()[static_cast<std::size_t>(movedIndex)];
+    sub.MoveBadDataPoints();
+    click(sub, movedIndex);
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPointValue);
+    sub.MouseClicked(1.2, 42.5, -1); // anywhere: only the value counts
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPoint);
+    double v = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, ds->lLocationOfTime(movedTime), v));
+    EXPECT_EQ(v, 42.5);
+    EXPECT_EQ(iniFunctions::sGetIniStr(file, "Event1", "Moved", ""), "1");
+    EXPECT_EQ(iniFunctions::sGetIniStr(file, "Event1", "Removed", ""), "1");
+}
+
+} // namespace
