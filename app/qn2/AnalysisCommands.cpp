@@ -26,12 +26,6 @@ namespace {
 
 using nlohmann::json;
 
-// A failure the command reports on standard error with its exit code.
-struct CommandError {
-    int code;
-    std::string text;
-};
-
 // The person at the terminal: messages are collected and printed on standard error, questions
 // take the answer the command line already gave.
 class CliInteraction final : public UserInteraction {
@@ -59,15 +53,10 @@ public:
     void flush() {
         for (const auto& m : messages) {
             if (m != "All graphs drawn.") {
-                printError(oneLine(m));
+                printError(withLineFeeds(m));
             }
         }
         messages.clear();
-    }
-    static std::string oneLine(std::string text) {
-        std::replace(text.begin(), text.end(), '\r', ' ');
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        return text;
     }
 
     std::vector<std::string> messages;
@@ -235,7 +224,7 @@ int info(const std::string& path, bool asJson) {
         const json& v = j[key];
         std::cout << key << ": " << (v.is_string() ? v.get<std::string>() : v.dump()) << '\n';
     }
-    std::cout << "comment: " << CliInteraction::oneLine(j["comment"].get<std::string>()) << '\n';
+    std::cout << "comment: " << withLineFeeds(j["comment"].get<std::string>()) << '\n';
     for (const auto& g : graphs) {
         std::cout << "graph " << g["number"].dump() << ": " << g["section"].get<std::string>()
                   << " \"" << g["title"].get<std::string>() << "\" " << g["start_ms"].dump()
@@ -347,7 +336,7 @@ int integral(const RangeOptions& o, bool stopAtBaseline) {
         const std::string why =
             ui.messages.empty() ? "Error - while calculating Integral" : ui.messages.back();
         ui.messages.clear();
-        throw CommandError{ExitCode::Failed, CliInteraction::oneLine(why)};
+        throw CommandError{ExitCode::Failed, withLineFeeds(why)};
     }
     const std::string text =
         TwoPointTexts::sIntegral(result, g.sYunits() + " * ms", stopAtBaseline, end);
@@ -394,18 +383,6 @@ int despike(const RangeOptions& o, bool dryRun) {
     return ExitCode::Ok;
 }
 
-// Runs a command, printing its own failures and the system's errors.
-int guarded(const std::function<int()>& body) {
-    return runCommand([&] {
-        try {
-            return body();
-        } catch (const CommandError& e) {
-            printError(e.text);
-            return e.code;
-        }
-    });
-}
-
 } // namespace
 
 void addAnalysisCommands(CLI::App& app, int& rc) {
@@ -414,7 +391,7 @@ void addAnalysisCommands(CLI::App& app, int& rc) {
     static bool infoJson = false;
     infoCmd->add_option("SET", infoSet, "the data set's set file (.qn2)")->required();
     infoCmd->add_flag("--json", infoJson, "print JSON");
-    infoCmd->callback([&rc] { rc = guarded([] { return info(infoSet, infoJson); }); });
+    infoCmd->callback([&rc] { rc = runCommand([] { return info(infoSet, infoJson); }); });
 
     static RangeOptions vodOpts;
     static std::string method = "regression";
@@ -423,19 +400,19 @@ void addAnalysisCommands(CLI::App& app, int& rc) {
     vodCmd->add_option("--method", method, "regression (every sample) or two-point")
         ->check(CLI::IsMember({"regression", "two-point"}))
         ->capture_default_str();
-    vodCmd->callback([&rc] { rc = guarded([] { return vod(vodOpts, method); }); });
+    vodCmd->callback([&rc] { rc = runCommand([] { return vod(vodOpts, method); }); });
 
     static RangeOptions avgOpts;
     auto* avgCmd = app.add_subcommand("average", "Average distance between two times");
     addRangeOptions(avgCmd, avgOpts, true);
-    avgCmd->callback([&rc] { rc = guarded([] { return average(avgOpts); }); });
+    avgCmd->callback([&rc] { rc = runCommand([] { return average(avgOpts); }); });
 
     static RangeOptions intOpts;
     static bool stopAtBaseline = false;
     auto* intCmd = app.add_subcommand("integral", "Integral of distance over time (units * ms)");
     addRangeOptions(intCmd, intOpts, true);
     intCmd->add_flag("--stop-at-baseline", stopAtBaseline, "stop at the first value of 0 or less");
-    intCmd->callback([&rc] { rc = guarded([] { return integral(intOpts, stopAtBaseline); }); });
+    intCmd->callback([&rc] { rc = runCommand([] { return integral(intOpts, stopAtBaseline); }); });
 
     static RangeOptions spikeOpts;
     static bool dryRun = false;
@@ -444,5 +421,5 @@ void addAnalysisCommands(CLI::App& app, int& rc) {
     addRangeOptions(spikeCmd, spikeOpts, false);
     spikeCmd->get_option("--graph")->required();
     spikeCmd->add_flag("--dry-run", dryRun, "only count the points that would move");
-    spikeCmd->callback([&rc] { rc = guarded([] { return despike(spikeOpts, dryRun); }); });
+    spikeCmd->callback([&rc] { rc = runCommand([] { return despike(spikeOpts, dryRun); }); });
 }

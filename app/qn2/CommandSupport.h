@@ -12,9 +12,18 @@ constexpr int Failed = 1;   // the data cannot be analysed or the operation fail
 constexpr int BadUsage = 2; // wrong arguments
 } // namespace ExitCode
 
-// Runs a command body, turning the system's errors into a message on standard error and the
-// Failed exit code. The body answers the exit code.
+// A failure a command reports on standard error, with its exit code.
+struct CommandError {
+    int code;
+    std::string text;
+};
+
+// Runs a command body, which answers the exit code. A CommandError is printed with its own
+// code; the system's errors are printed with the Failed code.
 int runCommand(const std::function<int()>& body);
+
+// The system's texts break lines with CR LF; on a terminal a line feed is enough.
+std::string withLineFeeds(const std::string& text);
 
 // Prints "qn2: " + text on standard error.
 void printError(const std::string& text);

@@ -31,21 +31,6 @@ struct ExportOptions {
     bool rangeGiven = false;
 };
 
-struct CommandError {
-    int code;
-    std::string text;
-};
-
-std::string withLineFeeds(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != '\r') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The person at the screen, for a command line: clipboard text goes to standard output,
 // messages to standard error, and the question before a large copy is answered Yes, since the
 // command line asked for the copy. No document is opened: a script runs it.
@@ -208,13 +193,6 @@ void addExportCommands(CLI::App& app, int& rc) {
         ->capture_default_str();
     cmd->callback([o, from, &rc] {
         o->rangeGiven = from->count() > 0;
-        rc = runCommand([&o] {
-            try {
-                return runExport(*o);
-            } catch (const CommandError& e) {
-                printError(e.text);
-                return e.code;
-            }
-        });
+        rc = runCommand([&o] { return runExport(*o); });
     });
 }

@@ -34,16 +34,6 @@ std::string speedName(long hz) {
     return "none selected";
 }
 
-std::string withLineFeeds(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != '\r') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Download progress on a terminal; nothing when standard error is not one.
 class TerminalProgress final : public USBControlView {
 public:
