@@ -227,8 +227,9 @@ int info(const std::string& path, bool asJson) {
     std::cout << "comment: " << withLineFeeds(j["comment"].get<std::string>()) << '\n';
     for (const auto& g : graphs) {
         std::cout << "graph " << g["number"].dump() << ": " << g["section"].get<std::string>()
-                  << " \"" << g["title"].get<std::string>() << "\" " << g["start_ms"].dump()
-                  << " to " << g["end_ms"].dump() << " " << ds.sTimeUnits() << ", removed "
+                  << " \"" << g["title"].get<std::string>() << "\" "
+                  << timeText(g["start_ms"].get<double>(), ds.sTimeUnits()) << " to "
+                  << timeText(g["end_ms"].get<double>(), ds.sTimeUnits()) << ", removed "
                   << g["removed"].dump() << ", moved " << g["moved"].dump() << '\n';
     }
     return ExitCode::Ok;
