@@ -627,36 +627,29 @@ void GraphWindowLogic::collectLineEnd(double x, double y) {
     SetPointSelection(false);
 }
 
-void GraphWindowLogic::CalculateVod2Points() {
+void GraphWindowLogic::beginTwoClickFunction(Mode mode, const char* prompt) {
     leavePickingState();
-    showMessage("Click on 2 points to calculate the VOD.");
+    showMessage(prompt);
     SetPointSelection(true);
     picked_ = 0;
-    mode_ = Vod2Points;
+    mode_ = mode;
+}
+
+void GraphWindowLogic::CalculateVod2Points() {
+    beginTwoClickFunction(Vod2Points, "Click on 2 points to calculate the VOD.");
 }
 
 void GraphWindowLogic::CalculateVodRegression() {
-    leavePickingState();
-    showMessage("Click on 2 points to calculate the VOD.");
-    SetPointSelection(true);
-    picked_ = 0;
-    mode_ = VodRegression;
+    beginTwoClickFunction(VodRegression, "Click on 2 points to calculate the VOD.");
 }
 
 void GraphWindowLogic::CalculateDelay() {
-    leavePickingState();
-    showMessage("Click on 2 points.  The time between them will be shown.");
-    SetPointSelection(true);
-    picked_ = 0;
-    mode_ = Delay;
+    beginTwoClickFunction(Delay, "Click on 2 points.  The time between them will be shown.");
 }
 
 void GraphWindowLogic::CalculateDeltaY() {
-    leavePickingState();
-    showMessage("Click on 2 points.  The difference in value between them will be shown.");
-    SetPointSelection(true);
-    picked_ = 0;
-    mode_ = DeltaY;
+    beginTwoClickFunction(
+        DeltaY, "Click on 2 points.  The difference in value between them will be shown.");
 }
 
 void GraphWindowLogic::CopyData(int copyType) {
@@ -679,28 +672,25 @@ void GraphWindowLogic::ExportToExcel() {
                                 graph_->sCurrentFileInfo());
 }
 
-void GraphWindowLogic::RemoveBadDataPoints() {
+void GraphWindowLogic::beginPointEditing(Mode mode, const char* channelGraphRefusal) {
     leavePickingState();
     if (!graph_->bIsEventGraph()) {
-        showMessage("This function is unavailabe in an Orignal graph.[nl]"
-                    "Save as a Sub-graph and try again.");
+        showMessage(channelGraphRefusal);
         return;
     }
     SetPointSelection(true);
-    mode_ = RemoveBadPoint;
+    mode_ = mode;
     msgGraphs::SetToolbarDataCursor();
 }
 
+void GraphWindowLogic::RemoveBadDataPoints() {
+    beginPointEditing(RemoveBadPoint, "This function is unavailabe in an Orignal graph.[nl]"
+                                      "Save as a Sub-graph and try again.");
+}
+
 void GraphWindowLogic::MoveBadDataPoints() {
-    leavePickingState();
-    if (!graph_->bIsEventGraph()) {
-        showMessage("This function is unavailable in an Original graph.[nl]"
-                    "Save as a Sub-graph and try again.");
-        return;
-    }
-    SetPointSelection(true);
-    mode_ = MoveBadPoint;
-    msgGraphs::SetToolbarDataCursor();
+    beginPointEditing(MoveBadPoint, "This function is unavailable in an Original graph.[nl]"
+                                    "Save as a Sub-graph and try again.");
 }
 
 void GraphWindowLogic::RemoveNegativeDistanceChanges() {

@@ -127,6 +127,8 @@ public:
     static int activationDepth();
 
 private:
+    void beginTwoClickFunction(Mode mode, const char* prompt);
+    void beginPointEditing(Mode mode, const char* channelGraphRefusal);
     void SetThisAsCurrentGraph();
     void SetPointSelection(bool on);
     void leavePickingState();
