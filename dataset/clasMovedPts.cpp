@@ -1,5 +1,6 @@
 #include "dataset/clasMovedPts.h"
 
+#include "settings/FileDescriptor.h"
 #include "settings/NumberedError.h"
 
 #include <cerrno>
@@ -14,27 +15,6 @@ namespace {
 
 const char* const Source = "Moved Points";
 constexpr std::uint32_t FilterBits = 1u << 20;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::uint64_t decodeLE(const unsigned char* p, int width) {
     std::uint64_t u = 0;
@@ -52,7 +32,7 @@ void encodeLE(std::uint64_t u, int width, unsigned char* p) {
 
 // True when all len bytes at offset could be read.
 bool readWhole(const std::string& path, long long offset, unsigned char* buf, std::size_t len) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return false;
     }
@@ -74,7 +54,7 @@ bool readWhole(const std::string& path, long long offset, unsigned char* buf, st
 // Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
 int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
                std::size_t len) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return errno;
     }

@@ -1,5 +1,6 @@
 #include "dataset/clasRemovedPts.h"
 
+#include "settings/FileDescriptor.h"
 #include "settings/NumberedError.h"
 
 #include <algorithm>
@@ -17,28 +18,6 @@
 namespace {
 
 const char* const Source = "Removed Points";
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (it may report a failed write).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::int32_t decode(const unsigned char* p) {
     const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
@@ -80,7 +59,7 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 
 // The whole file; false when it does not exist. Throws when it exists but cannot be read.
 bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return false;
@@ -134,7 +113,7 @@ void replaceFile(const std::string& path, const std::string& bytes, bool keepMod
     if (raw < 0) {
         throwFileError("Cannot write", path, errno);
     }
-    Fd fd(raw);
+    FileDescriptor fd(raw);
     int err = 0;
     std::size_t done = 0;
     while (err == 0 && done < bytes.size()) {
@@ -214,7 +193,7 @@ void clasRemovedPts::readBlock(long blockNr) {
     const long long want = std::max(0LL, std::min<long long>(BlockBytes, recordBytes_ - offset));
     std::size_t got = 0;
     if (want > 0) {
-        Fd fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.get() >= 0) {
             got = readAt(fd.get(), offset, bytes, static_cast<std::size_t>(want));
         }

@@ -1,6 +1,7 @@
 #include "rawdata/CMapFile.h"
 
 #include "rawdata/clasRawFileSettings.h"
+#include "settings/FileDescriptor.h"
 #include "settings/NumberedError.h"
 
 #include <cerrno>
@@ -20,22 +21,6 @@ namespace {
 
 const char* const kSource = "Map File";
 constexpr int kMaxChannels = 32767;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool readAll(int fd, char* buffer, std::size_t bytes) {
     std::size_t done = 0;
