@@ -255,12 +255,34 @@ void addRangeOptions(CLI::App* sub, RangeOptions& o, bool rangeRequired) {
     sub->add_flag("--json", o.json, "print the result as JSON");
 }
 
-int vod(const RangeOptions& o, const std::string& method) {
-    CliInteraction ui(false);
+clsDataset& opened(OpenSet& set, const std::string& path, CliInteraction& ui) {
+    open(set, path, ui);
+    return *set.ds;
+}
+
+// A command on one live graph of a data set opened for it; the data set closes with it.
+struct GraphCommand {
+    GraphCommand(const RangeOptions& o, bool answer)
+        : ui(answer), ds(opened(set, o.set, ui)), g(liveGraph(ds, o.graph)) {}
+    CliInteraction ui;
     OpenSet set;
-    open(set, o.set, ui);
-    clsDataset& ds = *set.ds;
-    clsGraph& g = liveGraph(ds, o.graph);
+    clsDataset& ds;
+    clsGraph& g;
+};
+
+// The result as JSON, or its text as the graph window shows it.
+void report(bool asJson, const json& j, const std::string& text) {
+    if (asJson) {
+        print(j);
+    } else {
+        std::cout << text << '\n';
+    }
+}
+
+int vod(const RangeOptions& o, const std::string& method) {
+    GraphCommand c(o, false);
+    clsDataset& ds = c.ds;
+    clsGraph& g = c.g;
     const Range r = chosenRange(ds, g, o.from, o.to);
     const std::string units = g.sVODunits();
     json j{{"method", method}, {"graph", o.graph}, {"from", r.from}, {"to", r.to}, {"unit", units}};
@@ -293,20 +315,14 @@ int vod(const RangeOptions& o, const std::string& method) {
         j["samples"] = samples;
     }
     j["label"] = label;
-    if (o.json) {
-        print(j);
-    } else {
-        std::cout << label << '\n';
-    }
+    report(o.json, j, label);
     return ExitCode::Ok;
 }
 
 int average(const RangeOptions& o) {
-    CliInteraction ui(false);
-    OpenSet set;
-    open(set, o.set, ui);
-    clsDataset& ds = *set.ds;
-    clsGraph& g = liveGraph(ds, o.graph);
+    GraphCommand c(o, false);
+    clsDataset& ds = c.ds;
+    clsGraph& g = c.g;
     const Range r = chosenRange(ds, g, o.from, o.to);
     bool ok = false;
     double avg = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -315,46 +331,34 @@ int average(const RangeOptions& o) {
         throw CommandError{ExitCode::Failed, TwoPointTexts::AverageFailed};
     }
     const std::string text = TwoPointTexts::sAverage(x1, y1, x2, y2, avg);
-    if (o.json) {
-        print({{"value", avg}, {"text", text}});
-    } else {
-        std::cout << text << '\n';
-    }
+    report(o.json, {{"value", avg}, {"text", text}}, text);
     return ExitCode::Ok;
 }
 
 int integral(const RangeOptions& o, bool stopAtBaseline) {
-    CliInteraction ui(false);
-    OpenSet set;
-    open(set, o.set, ui);
-    clsDataset& ds = *set.ds;
-    clsGraph& g = liveGraph(ds, o.graph);
+    GraphCommand c(o, false);
+    clsDataset& ds = c.ds;
+    clsGraph& g = c.g;
     const Range r = chosenRange(ds, g, o.from, o.to);
     bool ok = false;
     double result = 0, end = 0;
     TwoPointCalc::CalculateIntegral2pts(ds, o.graph, r.from, r.to, stopAtBaseline, result, ok, end);
     if (!ok) {
         const std::string why =
-            ui.messages.empty() ? "Error - while calculating Integral" : ui.messages.back();
-        ui.messages.clear();
+            c.ui.messages.empty() ? "Error - while calculating Integral" : c.ui.messages.back();
+        c.ui.messages.clear();
         throw CommandError{ExitCode::Failed, withLineFeeds(why)};
     }
     const std::string text =
         TwoPointTexts::sIntegral(result, g.sYunits() + " * ms", stopAtBaseline, end);
-    if (o.json) {
-        print({{"value", result}, {"text", text}, {"end_time", end}});
-    } else {
-        std::cout << text << '\n';
-    }
+    report(o.json, {{"value", result}, {"text", text}, {"end_time", end}}, text);
     return ExitCode::Ok;
 }
 
 int despike(const RangeOptions& o, bool dryRun) {
-    CliInteraction ui(true);
-    OpenSet set;
-    open(set, o.set, ui);
-    clsDataset& ds = *set.ds;
-    clsGraph& g = liveGraph(ds, o.graph);
+    GraphCommand c(o, true);
+    clsDataset& ds = c.ds;
+    clsGraph& g = c.g;
     if (!g.bIsEventGraph()) {
         throw CommandError{ExitCode::Failed, "This function can not be used with an Original "
                                              "graph. Save as a Sub-Graph and try again."};
@@ -375,12 +379,8 @@ int despike(const RangeOptions& o, bool dryRun) {
         j["moved"] = moved;
         text = std::to_string(moved) + " points moved.";
     }
-    if (o.json) {
-        j["text"] = text;
-        print(j);
-    } else {
-        std::cout << text << '\n';
-    }
+    j["text"] = text;
+    report(o.json, j, text);
     return ExitCode::Ok;
 }
 
