@@ -33,3 +33,17 @@ int runCommand(const std::function<int()>& body) {
     }
     return ExitCode::Failed;
 }
+
+int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc) {
+    app.require_subcommand(1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            return app.exit(e); // --help
+        }
+        printError(std::string(e.what()) + " (run with --help for more information)");
+        return ExitCode::BadUsage;
+    }
+    return rc;
+}

@@ -28,10 +28,14 @@ std::string withLineFeeds(const std::string& text);
 // Prints "qn2: " + text on standard error.
 void printError(const std::string& text);
 
+// Parses the command line into one of app's subcommands, which runs and stores its exit code in
+// rc; answers the exit code (usage errors and --help included).
+int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc);
+
 // Every command file adds its subcommands through one of these; each subcommand stores its
 // exit code in rc when it runs.
 void addRecorderCommands(CLI::App& app, int& rc);
 void addExportCommands(CLI::App& app, int& rc);
 void addAnalysisCommands(CLI::App& app, int& rc);
-// Built with the windows only (QN2_PLOT_COMMAND): pictures need the chart.
+// qn2-draw's commands (they link the chart, so Qt): see DrawingCommands.h.
 void addPlotCommands(CLI::App& app, int& rc);

@@ -1,5 +1,6 @@
 // qn2 plot: the chart a graph window shows, drawn into a picture file without a display.
 #include "app/qn2/CommandSupport.h"
+#include "app/qn2/DrawingCommands.h"
 
 #include "dataset/clsDataset.h"
 #include "graphs/GraphShell.h"
@@ -208,8 +209,7 @@ int plot(const PlotOptions& o) {
 
 void addPlotCommands(CLI::App& app, int& rc) {
     auto o = std::make_shared<PlotOptions>();
-    CLI::App* sub = app.add_subcommand(
-        "plot", "Draw a graph as its window shows it (titles, annotations) into a picture file");
+    CLI::App* sub = app.add_subcommand("plot", findDrawingCommand("plot")->summary);
     sub->add_option("SET", o->set, "the data set's set file (.qn2)")->required();
     sub->add_option("--graph", o->graph, "graph number (1 is the channel graph)")
         ->capture_default_str();

@@ -1,27 +1,21 @@
 // qn2: the system's analysis and recorder operations for batch use and scripting.
 #include "app/qn2/CommandSupport.h"
+#include "app/qn2/DrawingCommands.h"
 
 #include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
+    // Drawing needs Qt, which would triple the start-up of every other command.
+    if (argc > 1 && findDrawingCommand(argv[1])) {
+        return runDrawingCommand(argc, argv);
+    }
     CLI::App app{"qn2: analyse QN2 velocity-of-detonation data sets and drive the recorder"};
-    app.require_subcommand(1);
     int rc = ExitCode::Ok;
-    // Subcommands are added here, one call per command file.
+    // Subcommands are added here, one call per command file; drawing commands go to
+    // DrawMain.cpp and kDrawingCommands instead.
     addAnalysisCommands(app, rc);
     addRecorderCommands(app, rc);
     addExportCommands(app, rc);
-#ifdef QN2_PLOT_COMMAND
-    addPlotCommands(app, rc);
-#endif
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) {
-            return app.exit(e); // --help
-        }
-        printError(std::string(e.what()) + " (run with --help for more information)");
-        return ExitCode::BadUsage;
-    }
-    return rc;
+    addDrawingCommandEntries(app);
+    return parseAndRun(app, argc, argv, rc);
 }

@@ -1,0 +1,13 @@
+// qn2-draw: the qn2 commands that draw, started by qn2 with the arguments it was given.
+#include "app/qn2/CommandSupport.h"
+#include "app/qn2/DrawingCommands.h"
+
+#include <CLI/CLI.hpp>
+
+int main(int argc, char** argv) {
+    CLI::App app{"qn2: the commands that draw", "qn2"};
+    int rc = ExitCode::Ok;
+    // One call per command file; each command also needs its line in kDrawingCommands.
+    addPlotCommands(app, rc);
+    return parseAndRun(app, argc, argv, rc);
+}
