@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -28,9 +29,50 @@ NumberedError incomplete(const std::string& path, const std::string& why) {
     return NumberedError(75, kSource, "Workbook not complete: " + path + " (" + why + ")");
 }
 
+// The writer library is loaded with the first workbook, not at start-up: with the zip and
+// crypto libraries it brings it would add several milliseconds to every start of the program
+// and of each qn2 command.
+struct XlsxWriter {
+    decltype(&workbook_new_opt) newWorkbook = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
+    decltype(&workbook_close) closeWorkbook = nullptr;
+    decltype(&lxw_strerror) errorText = nullptr;
+};
+
+template <typename F> void bind(void* lib, const char* name, F& f) {
+    f = reinterpret_cast<F>(::dlsym(lib, name));
+    if (!f) {
+        throw NumberedError(75, kSource, std::string(QN2_XLSXWRITER_LIBRARY) + " lacks " + name);
+    }
+}
+
+const XlsxWriter& xlsx() {
+    static const XlsxWriter writer = [] {
+        // Kept loaded: the process may write more workbooks.
+        void* lib = ::dlopen(QN2_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            throw NumberedError(75, kSource,
+                                "Workbook writer cannot be loaded: " +
+                                    std::string(why ? why : QN2_XLSXWRITER_LIBRARY));
+        }
+        XlsxWriter w;
+        bind(lib, "workbook_new_opt", w.newWorkbook);
+        bind(lib, "workbook_add_worksheet", w.addWorksheet);
+        bind(lib, "worksheet_write_string", w.writeString);
+        bind(lib, "worksheet_write_number", w.writeNumber);
+        bind(lib, "workbook_close", w.closeWorkbook);
+        bind(lib, "lxw_strerror", w.errorText);
+        return w;
+    }();
+    return writer;
+}
+
 void check(lxw_error err, const char* what) {
     if (err != LXW_NO_ERROR) {
-        throw NumberedError(75, kSource, std::string(what) + ": " + lxw_strerror(err));
+        throw NumberedError(75, kSource, std::string(what) + ": " + xlsx().errorText(err));
     }
 }
 
@@ -78,12 +120,13 @@ void Write(const std::string& path, const std::string& info, const std::string& 
     options.constant_memory = LXW_TRUE;
     // Scratch files on the export's own disk, so that a full disk shows there.
     options.tmpdir = tmpdir.data();
-    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    const XlsxWriter& lib = xlsx();
+    lxw_workbook* book = lib.newWorkbook(path.c_str(), &options);
     if (!book) {
         throw NumberedError(75, kSource, "Workbook cannot be created: " + path);
     }
     try {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_worksheet* sheet = lib.addWorksheet(book, nullptr);
         if (!sheet) {
             throw NumberedError(75, kSource, "No worksheet");
         }
@@ -94,13 +137,11 @@ void Write(const std::string& path, const std::string& info, const std::string& 
         }
         auto column = [](std::size_t block) { return static_cast<lxw_col_t>(1 + 2 * block); };
         for (std::size_t j = 0; j < blocks; ++j) {
-            check(worksheet_write_string(sheet, 4, column(j), info.c_str(), nullptr),
-                  "Information text");
+            check(lib.writeString(sheet, 4, column(j), info.c_str(), nullptr), "Information text");
         }
         for (std::size_t j = 0; j < blocks; ++j) {
-            check(worksheet_write_string(sheet, 5, column(j), timeHeader.c_str(), nullptr),
-                  "Time header");
-            check(worksheet_write_string(sheet, 5, column(j) + 1, valueHeader.c_str(), nullptr),
+            check(lib.writeString(sheet, 5, column(j), timeHeader.c_str(), nullptr), "Time header");
+            check(lib.writeString(sheet, 5, column(j) + 1, valueHeader.c_str(), nullptr),
                   "Value header");
         }
         const std::size_t filled = std::min(rows, kRowsPerBlock);
@@ -112,11 +153,10 @@ void Write(const std::string& path, const std::string& info, const std::string& 
                     break;
                 }
                 if (std::isfinite(times[k])) {
-                    check(worksheet_write_number(sheet, row, column(j), times[k], nullptr), "Time");
+                    check(lib.writeNumber(sheet, row, column(j), times[k], nullptr), "Time");
                 }
                 if (std::isfinite(values[k])) {
-                    check(worksheet_write_number(sheet, row, column(j) + 1, values[k], nullptr),
-                          "Value");
+                    check(lib.writeNumber(sheet, row, column(j) + 1, values[k], nullptr), "Value");
                 }
             }
             if ((r & 0x3FFF) == 0x3FFF) {
@@ -124,10 +164,10 @@ void Write(const std::string& path, const std::string& info, const std::string& 
             }
         }
     } catch (...) {
-        workbook_close(book); // frees it
+        lib.closeWorkbook(book); // frees it
         throw;
     }
-    check(workbook_close(book), "Workbook not saved");
+    check(lib.closeWorkbook(book), "Workbook not saved");
     const std::size_t rows = std::min(times.size(), values.size());
     // The last row written: row 6 (the headers) when there are no rows.
     CheckComplete(path, static_cast<long>(kFirstDataRow - 1 + std::min(rows, kRowsPerBlock)));
