@@ -15,11 +15,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <benchmark/benchmark.h>
+#include <qcustomplot.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,43 @@ struct Program {
 };
 
 Program* program = nullptr;
+
+// Resident set size of this process in MiB.
+double rssMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// What one open data set (a full recording, its channel graph drawn) adds to the program's
+// resident memory: RSS with the set open minus RSS before. Run it first in its own process
+// (--benchmark_filter=BM_MemoryPerOpenSet): what earlier benchmarks freed may still be held.
+void BM_MemoryPerOpenSet(benchmark::State& state) {
+    QApplication::processEvents();
+    double delta = 0, residue = 0;
+    for (auto _ : state) {
+        const double before = rssMiB();
+        if (!msgGraphs::OpenDataSet(program->set, true)) {
+            state.SkipWithError("the data set did not open");
+            break;
+        }
+        QApplication::processEvents();
+        program->channelWindow()->chart().widget()->repaint();
+        delta = rssMiB() - before;
+        msgGraphs::CloseAllDataSets();
+        QApplication::processEvents();
+        residue = rssMiB() - before;
+    }
+    state.counters["rss_delta_MiB"] = delta;
+    state.counters["rss_after_close_MiB"] = residue;
+}
+BENCHMARK(BM_MemoryPerOpenSet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenToDrawnChannelGraph(benchmark::State& state) {
     for (auto _ : state) {
