@@ -1,0 +1,81 @@
+// Retrieving a whole test through the retrieval window's logic (name checks, control, set file,
+// download from the simulator through libquenlo2.so, raw data file), without the reminder's
+// pause and without a window.
+#include "recorderlink/USBControlLogic.h"
+#include "recorderlink/USBforQN2.h"
+#include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "retrieval/RecorderControl.h"
+#include "retrieval/RetrieveLogic.h"
+#include "settings/UserInteraction.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Says OK to the reminder and remembers the last message.
+class Answers final : public UserInteraction {
+public:
+    std::string last;
+    void showMessage(const std::string&, const std::string& text) override { last = text; }
+    bool askYesNo(const std::string&, const std::string&) override { return true; }
+    bool askOkCancel(const std::string&, const std::string&) override { return true; }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+    void setClipboardText(const std::string&) override {}
+    void setBottomMessage(const std::string&) override {}
+    void setProgressText(const std::string&) override {}
+    void processEvents() override {}
+    bool openDocument(const std::string&) override { return false; }
+};
+
+void BM_RetrieveFullTest(benchmark::State& state) {
+    const fs::path top =
+        fs::temp_directory_path() / ("qn2bench-retrieve." + std::to_string(::getpid()));
+    RecorderSimulator::Setup setup;
+    setup.atrig = 500000;
+    RecorderSimulator::MakeFolder((top / "sim").string(), setup);
+    fs::create_directories(top / "docs");
+    fs::create_directories(top / "data");
+    ::setenv("QUENLO2_SIMULATOR", (top / "sim").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (top / "docs").c_str(), 1);
+    Answers ui;
+    setUserInteraction(&ui);
+
+    USBControlLogic control;
+    RecorderControlOf<USBControlLogic> adapter(control);
+    RetrieveEnvironment env;
+    env.reminderPause = [] {};
+    RetrieveLogic logic(adapter, env);
+    logic.setFolder((top / "data").string());
+    logic.Setup();
+    logic.unitResEdited("10");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove(top / "data" / "bench.qn2", ec);
+        fs::remove(top / "data" / "bench.raw", ec);
+        logic.nameEdited("bench");
+        state.ResumeTiming();
+        logic.RetrieveData();
+        if (ui.last != "Test fully downloaded") {
+            state.SkipWithError(("not stored: " + ui.last).c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * 1048576);
+    setUserInteraction(nullptr);
+    control.CloseCable();
+    std::error_code ec;
+    fs::remove_all(top, ec);
+}
+BENCHMARK(BM_RetrieveFullTest)->Unit(benchmark::kMillisecond);
+
+} // namespace
