@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <fstream>
+
 namespace {
 
 // Texts carry CR LF or LF line breaks.
@@ -28,9 +30,21 @@ QWidget* dialogParent(frmMDImain* mainWindow) {
     return mainWindow;
 }
 
+// With $QN2_MESSAGE_LOG set, every box shown is also appended to that file as title, "|", text
+// (line breaks as "[nl]"), so that tests driving the program from outside can read what it said.
+void logShown(const std::string& title, const std::string& text) {
+    const QByteArray log = qgetenv("QN2_MESSAGE_LOG");
+    if (log.isEmpty()) {
+        return;
+    }
+    std::ofstream out(log.toStdString(), std::ios::app);
+    out << title << '|' << qtext(text).replace('\n', "[nl]").toStdString() << '\n';
+}
+
 } // namespace
 
 void AppUserInteraction::showMessage(const std::string& title, const std::string& text) {
+    logShown(title, text);
     QMessageBox box(QMessageBox::NoIcon, qtext(title), qtext(text), QMessageBox::Ok,
                     dialogParent(mainWindow_));
     box.setObjectName("MessageBox");
@@ -38,6 +52,7 @@ void AppUserInteraction::showMessage(const std::string& title, const std::string
 }
 
 bool AppUserInteraction::askYesNo(const std::string& title, const std::string& text) {
+    logShown(title, text);
     QMessageBox box(QMessageBox::Question, qtext(title), qtext(text),
                     QMessageBox::Yes | QMessageBox::No, dialogParent(mainWindow_));
     box.setObjectName("MessageBox");
@@ -45,6 +60,7 @@ bool AppUserInteraction::askYesNo(const std::string& title, const std::string& t
 }
 
 bool AppUserInteraction::askOkCancel(const std::string& title, const std::string& text) {
+    logShown(title, text);
     QMessageBox box(QMessageBox::Question, qtext(title), qtext(text),
                     QMessageBox::Ok | QMessageBox::Cancel, dialogParent(mainWindow_));
     box.setObjectName("MessageBox");

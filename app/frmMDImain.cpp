@@ -1,5 +1,6 @@
 #include "app/frmMDImain.h"
 
+#include "app/RecorderWindows.h"
 #include "app/core/MainWindowRules.h"
 #include "app/core/RetrievalWindows.h"
 #include "app/core/StartupSteps.h"
@@ -198,15 +199,22 @@ void frmMDImain::SetupForAnalysis() {
     openSetDialog()->Setup();
 }
 
+RetrievalWindows& frmMDImain::retrievalWindows() {
+    if (retrieval_ == nullptr) {
+        if (!ownRetrieval_) {
+            ownRetrieval_ = std::make_unique<RecorderWindows>(
+                this, [this] { ShowIntroBox(); },
+                [this](const std::string& setFile) { openSetDialog()->preselect(setFile); });
+        }
+        return *ownRetrieval_;
+    }
+    return *retrieval_;
+}
+
 void frmMDImain::SetupForRetrieval() {
     UnloadIntroBox();
-    if (!retrieval_) {
-        mlUtils::ShowMessage("Retrieving data from the recorder is not available yet.");
-        ShowIntroBox();
-        return;
-    }
     try {
-        retrieval_->SetupForRetrieval();
+        retrievalWindows().SetupForRetrieval();
     } catch (const NumberedError& e) {
         mlUtils::ShowMessage(e.description());
         ShowIntroBox();
@@ -214,15 +222,10 @@ void frmMDImain::SetupForRetrieval() {
 }
 
 void frmMDImain::MDIProgramQuenloII() {
-    if (!retrieval_) {
-        mlUtils::ShowMessage("Programming the recorder is not available yet.");
-        ShowIntroBox();
-        return;
-    }
     try {
-        retrieval_->SetupForProgramQN2();
+        retrievalWindows().SetupForProgramQN2();
     } catch (...) {
-        retrieval_->UnloadProgramWindow();
+        retrievalWindows().UnloadProgramWindow();
         mlUtils::ShowMessage("Error - could not find QuenloII.");
         ShowIntroBox();
     }

@@ -10,6 +10,7 @@
 class QLabel;
 class QMdiArea;
 class QFrame;
+class RecorderWindows;
 class RetrievalWindows;
 class frmChangeAxes;
 class frmIntroBx;
@@ -43,9 +44,10 @@ public:
     void SetNrPtsMoved(long moved);
     void ShowMovedPtsStopButton();
     void HideMovedPtsStopButton();
-    // The retrieval and programming windows (not owned); without them Retrieve and Program
-    // say that they are not available yet.
+    // Other retrieval and programming windows (not owned) in place of the program's own.
     void setRetrievalWindows(RetrievalWindows* windows) { retrieval_ = windows; }
+    // The retrieval and programming windows in use, made on first use.
+    RetrievalWindows& retrievalWindows();
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     frmToolbar* toolPalette() const { return toolbar_; }
@@ -74,6 +76,7 @@ private:
     frmIntroBx* introBox_ = nullptr;
     frmOpenSet* openSet_ = nullptr;
     RetrievalWindows* retrieval_ = nullptr;
+    std::unique_ptr<RecorderWindows> ownRetrieval_;
     long nrPtsToMove_ = 0;
     bool commandLineOpened_ = false;
 };

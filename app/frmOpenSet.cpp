@@ -183,6 +183,18 @@ bool frmOpenSet::Setup() {
     } else {
         setFolder(folder_.empty() ? OpenSetSteps::sStartFolder() : folder_);
     }
+    if (!preselected_.empty()) {
+        const auto slash = preselected_.rfind('/');
+        if (slash != std::string::npos) {
+            setFolder(preselected_.substr(0, slash == 0 ? 1 : slash));
+            const auto found = filList_->findItems(
+                QString::fromStdString(preselected_.substr(slash + 1)), Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                filList_->setCurrentItem(found.first());
+            }
+        }
+        preselected_.clear();
+    }
     chosen_.clear();
     if (exec() != QDialog::Accepted || chosen_.empty()) {
         return false;

@@ -31,6 +31,8 @@ public:
     void setFolder(const std::string& folder);
     std::string folder() const { return folder_; }
     void setExpander(OpenSetSteps::Expander expander) { expander_ = std::move(expander); }
+    // The next Setup shows this set file chosen (a test just stored).
+    void preselect(const std::string& setFile) { preselected_ = setFile; }
 
     QListWidget* filList() const { return filList_; }
     QLineEdit* txtNewName() const { return txtNewName_; }
@@ -59,6 +61,7 @@ private:
     bool loaded_ = false;
     std::string folder_;
     std::string chosen_;
+    std::string preselected_;
     OpenSetSteps::Expander expander_;
     QFileSystemModel* folders_;
     QTreeView* dirList_;

@@ -1,8 +1,7 @@
 #pragma once
 
-// The retrieval and programming windows as the main window opens them. Their owner installs an
-// implementation in the main window; until then Retrieve and Program say that they are not
-// available yet.
+// The retrieval and programming windows as the main window opens them (RecorderWindows, or
+// another implementation installed in the main window).
 class RetrievalWindows {
 public:
     virtual ~RetrievalWindows() = default;
