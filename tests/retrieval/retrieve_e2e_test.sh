@@ -110,10 +110,7 @@ dialog="$(wait_window 'Choose QuenloII file')" || fail "Analyze showed no open-s
 sleep 0.5
 key_in "$dialog" Return
 gone_window 'Choose QuenloII file' || fail "the new set was not chosen for opening"
-sleep 2
-if grep -q "Could not open\|cannot open\|had errors" "$QN2_MESSAGE_LOG"; then
-    fail "the new set did not open"
-fi
+wait_message "  Message|All graphs drawn." 30 || fail "the new set did not open"
 vod="$("$qn2" vod "$set" --from 0.25 --to 0.95 --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["vod"])')"
 python3 -c "import sys; v=float('$vod'); sys.exit(0 if abs(v - 6100) < 0.02 * 6100 else 1)" ||
     fail "VOD of the retrieved set is $vod, not 6100 m/s"
