@@ -21,7 +21,7 @@ run() { # name executable [args...]
     "$@" --benchmark_format=json --benchmark_out="$out/$name.json" \
         --benchmark_out_format=json >/dev/null
 }
-for b in settings rawdata conversion points tools dataset export recorderlink qn2; do
+for b in settings rawdata conversion points tools dataset export recorderlink retrieval qn2; do
     [ -x "$build/bench/bench_$b" ] || continue
     run "$b" "$build/bench/bench_$b" --benchmark_repetitions=3
 done
@@ -48,6 +48,7 @@ targets = {
     "qn2/BM_Qn2VodOnSubGraph": "< 15 ms",
     "dataset/BM_ChannelGraphSeries": "< 1 ms",
     "launch/BM_LaunchToDrawnChannelGraph": "< 200 ms",
+    "retrieval/BM_RetrieveFullTest": "< 1000 ms",
 }
 rows = []
 for path in sorted(glob.glob(os.path.join(out, "*.json"))):
