@@ -291,7 +291,7 @@ void frmQN2Retrieve::showFolderInTree() {
     const bool was = updating_;
     updating_ = true;
     dirList_->setCurrentIndex(index);
-    dirList_->scrollTo(index);
+    dirList_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     updating_ = was;
 }
 
@@ -390,6 +390,8 @@ bool frmQN2Retrieve::eventFilter(QObject* watched, QEvent* event) {
 
 void frmQN2Retrieve::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // A tree not yet on screen cannot scroll: show the current folder once it is.
+    QTimer::singleShot(100, this, [this] { showFolderInTree(); });
     // Once per showing: the warning's own box would activate the window again.
     if (!shownOnce_) {
         shownOnce_ = true;
