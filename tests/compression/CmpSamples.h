@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A QN2 raw data file from the physical model with the given converter noise (12-bit steps).
+Bytes modelRawFile(double noiseLsb, std::uint32_t seed = 1);
+// n bytes of a reproducible pseudo-random sequence.
+Bytes randomBytes(std::size_t n, std::uint32_t seed);
+Bytes readFile(const std::string& path);
+void writeFile(const std::string& path, const Bytes& bytes);
+// Names in folder, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
