@@ -1,5 +1,6 @@
 #include "app/QtGraphShell.h"
 
+#include "app/frmCopySet.h"
 #include "app/frmMDImain.h"
 #include "app/frmOpenSet.h"
 #include "graphs/qt/MdiArrange.h"
@@ -29,6 +30,10 @@ void QtGraphShell::showIntroBox() {
 
 void QtGraphShell::showOpenSetDialog() {
     main_.openSetDialog()->Setup();
+}
+
+void QtGraphShell::showCopySetDialog(const std::string& setFile) {
+    main_.copySetDialog()->SetFileBoxForCopy(setFile);
 }
 
 void QtGraphShell::openAxisDialog(double xmin, double ymin, double xmax, double ymax) {

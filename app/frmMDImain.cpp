@@ -4,8 +4,10 @@
 #include "app/core/MainWindowRules.h"
 #include "app/core/RetrievalWindows.h"
 #include "app/core/StartupSteps.h"
+#include "app/frmCopySet.h"
 #include "app/frmIntroBx.h"
 #include "app/frmOpenSet.h"
+#include "compression/Exp64.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/MdiArrange.h"
 #include "graphs/qt/frmChangeAxes.h"
@@ -160,8 +162,19 @@ frmIntroBx* frmMDImain::introBox() {
 frmOpenSet* frmMDImain::openSetDialog() {
     if (!openSet_) {
         openSet_ = new frmOpenSet(this);
+        openSet_->setExpander([](const std::string& compressedFile, const std::string&) {
+            return Exp64::ExpandCompressedDataFile(compressedFile);
+        });
     }
     return openSet_;
+}
+
+frmCopySet* frmMDImain::copySetDialog() {
+    if (!copySet_) {
+        copySet_ = new frmCopySet(
+            this, [] { msgGraphs::CloseAllDataSets(); }, [this] { ShowIntroBox(); });
+    }
+    return copySet_;
 }
 
 void frmMDImain::ShowIntroBox() {

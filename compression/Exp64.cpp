@@ -1,19 +1,51 @@
 #include "compression/Exp64.h"
 
-#include "compression/qn2expand.h"
 #include "settings/File_Utils.h"
 #include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
+#include "settings/mlUtils.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <vector>
 
 namespace Exp64 {
 
 namespace {
 
-ExpandFunction expandFunction = &qn2ExpandFile;
+const char* const LibraryName = "libqn2expand.so";
+
+// The expansion library, loaded on first use (so that programs that never expand do not load
+// it): $QN2_EXPAND_LIBRARY, else beside the program, else one folder up (the qn2 tool in a
+// build tree), else wherever the dynamic loader finds it.
+std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
+    static ExpandFunction loaded = []() -> ExpandFunction {
+        std::vector<std::string> candidates;
+        if (const char* env = std::getenv("QN2_EXPAND_LIBRARY"); env != nullptr && *env != '\0') {
+            candidates.emplace_back(env);
+        }
+        const std::string here = mlUtils::sProgramFolder();
+        candidates.push_back(here + LibraryName);
+        candidates.push_back(here + "../" + LibraryName);
+        candidates.emplace_back(LibraryName);
+        for (const std::string& name : candidates) {
+            if (void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                if (void* f = ::dlsym(handle, "qn2ExpandFile")) {
+                    return reinterpret_cast<ExpandFunction>(f);
+                }
+                ::dlclose(handle);
+            }
+        }
+        return nullptr;
+    }();
+    return loaded != nullptr ? loaded(compressedName, outputName) : -1;
+}
+
+ExpandFunction expandFunction = &libraryExpand;
 
 bool endsWithCmp(const std::string& path) {
     if (path.size() < 4) {
@@ -28,7 +60,7 @@ bool endsWithCmp(const std::string& path) {
 } // namespace
 
 void SetExpandFunction(ExpandFunction function) {
-    expandFunction = function != nullptr ? function : &qn2ExpandFile;
+    expandFunction = function != nullptr ? function : &libraryExpand;
 }
 
 bool ExpandCompressedDataFile(const std::string& path) {

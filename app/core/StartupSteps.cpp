@@ -1,5 +1,6 @@
 #include "app/core/StartupSteps.h"
 
+#include "compression/Exp64.h"
 #include "graphs/msgGraphs.h"
 #include "settings/GeneralUtils.h"
 #include "settings/iniFunctions.h"
@@ -69,6 +70,10 @@ bool bWarnAboutPeriod(const std::string& installFolder) {
 
 bool bOpenCommandLineFile(const std::string& path) {
     try {
+        if (Exp64::ExpandSetIfCompressed(path) == Exp64::SetExpansion::Failed) {
+            mlUtils::ShowMessage("Error - could not uncompress file ");
+            return false;
+        }
         return msgGraphs::OpenDataSet(path, false);
     } catch (...) {
         mlUtils::ShowMessage("Could not open " + path);

@@ -72,6 +72,7 @@ struct OpenSet {
 };
 
 void open(OpenSet& set, const std::string& path, CliInteraction& ui) {
+    expandIfCompressed(path);
     if (!msgGraphs::OpenDataSet(path, false)) {
         ui.flush();
         throw CommandError{ExitCode::Failed, "cannot open the data set " + path};

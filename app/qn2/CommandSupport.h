@@ -37,5 +37,9 @@ int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc);
 void addRecorderCommands(CLI::App& app, int& rc);
 void addExportCommands(CLI::App& app, int& rc);
 void addAnalysisCommands(CLI::App& app, int& rc);
+void addCopyCommands(CLI::App& app, int& rc);
+// The expansion step of opening: a compressed data set not yet expanded is expanded first.
+// Throws CommandError when that fails.
+void expandIfCompressed(const std::string& setFile);
 // qn2-draw's commands (they link the chart, so Qt): see DrawingCommands.h.
 void addPlotCommands(CLI::App& app, int& rc);

@@ -122,6 +122,7 @@ int runExport(const ExportOptions& o) {
     std::signal(SIGXFSZ, SIG_IGN);
     ExportInteraction ui;
     OpenedSets closer;
+    expandIfCompressed(o.setFile);
     if (!msgGraphs::OpenDataSet(o.setFile, true)) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile};
     }

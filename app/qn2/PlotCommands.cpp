@@ -158,6 +158,7 @@ int plot(const PlotOptions& o) {
 
     PlotInteraction ui;
     PlotShell shell;
+    expandIfCompressed(o.set);
     if (!msgGraphs::OpenDataSet(o.set, true)) {
         printError("cannot open the data set " + o.set);
         return ExitCode::Failed;

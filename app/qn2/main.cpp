@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     addAnalysisCommands(app, rc);
     addRecorderCommands(app, rc);
     addExportCommands(app, rc);
+    addCopyCommands(app, rc);
     addDrawingCommandEntries(app);
     return parseAndRun(app, argc, argv, rc);
 }

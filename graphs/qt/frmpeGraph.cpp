@@ -1,5 +1,7 @@
 #include "graphs/qt/frmpeGraph.h"
 
+#include "dataset/clsDataset.h"
+#include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
 #include "graphs/qt/MdiArrange.h"
@@ -232,10 +234,16 @@ void frmpeGraph::menuFileExit() {
 }
 
 void frmpeGraph::menuSaveAsSet() {
-    if (userInteraction().askOkCancel("Confirm file close.",
-                                      "Files must be closed before being copied. Continue?")) {
-        NotAvailableYet();
+    if (!userInteraction().askOkCancel("Confirm file close.",
+                                       "Files must be closed before being copied. Continue?")) {
+        return;
     }
+    if (graph() == nullptr || graph()->dataset() == nullptr) {
+        return;
+    }
+    // The copy closes this window's data set, so the dialog opens once the menu has returned.
+    const std::string setFile = graph()->dataset()->sSetFileName();
+    QTimer::singleShot(0, [setFile] { msgGraphs::graphShell().showCopySetDialog(setFile); });
 }
 
 void frmpeGraph::menuGraphSave() {

@@ -1,0 +1,92 @@
+#include "app/core/CopySetLogic.h"
+
+#include "compression/Compress_Vista.h"
+#include "settings/File_Utils.h"
+#include "settings/GeneralUtils.h"
+#include "settings/NumberFormat.h"
+#include "settings/UserInteraction.h"
+#include "settings/mlUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+void CopySetLogic::SetFileBoxForCopy(const std::string& setName) {
+    sourceBase_ = File_Utils::sBaseBeforeFirstDot(setName);
+    sourceCompressed_ = mlUtils::bFileExists(sourceBase_ + ".cmp");
+}
+
+std::string CopySetLogic::sCompressedCaption() const {
+    return sourceCompressed_ ? "Compressed" : "Uncompressed";
+}
+
+std::string CopySetLogic::sProposedName() const {
+    return File_Utils::sNameAfterLastBackslash(sourceBase_) + "_copy";
+}
+
+std::string CopySetLogic::sSetNameCaption() const {
+    return File_Utils::sNameAfterLastBackslash(sourceBase_) + ".*  ";
+}
+
+std::string CopySetLogic::sFreeSpaceText(const std::string& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) {
+        return "unknown";
+    }
+    const double mb = static_cast<double>(space.available / (1024 * 1024));
+    return mlUtils::sNoTrailingBackslash(folder) + ": " + formatNumber(mb, "#0") + " MB free";
+}
+
+bool CopySetLogic::bNameKeyAllowed(int key) {
+    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') ||
+           key == 8 || key == '-' || key == '_' || key == '&' || key == '+';
+}
+
+std::string CopySetLogic::sNameFromFile(const std::string& fileName) {
+    return fileName.substr(0, fileName.find('.'));
+}
+
+bool CopySetLogic::bEnterInEmptyName(const std::string& name) {
+    if (!name.empty()) {
+        return false;
+    }
+    GeneralUtils::ShowTitledMessage("Empty file name",
+                                    "File name must have more than one character.");
+    return true;
+}
+
+CopySetLogic::SaveResult CopySetLogic::Save(const std::string& folder, const std::string& name,
+                                            bool compress,
+                                            const std::function<void()>& closeAllSets,
+                                            const std::function<void()>& showIntroBox) const {
+    if (name.empty()) {
+        return SaveResult::Nothing;
+    }
+    // The key filter keeps other characters out of the box, but not pasted text: a blank or a
+    // "/" must not reach the file names.
+    if (!std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return c != 8 && bNameKeyAllowed(c); })) {
+        GeneralUtils::ShowTitledMessage("  Message", "Please choose another file");
+        return SaveResult::Refused;
+    }
+    const std::string targetBase = mlUtils::sNoTrailingBackslash(folder) + "/" + name;
+    // Besides the set and data files, every graph and point file the copy would write.
+    const auto targets =
+        Compress_Vista::TargetFilesOfCopy(compress, sourceCompressed_, sourceBase_, name, folder);
+    if (Compress_Vista::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp") ||
+        std::any_of(targets.begin(), targets.end(),
+                    [](const std::string& f) { return mlUtils::bFileExists(f); })) {
+        GeneralUtils::ShowTitledMessage("  Message", "Please choose another file");
+        return SaveResult::Refused;
+    }
+    if (closeAllSets) {
+        closeAllSets();
+    }
+    userInteraction().processEvents();
+    return Compress_Vista::CopyDataSetFiles(compress, sourceCompressed_, sourceBase_, name, folder,
+                                            showIntroBox)
+               ? SaveResult::Copied
+               : SaveResult::Failed;
+}
