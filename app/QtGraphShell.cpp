@@ -1,6 +1,5 @@
 #include "app/QtGraphShell.h"
 
-#include "app/frmCopySet.h"
 #include "app/frmMDImain.h"
 #include "app/frmOpenSet.h"
 #include "graphs/qt/MdiArrange.h"
@@ -30,10 +29,6 @@ void QtGraphShell::showIntroBox() {
 
 void QtGraphShell::showOpenSetDialog() {
     main_.openSetDialog()->Setup();
-}
-
-void QtGraphShell::showCopySetDialog(const std::string& setFile) {
-    main_.copySetDialog()->SetFileBoxForCopy(setFile);
 }
 
 void QtGraphShell::openAxisDialog(double xmin, double ymin, double xmax, double ymax) {

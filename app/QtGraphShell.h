@@ -17,7 +17,6 @@ public:
     void arrangeIcons() override;
     void showIntroBox() override;
     void showOpenSetDialog() override;
-    void showCopySetDialog(const std::string& setFile) override;
     void openPointsBox() override {}
     void closePointsBox() override {}
     void openAxisDialog(double xmin, double ymin, double xmax, double ymax) override;

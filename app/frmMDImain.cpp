@@ -9,6 +9,7 @@
 #include "app/frmOpenSet.h"
 #include "compression/Exp64.h"
 #include "graphs/msgGraphs.h"
+#include "graphs/qt/CopySetRequest.h"
 #include "graphs/qt/MdiArrange.h"
 #include "graphs/qt/frmChangeAxes.h"
 #include "graphs/qt/frmToolbar.h"
@@ -33,6 +34,16 @@ frmMDImain::frmMDImain()
       toolbar_(new frmToolbar(this)), axisDialog_(new frmChangeAxes(this)) {
     setObjectName("frmMDImain");
     setWindowTitle("QuenloII");
+    // A graph window's "Save as": the copy-set dialog, made on first use.
+    CopySetRequest::setHandler([this](const std::string& setFile) {
+        auto* dialog = findChild<frmCopySet*>();
+        if (!dialog) {
+            dialog = new frmCopySet(
+                this, [] { msgGraphs::CloseAllDataSets(); }, [this] { ShowIntroBox(); });
+        }
+        dialog->SetFileBoxForCopy(setFile);
+    });
+    connect(this, &QObject::destroyed, [] { CopySetRequest::setHandler({}); });
     mdiArea_->setObjectName("mdiArea");
     mdiArea_->setBackground(QColor(128, 128, 128));
     picMessage_->setObjectName("picMessage");
@@ -167,14 +178,6 @@ frmOpenSet* frmMDImain::openSetDialog() {
         });
     }
     return openSet_;
-}
-
-frmCopySet* frmMDImain::copySetDialog() {
-    if (!copySet_) {
-        copySet_ = new frmCopySet(
-            this, [] { msgGraphs::CloseAllDataSets(); }, [this] { ShowIntroBox(); });
-    }
-    return copySet_;
 }
 
 void frmMDImain::ShowIntroBox() {

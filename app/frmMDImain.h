@@ -14,7 +14,6 @@ class RecorderWindows;
 class RetrievalWindows;
 class frmChangeAxes;
 class frmIntroBx;
-class frmCopySet;
 class frmOpenSet;
 class frmToolbar;
 
@@ -55,7 +54,6 @@ public:
     frmChangeAxes* axisDialog() const { return axisDialog_; }
     frmIntroBx* introBox();
     frmOpenSet* openSetDialog();
-    frmCopySet* copySetDialog();
     bool bottomMessageShown() const;
     QString bottomMessage() const;
     // The installation folder, without a trailing "/".
@@ -77,7 +75,6 @@ private:
     frmChangeAxes* axisDialog_;
     frmIntroBx* introBox_ = nullptr;
     frmOpenSet* openSet_ = nullptr;
-    frmCopySet* copySet_ = nullptr;
     RetrievalWindows* retrieval_ = nullptr;
     std::unique_ptr<RecorderWindows> ownRetrieval_;
     long nrPtsToMove_ = 0;

@@ -66,7 +66,8 @@ void stopAndReap(pid_t pid) {
 
 // One run of the compression program over source -> target.
 Run runProgram(const std::string& source, const std::string& target) {
-    const bool madeTarget = !fs::exists(target);
+    std::error_code existsEc;
+    const bool madeTarget = !fs::exists(fs::symlink_status(target, existsEc));
     MakeFileIfMissing(target);
     userInteraction().processEvents();
     // Only an empty file this run made is taken away again; anything else is left alone.

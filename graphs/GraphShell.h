@@ -22,8 +22,6 @@ public:
     virtual void arrangeIcons() = 0;
     virtual void showIntroBox() = 0;
     virtual void showOpenSetDialog() = 0;
-    // The copy-set dialog for the set file setFile; nothing without windows.
-    virtual void showCopySetDialog(const std::string& setFile) { (void)setFile; }
     virtual void openPointsBox() = 0;
     virtual void closePointsBox() = 0;
     virtual void openAxisDialog(double xmin, double ymin, double xmax, double ymax) = 0;

@@ -4,6 +4,7 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/CopySetRequest.h"
 #include "graphs/qt/MdiArrange.h"
 #include "settings/UserInteraction.h"
 
@@ -243,7 +244,7 @@ void frmpeGraph::menuSaveAsSet() {
     }
     // The copy closes this window's data set, so the dialog opens once the menu has returned.
     const std::string setFile = graph()->dataset()->sSetFileName();
-    QTimer::singleShot(0, [setFile] { msgGraphs::graphShell().showCopySetDialog(setFile); });
+    QTimer::singleShot(0, [setFile] { CopySetRequest::request(setFile); });
 }
 
 void frmpeGraph::menuGraphSave() {

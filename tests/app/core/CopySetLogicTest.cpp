@@ -1,0 +1,111 @@
+#include "app/core/CopySetLogic.h"
+#include "compression/Compress_Vista.h"
+#include "settings/ScriptedUserInteraction.h"
+#include "settings/iniFunctions.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CopySetLogic, ProposesTheNameAndShowsTheSource) {
+    TempDir dir;
+    writeBytes(dir.file("2010Mar001.qn2"), "[settings]\r\n");
+    writeBytes(dir.file("2010Mar001.raw"), "rr");
+    CopySetLogic logic;
+    logic.SetFileBoxForCopy(dir.file("2010Mar001.qn2"));
+    EXPECT_EQ(logic.sProposedName(), "2010Mar001_copy");
+    EXPECT_EQ(logic.sSetNameCaption(), "2010Mar001.*  ");
+    EXPECT_EQ(logic.sCompressedCaption(), "Uncompressed");
+    writeBytes(dir.file("2010Mar001.cmp"), "cc");
+    logic.SetFileBoxForCopy(dir.file("2010Mar001.qn2"));
+    EXPECT_EQ(logic.sCompressedCaption(), "Compressed");
+    EXPECT_EQ(CopySetLogic::sNameFromFile("shot.v2.qn2"), "shot");
+    EXPECT_NE(CopySetLogic::sFreeSpaceText(dir.path()).find(" MB free"), std::string::npos);
+    EXPECT_EQ(CopySetLogic::sFreeSpaceText(dir.file("none/deeper")), "unknown");
+}
+
+TEST(CopySetLogic, NameKeys) {
+    std::string typed;
+    for (char c : std::string("a b+c&d-e_f.g/h9")) {
+        if (CopySetLogic::bNameKeyAllowed(c)) {
+            typed += c;
+        }
+    }
+    EXPECT_EQ(typed, "ab+c&d-e_fgh9");
+    EXPECT_TRUE(CopySetLogic::bNameKeyAllowed(8));
+    ScriptedUserInteraction ui;
+    EXPECT_TRUE(CopySetLogic::bEnterInEmptyName(""));
+    EXPECT_FALSE(CopySetLogic::bEnterInEmptyName("x"));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].title, "Empty file name");
+    EXPECT_EQ(ui.shown()[0].text, "File name must have more than one character.");
+}
+
+// Every file the copy would write is checked before anything is closed or copied.
+TEST(CopySetLogic, SaveRefusesExistingTargetsAndBadNames) {
+    TempDir dir;
+    fs::create_directory(dir.file("to"));
+    writeBytes(dir.file("t1.qn2"), "[settings]\r\n");
+    writeBytes(dir.file("t1.raw"), "rr");
+    writeBytes(dir.file("t1.plot002"), "p");
+    CopySetLogic logic;
+    logic.SetFileBoxForCopy(dir.file("t1.qn2"));
+    const struct {
+        const char* existing;
+        const char* name;
+    } cases[] = {{"to/t2.raw", "t2"},
+                 {"to/t2.cmp", "t2"},
+                 {"to/t2.plot002", "t2"},
+                 {nullptr, "t 2"},
+                 {nullptr, "../t2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUserInteraction ui;
+        if (c.existing) {
+            writeBytes(dir.file(c.existing), "mine");
+        }
+        int closed = 0;
+        EXPECT_EQ(logic.Save(dir.file("to"), c.name, false, [&] { ++closed; }, {}),
+                  CopySetLogic::SaveResult::Refused);
+        EXPECT_EQ(closed, 0);
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.shown()[0].title, "  Message");
+        EXPECT_EQ(ui.shown()[0].text, "Please choose another file");
+        if (c.existing) {
+            EXPECT_EQ(readBytes(dir.file(c.existing)), "mine");
+            fs::remove(dir.file(c.existing));
+        }
+        EXPECT_TRUE(fs::is_empty(dir.file("to")));
+    }
+    ScriptedUserInteraction ui;
+    EXPECT_EQ(logic.Save(dir.file("to"), "", false, {}, {}), CopySetLogic::SaveResult::Nothing);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST(CopySetLogic, SaveClosesTheSetsThenCopies) {
+    TempDir dir;
+    ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+    fs::create_directory(dir.file("to"));
+    writeBytes(dir.file("t1.qn2"), "[settings]\r\nFileComment=x\r\n");
+    writeBytes(dir.file("t1.raw"), "rrrr");
+    CopySetLogic logic;
+    logic.SetFileBoxForCopy(dir.file("t1.qn2"));
+    ScriptedUserInteraction ui;
+    std::vector<std::string> order;
+    const auto result = logic.Save(
+        dir.file("to"), "a+b&c", false, [&] { order.push_back("close"); },
+        [&] { order.push_back("intro"); });
+    EXPECT_EQ(result, CopySetLogic::SaveResult::Copied);
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "intro"}));
+    EXPECT_EQ(readBytes(dir.file("to/a+b&c.raw")), "rrrr");
+    EXPECT_EQ(ui.messages().back(),
+              std::string(32, ' ') + "Copying Finished" + std::string(34, ' '));
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+} // namespace
