@@ -140,8 +140,11 @@ void BM_Xz9e_Expand(benchmark::State& state) {
         std::uint64_t limit = UINT64_MAX;
         std::size_t inPos = 0;
         std::size_t outPos = 0;
-        lzma_stream_buffer_decode(&limit, 0, nullptr, packed.data(), &inPos, packed.size(),
-                                  out.data(), &outPos, out.size());
+        if (lzma_stream_buffer_decode(&limit, 0, nullptr, packed.data(), &inPos, packed.size(),
+                                      out.data(), &outPos, out.size()) != LZMA_OK) {
+            state.SkipWithError("xz expansion failed");
+            break;
+        }
         benchmark::DoNotOptimize(out.data());
     }
     report(state, in, packed.size());

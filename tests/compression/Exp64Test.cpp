@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -68,6 +69,8 @@ TEST_F(Exp64Fake, OnlyTheExtensionIsTakenOff) {
 
 // The opening's expansion step with the real library: expanded once, flagged, never again.
 TEST(Exp64, SetIsExpandedOnceAndFlagged) {
+    // The library is loaded by name; this test program does not sit beside it.
+    ::setenv("QN2_EXPAND_LIBRARY", QN2_EXPAND_LIBRARY, 1);
     TempDir dir;
     const Bytes samples = modelRawFile(0.7);
     writeFile(dir.file("s.raw"), samples);

@@ -4,6 +4,7 @@
 #include "analysis/TwoPointCalc.h"
 #include "app/QtGraphShell.h"
 #include "app/frmCopySet.h"
+#include "app/frmIntroBx.h"
 #include "app/frmMDImain.h"
 #include "app/frmOpenSet.h"
 #include "compression/Compress_Vista.h"
@@ -43,6 +44,7 @@ protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
         Compress_Vista::SetCompressionProgram(QN2_EXPANDV);
+        ::setenv("QN2_EXPAND_LIBRARY", QN2_EXPAND_LIBRARY, 1);
         main = std::make_unique<frmMDImain>();
         shell = std::make_unique<QtGraphShell>(*main);
         msgGraphs::SetGraphShell(shell.get());
@@ -165,7 +167,8 @@ TEST_F(CopySetProgram, CompressedCopyFromTheGraphWindowOpensWithTheSameVod) {
         QTest::qWait(50);
     }
     ASSERT_TRUE(driven);
-    EXPECT_EQ(ui.shown()[0].title, "Confirm file close.");
+    EXPECT_EQ(ui.texts(ScriptedUserInteraction::Kind::OkCancel),
+              std::vector<std::string>{"Files must be closed before being copied. Continue?"});
     EXPECT_FALSE(msgGraphs::bDataSetsOpen());
     EXPECT_EQ(ui.messages().back(), Finished);
     EXPECT_TRUE(main->introBox()->isVisible());
