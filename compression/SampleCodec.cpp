@@ -59,7 +59,9 @@ template <int P> unsigned predict(const std::uint16_t* s, std::size_t i, unsigne
 inline unsigned zigzag(unsigned x, unsigned p) {
     const int d = static_cast<int>((x - p) & 0xFFF);
     const int r = d >= 2048 ? d - 4096 : d;
-    return static_cast<unsigned>((r << 1) ^ (r >> 31));
+    // 0, -1, 1, -2, 2 ... -> 0, 1, 2, 3, 4 ... (shifted as unsigned: a negative left shift is
+    // undefined)
+    return (static_cast<unsigned>(r) << 1) ^ (r < 0 ? ~0u : 0u);
 }
 
 template <int P>
