@@ -28,8 +28,8 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// Arithmetic with the faults the original platform raised: a division by zero raises 11
-// (0 / 0 raises 6, as there), a result that is not a finite number raises 6. Infinities are
+// Arithmetic that raises the numbered run-time faults: a division by zero raises 11 (0 / 0
+// raises 6, overflow), a result that is not a finite number raises 6. Infinities are
 // caught where they arise, so that one cannot vanish in a later division and leave a wrong
 // but finite table.
 class Checked {
@@ -144,7 +144,7 @@ double clasLookupTable::AverageVsReadings(long vlChannelNr, long vlLastIndex) co
 
 double clasLookupTable::GetDacTotalVoltage(long vlChannelNr) const {
     const long d = set_->lChannelLong(vlChannelNr, "dacVT");
-    const long r = d % 4; // sign of d, as the original's Mod
+    const long r = d % 4; // the remainder takes the sign of the dividend
     if (r == 0) {
         return set_->lChannelLong(vlChannelNr, "VT" + std::to_string(d)) / 100000.0;
     }

@@ -1,12 +1,11 @@
 #include "dataset/clsDataset.h"
 
 #include "conversion/clasLookupTable.h"
+#include "dataset/DataSetHost.h"
 #include "dataset/clasMovedPts.h"
 #include "dataset/clasRemovedPts.h"
-#include "graphs/GraphShell.h"
 #include "graphs/clsGraph.h"
 #include "graphs/clsGraphBroker.h"
-#include "graphs/msgGraphs.h"
 #include "rawdata/CMapFile.h"
 #include "rawdata/clasRawFileSettings.h"
 #include "settings/File_Utils.h"
@@ -63,8 +62,8 @@ struct clsDataset::GraphSlot {
     bool isEvent = false;
 };
 
-clsDataset::clsDataset()
-    : setFile_(std::make_unique<clasSetFileEC>()), broker_(std::make_unique<clsGraphBroker>()) {
+clsDataset::clsDataset(DataSetHost& host)
+    : host_(host), setFile_(std::make_unique<clasSetFileEC>()), broker_(std::make_unique<clsGraphBroker>()) {
     slots_.resize(1);
 }
 
@@ -78,7 +77,7 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
     try {
         dataSetNr_ = dataSetNr;
         silent_ = silent;
-        msgGraphs::SetCurGraph(dataSetNr, 1);
+        host_.setCurGraph(dataSetNr, 1);
         setFilePath_ = setFilePath;
         setFile_->Setup(setFilePath);
         rawSettings_ = std::make_unique<clasRawFileSettings>();
@@ -126,7 +125,7 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
 
         step = 7;
         bottomMessage("");
-        msgGraphs::graphShell().arrangeIcons();
+        host_.arrangeIcons();
         if (!silent_) {
             mlUtils::ShowMessage("All graphs drawn.");
         }
@@ -138,16 +137,16 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
                 "menu-file-properties and untick read-only.[nl]"
                 "If the files are on a CD, you can only view them.");
         }
-        msgGraphs::FocusCurGraph();
+        host_.focusCurGraph();
         return true;
     } catch (...) {
         if (!silent) {
             mlUtils::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.");
         }
         CloseAll();
-        msgGraphs::graphShell().showToolPalette(false);
+        host_.showToolPalette(false);
         if (!silent) {
-            msgGraphs::graphShell().showIntroBox();
+            host_.showIntroBox();
         }
         return false;
     }
@@ -194,7 +193,7 @@ long clsDataset::addGraphSlot() {
     slots_.emplace_back();
     const long g = static_cast<long>(slots_.size()) - 1;
     GraphSlot& s = slots_.back();
-    s.graph = std::make_unique<clsGraph>();
+    s.graph = std::make_unique<clsGraph>(*this, host_.createGraphWindow());
     s.graph->SetGraphAndDataSetNr(g, dataSetNr_);
     s.graph->SetGraphBroker(broker_.get());
     broker_->SetMaxGraphNr(g);
@@ -202,7 +201,7 @@ long clsDataset::addGraphSlot() {
 }
 
 void clsDataset::createChannelGraph(long g) {
-    msgGraphs::SetPlotFileToLoad("");
+    host_.setPlotFileToLoad("");
     GraphSlot& s = slot(g);
     s.section = clasSetFileEC::sChannelSection(1);
     s.isEvent = false;
@@ -212,7 +211,7 @@ void clsDataset::createChannelGraph(long g) {
     tables_->MakeLookupTable(1, s.table, nrValues);
     s.graph->SetAsEvent(false);
     s.graph->SetChannelNr(1);
-    s.graph->Setup(this, setFilePath_);
+    s.graph->Setup(setFilePath_);
 }
 
 void clsDataset::createSubGraph(int n, int total) {
@@ -230,7 +229,7 @@ void clsDataset::createSubGraph(int n, int total) {
     int channel = 1;
     try {
         channel = static_cast<int>(setFile_->lEventLongWithDefault(n, "EventChannelNr", 1));
-        msgGraphs::SetPlotFileToLoad(sGetEventPlotName(n));
+        host_.setPlotFileToLoad(sGetEventPlotName(n));
         g = addGraphSlot();
         GraphSlot& s = slot(g);
         s.section = section;
@@ -245,16 +244,16 @@ void clsDataset::createSubGraph(int n, int total) {
         if (g > 0) {
             closeSlot(g);
         }
-        msgGraphs::SetPlotFileToLoad("");
+        host_.setPlotFileToLoad("");
         return;
     }
     try {
         slot(g).table = shiftedTable(g, channel);
-        slot(g).graph->Setup(this, setFilePath_);
+        slot(g).graph->Setup(setFilePath_);
     } catch (...) {
         closeSlot(g);
     }
-    msgGraphs::SetPlotFileToLoad("");
+    host_.setPlotFileToLoad("");
 }
 
 void clsDataset::setUpPointObjects(long g) {
@@ -317,7 +316,7 @@ void clsDataset::CloseAll() {
         std::error_code ec;
         fs::remove(sTempPlotName(), ec);
     }
-    msgGraphs::ClosePointsBoxIfOpen();
+    host_.closePointsBoxIfOpen();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,6 +467,18 @@ void clsDataset::SetCurGraphStr(long graphNr, long code, const std::string& text
     }
 }
 
+void clsDataset::GraphBecameCurrent(long graphNr) {
+    host_.setCurGraph(dataSetNr_, graphNr);
+}
+
+void clsDataset::ExitGraphsToIntro() {
+    host_.exitGraphsToIntro();
+}
+
+void clsDataset::ExitGraphsToOpenSet() {
+    host_.exitGraphsToOpenSet();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Graph sections
 
@@ -599,7 +610,7 @@ void clsDataset::SaveGraphAs(long sourceGraphNr, const std::string& title, int) 
     created->SetAsEvent(true);
     created->SetEventNr(n);
     created->SetChannelNr(channel);
-    created->Setup(this, setFilePath_);
+    created->Setup(setFilePath_);
     SendGraphMsg(g, 43);
     created->G_SetGraphStr(222, mainTitle);
     created->G_SetGraphStr(223, subTitle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/GraphDataSource.h"
 #include "settings/clasSetFileEC.h"
 
 #include <cstdint>
@@ -14,14 +15,17 @@ class clasRawFileSettings;
 class clasRemovedPts;
 class clsGraph;
 class clsGraphBroker;
+class DataSetHost;
 
 // One opened test: its set file, raw samples, conversion tables and graphs (graph 1 the channel
 // graph, sub-graphs after it). Times are milliseconds unless the data set rescales its time
-// axis; locations are 1-based sample numbers within the channel.
-class clsDataset {
+// axis; locations are 1-based sample numbers within the channel. Its graph objects reach it as
+// their GraphDataSource; it reaches the program through the host it is created with, which must
+// outlive it.
+class clsDataset final : public GraphDataSource {
 public:
-    clsDataset();
-    ~clsDataset();
+    explicit clsDataset(DataSetHost& host);
+    ~clsDataset() override;
     clsDataset(const clsDataset&) = delete;
     clsDataset& operator=(const clsDataset&) = delete;
 
@@ -36,17 +40,17 @@ public:
     bool bVODchannel(int) const { return true; }
     long lGetMainWithDefault(const std::string& key, long defaultValue) const;
     // Throws the set file's "String not found" error when the unit is absent.
-    void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const;
+    void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const override;
     void GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres, bool& rbUnitSet) const;
-    void GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const;
+    void GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const override;
     void DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const;
     bool bTestCurIniFileWriteable();
-    std::string sMultiFileGraphPrefix() const { return {}; }
+    std::string sMultiFileGraphPrefix() const override { return {}; }
     std::string sFileNoPathNoExtDotAtEnd() const;
     // "Length unit for unit resistance" + "/s".
-    std::string sChannelUnits() const;
+    std::string sChannelUnits() const override;
     // "Distance (" + unit + ")"; throws when the unit is absent.
-    std::string sQuantityUnitStrPlmVod(int channel) const;
+    std::string sQuantityUnitStrPlmVod(int channel) const override;
 
     // Forwarded to the graph object; a negative or unknown graph number is ignored.
     double dGetGraphValue(long graphNr, long code) const;
@@ -55,43 +59,49 @@ public:
     void SetCurGraphStr(long graphNr, long code, const std::string& text);
     void SendVibGraphMsg(long) {}
 
+    // The graph window's requests, relayed to the host.
+    void GraphBecameCurrent(long graphNr) override;
+    void ExitGraphsToIntro() override;
+    void ExitGraphsToOpenSet() override;
+    clsDataset* dataSet() override { return this; }
+
     // Graph sections by graph number.
     std::string sGetGraphIniStr(long graphNr, const std::string& key) const;
     std::string sGetGraphIniStrDefault(long graphNr, const std::string& key,
-                                       const std::string& defaultText) const;
-    double dGetGraphIniValue(long graphNr, const std::string& key) const;
+                                       const std::string& defaultText) const override;
+    double dGetGraphIniValue(long graphNr, const std::string& key) const override;
     double dGetGraphIniValueDefault(long graphNr, const std::string& key,
-                                    double defaultValue) const;
+                                    double defaultValue) const override;
     long lGetGraphIniVal(long graphNr, const std::string& key) const;
     long lGetGraphIniValDefault(long graphNr, const std::string& key, long defaultValue) const;
-    long lGetNextGraphIniLong(long graphNr, const std::string& key);
-    bool bGetGraphIniBool(long graphNr, const std::string& key) const;
+    long lGetNextGraphIniLong(long graphNr, const std::string& key) override;
+    bool bGetGraphIniBool(long graphNr, const std::string& key) const override;
     void WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text);
-    void SaveNewStartEndTimes(long graphNr, double startTime, double endTime);
-    void SaveNewStartEndYvalues(long graphNr, double minimum, double maximum);
+    void SaveNewStartEndTimes(long graphNr, double startTime, double endTime) override;
+    void SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) override;
     void SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax, double ymax);
     // Saves the current view of the current graph as a new sub-graph. Throws on failure; keys
     // and files already written stay.
     void SaveGraphAs(long sourceGraphNr, const std::string& title, int type);
-    void DeleteGraph(long graphNr);
-    std::string sGetEventPlotName(long eventNr) const;
+    void DeleteGraph(long graphNr) override;
+    std::string sGetEventPlotName(long eventNr) const override;
     std::string sTempPlotName() const;
     // Picture name of a graph: root + "_C" + channel + "G" + two-digit graph number + suffix,
     // with the time of day added when that file exists.
-    std::string sGraphFileName(long graphNr, const std::string& suffix) const;
-    bool bShowOpenClosedCircuit(long graphNr) const;
+    std::string sGraphFileName(long graphNr, const std::string& suffix) const override;
+    bool bShowOpenClosedCircuit(long graphNr) const override;
 
     // Plot series: x and y are resized here (1-based, index 0 unused).
     void SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
                               long pointLimit, long& rlCount, double& rdXmin, double& rdXmax,
-                              double& rdYmin, double& rdYmax);
+                              double& rdYmin, double& rdYmax) override;
     void SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x, std::vector<double>& y,
                                 long pointLimit, long& rlCount, double startTime, double endTime,
                                 bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
-                                double& rdYmax);
+                                double& rdYmax) override;
     // A multiplier of 0 counts as 1.
     void SetNewTimeMultiplier(double multiplier, const std::string& unitName);
-    std::string sTimeUnits() const;
+    std::string sTimeUnits() const override;
     double dTimeMultiplier() const { return timeRescaled_ ? timeMultiplier_ : 1.0; }
 
     // Location of a time in the data set's time unit: rounded to the nearest location (halves
@@ -111,8 +121,8 @@ public:
                            double* values, std::uint8_t* removed);
 
     // Removed and moved points of a sub-graph.
-    void StoreRemovedPt(double time, long graphNr, long channel);
-    void StoreMovedPt(long graphNr, long channel, double time, double newValue);
+    void StoreRemovedPt(double time, long graphNr, long channel) override;
+    void StoreMovedPt(long graphNr, long channel, double time, double newValue) override;
     void StoreMovedPtAtLocation(long graphNr, long location, double newValue);
     bool bGraphHasRemovedPts(long graphNr) const;
     bool bGraphHasMovedPts(long graphNr) const;
@@ -154,6 +164,7 @@ private:
     bool folderSettingsRange(double& rdStart, double& rdEnd) const;
     void closeSlot(long graphNr);
 
+    DataSetHost& host_;
     long dataSetNr_ = 0;
     bool silent_ = false;
     std::string setFilePath_;

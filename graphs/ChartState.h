@@ -11,7 +11,7 @@ struct ChartAnnotation {
     double x = 0;
     double y = 0;
     std::string text;
-    long colour = 0; // 0x00BBGGRR, as the original chart kit stored colours
+    long colour = 0; // 0x00BBGGRR: red in the low byte, as plot files store colours
 };
 
 struct ChartState {

@@ -86,7 +86,6 @@ public:
     void CalculateVodRegression();
     void CalculateDelay();
     void CalculateDeltaY();
-    // Commands whose Parts are not built yet: they say so.
     // Copy Data to Clipboard (0 times, 1 values, 2 pairs), Make Data File and Export Data to
     // Excel over the X range in view.
     void CopyData(int copyType);

@@ -1,14 +1,14 @@
 #include "graphs/clsGraph.h"
 
-#include "dataset/clsDataset.h"
-#include "graphs/GraphShell.h"
 #include "graphs/GraphView.h"
 #include "graphs/clsGraphBroker.h"
-#include "graphs/msgGraphs.h"
 #include "settings/NumberFormat.h"
 #include "settings/NumberedError.h"
 
-clsGraph::clsGraph() : window_(msgGraphs::graphShell().createGraphWindow()) {}
+#include <utility>
+
+clsGraph::clsGraph(GraphDataSource& source, std::unique_ptr<GraphWindowInterface> window)
+    : window_(std::move(window)), data_(&source) {}
 
 clsGraph::~clsGraph() = default;
 
@@ -24,8 +24,7 @@ void clsGraph::SetGraphBroker(clsGraphBroker* broker) {
     broker_ = broker;
 }
 
-void clsGraph::Setup(clsDataset* data, const std::string& setFileName) {
-    data_ = data;
+void clsGraph::Setup(const std::string& setFileName) {
     if (isEvent_) {
         setupSubGraph();
     } else {
@@ -46,16 +45,20 @@ void clsGraph::Setup(clsDataset* data, const std::string& setFileName) {
 }
 
 void clsGraph::setupChannelGraph() {
-    window_->InitGraph(this, dataSetNr_, graphNr_);
+    if (window_) {
+        window_->InitGraph(this, dataSetNr_, graphNr_);
+    }
     long count = 0;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     data_->SetPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax, ymin,
                                 ymax);
     cache_ = {count, xmin, xmax, true, count >= UnthinnedCountLimit};
-    window_->Load();
-    window_->SetCaption("QN2 Original ");
     GraphView::channelGraphYLimits(ymin, ymax);
-    window_->SetData(x_, y_, count, xmin, xmax, ymin, ymax);
+    if (window_) {
+        window_->Load();
+        window_->SetCaption("QN2 Original ");
+        window_->SetData(x_, y_, count, xmin, xmax, ymin, ymax);
+    }
 }
 
 void clsGraph::setupSubGraph() {
@@ -77,10 +80,12 @@ void clsGraph::setupSubGraph() {
         ymin = -1.1;
         ymax = 2.0;
     }
-    window_->Load();
-    window_->SetCurRootCaption(title);
-    window_->InitGraph(this, dataSetNr_, graphNr_);
-    window_->SetData(x_, y_, count, start, end, ymin, ymax);
+    if (window_) {
+        window_->Load();
+        window_->SetCurRootCaption(title);
+        window_->InitGraph(this, dataSetNr_, graphNr_);
+        window_->SetData(x_, y_, count, start, end, ymin, ymax);
+    }
 }
 
 long clsGraph::lNextAnnotationNr() {
@@ -235,7 +240,7 @@ void clsGraph::ProcessGraphMsg(long code) {
 }
 
 void clsGraph::SetAsCurGraph(const std::string&) {
-    msgGraphs::SetCurGraph(dataSetNr_, graphNr_);
+    data_->GraphBecameCurrent(graphNr_);
 }
 
 void clsGraph::CloseGraph() {
@@ -256,11 +261,11 @@ void clsGraph::DeleteCurGraph() {
 }
 
 void clsGraph::ExitGraphs() {
-    msgGraphs::ExitGraphsToIntro();
+    data_->ExitGraphsToIntro();
 }
 
 void clsGraph::AnalyzeFile() {
-    msgGraphs::ExitGraphsToOpenSet();
+    data_->ExitGraphsToOpenSet();
 }
 
 void clsGraph::ExportAllChannelAscii(bool& rbExported) {

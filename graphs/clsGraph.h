@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/GraphDataSource.h"
 #include "graphs/GraphWindowInterface.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class clsGraphBroker;
 // One graph of an open data set: the channel graph (graph 1) or a sub-graph. It keeps the
 // plotted series that its window shows (1-based; times in the data set's time unit, values in
 // distance units, -9999.19 for a removed point), forwards display commands to its window and
-// analysis and storage requests to its data set. Owns its window.
+// analysis and storage requests to its data source. Owns its window; the source outlives it.
 class clsGraph {
 public:
     static constexpr double RemovedMarker = -9999.19;
@@ -21,8 +22,8 @@ public:
     // The largest count that is never thinned further on zooming in.
     static constexpr long UnthinnedCountLimit = 32596;
 
-    // Creates the (not yet shown) window through the graph shell of msgGraphs.
-    clsGraph();
+    // The window (not yet shown) may be null, for a graph that is never displayed.
+    clsGraph(GraphDataSource& source, std::unique_ptr<GraphWindowInterface> window);
     ~clsGraph();
     clsGraph(const clsGraph&) = delete;
     clsGraph& operator=(const clsGraph&) = delete;
@@ -34,9 +35,9 @@ public:
     void SetAsEvent(bool isEvent) { isEvent_ = isEvent; }
     void SetEventNr(long eventNr) { eventNr_ = eventNr; }
     void SetChannelNr(long channelNr) { channelNr_ = channelNr; }
-    // Attaches the data set, fills the series and shows them in the window. Throws
-    // NumberedError when the graph's settings cannot be read.
-    void Setup(clsDataset* data, const std::string& setFileName);
+    // Fills the series from the source and shows them in the window. Throws NumberedError when
+    // the graph's settings cannot be read.
+    void Setup(const std::string& setFileName);
 
     long lGraphNr() const { return graphNr_; }
     long lDataSetNr() const { return dataSetNr_; }
@@ -46,7 +47,8 @@ public:
     bool bIsVODgraph() const { return true; }
     bool bDeleted() const { return deleted_; }
     bool bClosedByUser() const { return closedByUser_; }
-    clsDataset* dataset() const { return data_; }
+    // The owning data set, or nullptr for a source that is not one.
+    clsDataset* dataset() const { return data_->dataSet(); }
     GraphWindowInterface* window() const { return window_.get(); }
     // The information text shown with the window's "Current Graph Information" item.
     const std::string& sCurrentFileInfo() const { return fileInfo_; }
@@ -121,7 +123,7 @@ private:
     bool isEvent_ = false;
     bool deleted_ = false;
     std::vector<double> x_, y_;
-    clsDataset* data_ = nullptr;
+    GraphDataSource* data_;
     PlotCache cache_;
     std::string fileInfo_;
 };

@@ -1,5 +1,6 @@
 #include "graphs/msgGraphs.h"
 
+#include "dataset/DataSetHost.h"
 #include "dataset/clsDataset.h"
 #include "graphs/GraphShell.h"
 #include "graphs/HeadlessGraphWindow.h"
@@ -41,6 +42,29 @@ HeadlessShell headless;
 GraphShell* shell = &headless;
 Registry reg;
 
+// The data sets reach the registry and the program's windows through this.
+class RegistryHost final : public DataSetHost {
+public:
+    std::unique_ptr<GraphWindowInterface> createGraphWindow() override {
+        return shell->createGraphWindow();
+    }
+    void setPlotFileToLoad(const std::string& plotFile) override {
+        msgGraphs::SetPlotFileToLoad(plotFile);
+    }
+    void setCurGraph(long dataSetNr, long graphNr) override {
+        msgGraphs::SetCurGraph(dataSetNr, graphNr);
+    }
+    void focusCurGraph() override { msgGraphs::FocusCurGraph(); }
+    void arrangeIcons() override { shell->arrangeIcons(); }
+    void showToolPalette(bool visible) override { shell->showToolPalette(visible); }
+    void showIntroBox() override { shell->showIntroBox(); }
+    void closePointsBoxIfOpen() override { msgGraphs::ClosePointsBoxIfOpen(); }
+    void exitGraphsToIntro() override { msgGraphs::ExitGraphsToIntro(); }
+    void exitGraphsToOpenSet() override { msgGraphs::ExitGraphsToOpenSet(); }
+};
+
+RegistryHost registryHost;
+
 } // namespace
 
 namespace msgGraphs {
@@ -60,7 +84,7 @@ bool OpenDataSet(const std::string& setFile, bool silent) {
     }
     shell->clearPickedPoints();
     try {
-        reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<clsDataset>();
+        reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<clsDataset>(registryHost);
         if (reg.dataSets[static_cast<std::size_t>(n)]->bSetupDataAndGraphs(setFile, n, silent)) {
             reg.count = n;
             return true;

@@ -20,7 +20,7 @@ private:
     std::string description_;
 };
 
-// Numbers of the run-time faults the original platform raised for arithmetic.
+// Numbers of the run-time faults of arithmetic, as error messages and callers know them.
 namespace ErrorNumbers {
 constexpr long Overflow = 6;
 constexpr long DivisionByZero = 11;
