@@ -63,7 +63,8 @@ struct clsDataset::GraphSlot {
 };
 
 clsDataset::clsDataset(DataSetHost& host)
-    : host_(host), setFile_(std::make_unique<clasSetFileEC>()), broker_(std::make_unique<clsGraphBroker>()) {
+    : host_(host), setFile_(std::make_unique<clasSetFileEC>()),
+      broker_(std::make_unique<clsGraphBroker>()) {
     slots_.resize(1);
 }
 

@@ -37,10 +37,9 @@ public:
     virtual std::string sGraphFileName(long graphNr, const std::string& suffix) const = 0;
 
     // Plot series, 1-based (index 0 unused); x and y are resized by the source.
-    virtual void SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x,
-                                      std::vector<double>& y, long pointLimit, long& rlCount,
-                                      double& rdXmin, double& rdXmax, double& rdYmin,
-                                      double& rdYmax) = 0;
+    virtual void SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                      long pointLimit, long& rlCount, double& rdXmin,
+                                      double& rdXmax, double& rdYmin, double& rdYmax) = 0;
     virtual void SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
                                         std::vector<double>& y, long pointLimit, long& rlCount,
                                         double startTime, double endTime, bool& rbThinned,

@@ -187,7 +187,8 @@ Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
     }
     result.thinned = thins(count, r.pointLimit);
     const long bucket = bucketSize(count, r.pointLimit);
-    const std::size_t capacity = static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
+    const std::size_t capacity =
+        static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
     x.resize(capacity + 1);
     y.resize(capacity + 1);
 

@@ -16,15 +16,15 @@ struct Point {
 };
 
 // Values by location (index 0 = location `first`), a location left out where `out` is set.
-struct Run {
+struct Locations {
     long first = 1;
     std::vector<double> values;
     std::vector<bool> out;
 };
 
-// The value source over a Run; `maskedBlocks` says whether it reports left-out locations even
+// The value source over Locations; `alwaysMask` makes it report through the keep mask even
 // in blocks where none is left out.
-auto sourceOf(const Run& run, bool alwaysMask = false) {
+auto sourceOf(const Locations& run, bool alwaysMask = false) {
     return [&run, alwaysMask](long loc, long n, double* v, std::uint8_t* keep) {
         bool any = false;
         for (long k = 0; k < n; ++k) {
@@ -38,7 +38,7 @@ auto sourceOf(const Run& run, bool alwaysMask = false) {
     };
 }
 
-std::vector<Point> thinned(const Run& run, long limit, SeriesThinning::Result& r,
+std::vector<Point> thinned(const Locations& run, long limit, SeriesThinning::Result& r,
                            bool alwaysMask = false) {
     SeriesThinning::Request q;
     q.first = run.first;
@@ -52,15 +52,15 @@ std::vector<Point> thinned(const Run& run, long limit, SeriesThinning::Result& r
     EXPECT_EQ(y.size(), static_cast<std::size_t>(r.count) + 1);
     std::vector<Point> points;
     for (long k = 1; k <= r.count; ++k) {
-        points.push_back({static_cast<long>(x[static_cast<std::size_t>(k)]),
-                          y[static_cast<std::size_t>(k)]});
+        points.push_back(
+            {static_cast<long>(x[static_cast<std::size_t>(k)]), y[static_cast<std::size_t>(k)]});
     }
     return points;
 }
 
 // The rule written plainly: buckets of `bucket` kept points, each giving min and max in
 // location order, first and last when flat, or its only point.
-std::vector<Point> reference(const Run& run, long limit) {
+std::vector<Point> reference(const Locations& run, long limit) {
     const long count = static_cast<long>(run.values.size());
     const long bucket = limit > 0 && count >= limit ? 2 * count / limit + 1 : 2;
     std::vector<Point> kept;
@@ -97,7 +97,7 @@ std::vector<Point> reference(const Run& run, long limit) {
 TEST(SeriesThinning, Cases) {
     const struct {
         const char* name;
-        Run run;
+        Locations run;
         long limit;
         std::vector<Point> expected;
         bool thinned;
@@ -119,7 +119,11 @@ TEST(SeriesThinning, Cases) {
          7,
          {{1, 4}, {3, 4}, {4, 4}, {6, 1}, {7, 2}},
          true},
-        {"a last bucket of one point", {1, {1, 2, 3, 4, 5, 6, 7}, {}}, 6, {{1, 1}, {3, 3}, {4, 4}, {6, 6}, {7, 7}}, true},
+        {"a last bucket of one point",
+         {1, {1, 2, 3, 4, 5, 6, 7}, {}},
+         6,
+         {{1, 1}, {3, 3}, {4, 4}, {6, 6}, {7, 7}},
+         true},
         {"left-out locations do not count in a bucket",
          {1, {5, 100, 1, 100, 9, 2, 8}, {false, true, false, true, false, false, false}},
          0,
@@ -153,7 +157,7 @@ TEST(SeriesThinning, Cases) {
 }
 
 TEST(SeriesThinning, TimesOfLocations) {
-    Run run{101, {1, 2, 3}, {}};
+    Locations run{101, {1, 2, 3}, {}};
     SeriesThinning::Request q{101, 103, 0, -0.25, 0.001};
     std::vector<double> x, y;
     const auto r = SeriesThinning::minMax(q, sourceOf(run), x, y);
@@ -183,7 +187,7 @@ TEST(SeriesThinning, LargeRunsMatchTheRule) {
     std::mt19937 random(42);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run run;
+        Locations run;
         run.first = 1;
         std::uniform_int_distribution<int> level(0, 4095);
         std::bernoulli_distribution drop(c.leftOut);

@@ -88,9 +88,27 @@ TEST(GraphOverSource, SetUpAsksTheSourceAndShowsTheSeries) {
         bool thinned;
     } cases[] = {
         {"channel graph", false, {}, false, 100, "all 1 130384", 0.001, 0.1, -1, 100, false},
-        {"channel graph at the unthinned limit", false, {}, false, 32596, "all 1 130384", 0.001,
-         32.596, -1, 32596, true},
-        {"sub-graph", true, {}, false, 100, "times 2 65192 0.500000 1.500000", 0.5, 1.5, 1, 100,
+        {"channel graph at the unthinned limit",
+         false,
+         {},
+         false,
+         32596,
+         "all 1 130384",
+         0.001,
+         32.596,
+         -1,
+         32596,
+         true},
+        {"sub-graph",
+         true,
+         {},
+         false,
+         100,
+         "times 2 65192 0.500000 1.500000",
+         0.5,
+         1.5,
+         1,
+         100,
          false},
         {"sub-graph with stored Y limits",
          true,
@@ -103,8 +121,17 @@ TEST(GraphOverSource, SetUpAsksTheSourceAndShowsTheSeries) {
          -2.5,
          40,
          false},
-        {"open/closed sub-graph", true, {}, true, 100, "times 2 65192 0.500000 1.500000", 0.5, 1.5,
-         -1.1, 2.0, false},
+        {"open/closed sub-graph",
+         true,
+         {},
+         true,
+         100,
+         "times 2 65192 0.500000 1.500000",
+         0.5,
+         1.5,
+         -1.1,
+         2.0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,9 +233,14 @@ TEST(GraphOverSource, ValueAndStringCodes) {
     const struct {
         long code;
         double value;
-    } values[] = {{GraphValue::XMin, 1.25}, {GraphValue::XMax, 2.5}, {GraphValue::YMin, -3},
-                  {GraphValue::YMax, 7},    {GraphValue::Channel, 3}, {0, 0},
-                  {205, 0},                 {999, 0}};
+    } values[] = {{GraphValue::XMin, 1.25},
+                  {GraphValue::XMax, 2.5},
+                  {GraphValue::YMin, -3},
+                  {GraphValue::YMax, 7},
+                  {GraphValue::Channel, 3},
+                  {0, 0},
+                  {205, 0},
+                  {999, 0}};
     for (const auto& v : values) {
         SCOPED_TRACE(v.code);
         EXPECT_EQ(t.graph->dGraphValue(v.code), v.value);
