@@ -4,6 +4,7 @@
 #include "dataset/DataSetHost.h"
 #include "dataset/clasMovedPts.h"
 #include "dataset/clasRemovedPts.h"
+#include "graphs/SeriesThinning.h"
 #include "graphs/clsGraph.h"
 #include "graphs/clsGraphBroker.h"
 #include "rawdata/CMapFile.h"
@@ -870,161 +871,67 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
         rdXmin = rdXmax = rdYmin = rdYmax = 0;
         return;
     }
-    last = std::min(last, top);
-    const long count = last - first + 1;
-    long bucket = 2;
-    std::size_t capacity = static_cast<std::size_t>(count) + 1;
-    rbThinned = pointLimit > 0 && count >= pointLimit;
-    if (rbThinned) {
-        bucket = (2 * count) / pointLimit + 1;
-        capacity = static_cast<std::size_t>(pointLimit) + 1;
-    }
-    // Resized, not refilled: a replot reuses the graph's arrays.
-    x.resize(capacity + 1);
-    y.resize(capacity + 1);
-
     const bool openClosed = bShowOpenClosedCircuit(graphNr);
     // As the calculations do, the point files are asked only when the section counts points.
     const bool hasRemoved = s.removedReady && bGraphHasRemovedPts(graphNr);
-    const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr);
+    const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr) && !openClosed;
     const std::vector<double>& table = s.table;
     const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
     const double m = dTimeMultiplier();
-    const double t0 = t0_ / m, dt = dt_ / m;
-
-    long written = 0;
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -std::numeric_limits<double>::infinity();
-    auto emit = [&](long loc, double v) {
-        ++written;
-        x[static_cast<std::size_t>(written)] = t0 + static_cast<double>(loc) * dt;
-        y[static_cast<std::size_t>(written)] = v;
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
-    };
-
-    long inBucket = 0, firstLoc = 0, lastLoc = 0, maxLoc = 0, minLoc = 0;
-    double firstV = 0, lastV = 0, maxV = 0, minV = 0;
-    auto flush = [&]() {
-        if (inBucket == 1) {
-            emit(firstLoc, firstV);
-        } else if (inBucket > 1) {
-            if (maxLoc == minLoc) { // every value of the bucket is the same
-                emit(firstLoc, firstV);
-                emit(lastLoc, lastV);
-            } else if (minLoc < maxLoc) {
-                emit(minLoc, minV);
-                emit(maxLoc, maxV);
-            } else {
-                emit(maxLoc, maxV);
-                emit(minLoc, minV);
-            }
-        }
-        inBucket = 0;
-    };
 
     reader_->SetupGetInteger(s.channel);
-    if (!hasRemoved && !hasMoved && !openClosed && !table.empty()) {
-        // Every location counts: buckets are plain runs of the samples. They are read in
-        // chunks of whole buckets, so that no bucket straddles two chunks.
-        const long perChunk = std::max(bucket, (65536 / bucket) * bucket);
-        std::vector<std::uint16_t> all(static_cast<std::size_t>(std::min(perChunk, count)));
-        const double* tab = table.data();
-        long chunkStart = 0;
-        auto valueAt = [&](long k) {
-            const std::size_t sample = all[static_cast<std::size_t>(k - chunkStart)];
-            return tab[sample < topIndex ? sample : topIndex];
-        };
-        for (long b = 0; b < count; b += bucket) {
-            if (b % perChunk == 0) {
-                chunkStart = b;
-                CopySamples(first + b, std::min(perChunk, count - b), all.data());
+    std::vector<std::uint16_t> samples;
+    auto values = [&](long loc, long n, double* v, std::uint8_t* keep) {
+        samples.resize(static_cast<std::size_t>(n));
+        CopySamples(loc, n, samples.data());
+        const std::uint16_t* sample = samples.data();
+        if (openClosed) {
+            for (long k = 0; k < n; ++k) {
+                v[k] = sample[k] > 16382 ? 1.0 : 0.0;
             }
-            const long e = std::min(count, b + bucket);
-            double mx = valueAt(b), mn = mx;
-            long imx = b, imn = b;
-            for (long k = b + 1; k < e; ++k) {
-                const double v = valueAt(k);
-                if (v > mx) {
-                    mx = v;
-                    imx = k;
-                }
-                if (v < mn) {
-                    mn = v;
-                    imn = k;
-                }
+        } else if (table.empty()) {
+            std::fill(v, v + n, 0.0);
+        } else {
+            // A sample beyond the table (a damaged file) reads as the table's last entry.
+            const double* tab = table.data();
+            for (long k = 0; k < n; ++k) {
+                const std::size_t i = sample[k];
+                v[k] = tab[i < topIndex ? i : topIndex];
             }
-            firstLoc = first + b;
-            firstV = valueAt(b);
-            lastLoc = first + e - 1;
-            lastV = valueAt(e - 1);
-            maxLoc = first + imx;
-            maxV = mx;
-            minLoc = first + imn;
-            minV = mn;
-            inBucket = e - b;
-            flush();
         }
-        last = first - 1; // nothing left for the general walk below
-    }
-    constexpr long chunk = 65536;
-    std::vector<std::uint16_t> samples(
-        static_cast<std::size_t>(std::max(1L, std::min(chunk, count))));
-    for (long base = first; base <= last; base += chunk) {
-        const long n = std::min(chunk, last - base + 1);
-        CopySamples(base, n, samples.data());
-        for (long i = 0; i < n; ++i) {
-            const long loc = base + i;
-            if (hasRemoved && s.removed->bPointRemoved(loc)) {
+        if (!hasRemoved && !hasMoved) {
+            return false;
+        }
+        for (long k = 0; k < n; ++k) {
+            const long l = loc + k;
+            keep[k] = 1;
+            if (hasRemoved && s.removed->bPointRemoved(l)) {
+                keep[k] = 0;
                 continue;
             }
-            const std::uint16_t sample = samples[static_cast<std::size_t>(i)];
-            double v;
-            bool moved = false;
-            if (openClosed) {
-                v = sample > 16382 ? 1.0 : 0.0;
-            } else {
-                if (hasMoved) {
-                    s.moved->Check4MovedPt(loc, moved, v);
+            if (hasMoved) {
+                bool moved = false;
+                double movedValue = 0;
+                s.moved->Check4MovedPt(l, moved, movedValue);
+                if (moved) {
+                    v[k] = movedValue;
                 }
-                if (!moved) {
-                    // A sample beyond the table (a damaged file) reads as the table's last entry.
-                    v = table.empty() ? 0.0 : table[std::min<std::size_t>(sample, topIndex)];
-                }
-            }
-            if (inBucket == 0) {
-                firstLoc = maxLoc = minLoc = loc;
-                firstV = maxV = minV = v;
-            } else {
-                if (v > maxV) {
-                    maxV = v;
-                    maxLoc = loc;
-                }
-                if (v < minV) {
-                    minV = v;
-                    minLoc = loc;
-                }
-            }
-            lastLoc = loc;
-            lastV = v;
-            if (++inBucket == bucket) {
-                flush();
             }
         }
-    }
-    flush();
-
-    x.resize(static_cast<std::size_t>(written) + 1);
-    y.resize(static_cast<std::size_t>(written) + 1);
-    rlCount = written;
-    if (written == 0) {
+        return true;
+    };
+    const SeriesThinning::Result series = SeriesThinning::minMax(
+        {first, std::min(last, top), pointLimit, t0_ / m, dt_ / m}, values, x, y);
+    rlCount = series.count;
+    rbThinned = series.thinned;
+    if (series.count == 0) {
         rdXmin = rdXmax = rdYmin = rdYmax = 0;
         return;
     }
-    rdXmin = x[1];
-    rdXmax = x[static_cast<std::size_t>(written)];
-    rdYmin = lowest - 1E-8;
-    rdYmax = highest + 1E-8;
+    rdXmin = series.xmin;
+    rdXmax = series.xmax;
+    rdYmin = series.ymin - 1E-8;
+    rdYmax = series.ymax + 1E-8;
 }
 
 // ---------------------------------------------------------------------------------------------
