@@ -4,6 +4,7 @@
 #include "dataset/DataSetHost.h"
 #include "dataset/clasMovedPts.h"
 #include "dataset/clasRemovedPts.h"
+#include "graphs/GraphCodes.h"
 #include "graphs/SeriesThinning.h"
 #include "graphs/clsGraph.h"
 #include "graphs/clsGraphBroker.h"
@@ -462,7 +463,7 @@ void clsDataset::SendGraphMsg(long graphNr, long code) {
 }
 
 void clsDataset::SetCurGraphStr(long graphNr, long code, const std::string& text) {
-    if (code == 226) {
+    if (code == GraphString::EventTitle) {
         WriteGraphIniStr(graphNr, "EventTitle", text);
     } else if (clsGraph* g = graph(graphNr)) {
         g->G_SetGraphStr(code, text);
@@ -557,14 +558,14 @@ void clsDataset::SaveGraphAs(long sourceGraphNr, const std::string& title, int) 
     if (!source) {
         throw NumberedError(9, kSource, "No graph " + std::to_string(sourceGraphNr));
     }
-    const double xmin = source->dGraphValue(201);
-    const double xmax = source->dGraphValue(202);
-    const double ymin = source->dGraphValue(203);
-    const double ymax = source->dGraphValue(204);
-    const int channel = static_cast<int>(source->dGraphValue(211));
-    const std::string mainTitle = source->sGetGraphString(222);
-    const std::string subTitle = source->sGetGraphString(223);
-    const std::string xTitle = source->sGetGraphString(224);
+    const double xmin = source->dGraphValue(GraphValue::XMin);
+    const double xmax = source->dGraphValue(GraphValue::XMax);
+    const double ymin = source->dGraphValue(GraphValue::YMin);
+    const double ymax = source->dGraphValue(GraphValue::YMax);
+    const int channel = static_cast<int>(source->dGraphValue(GraphValue::Channel));
+    const std::string mainTitle = source->sGetGraphString(GraphString::MainTitle);
+    const std::string subTitle = source->sGetGraphString(GraphString::SubTitle);
+    const std::string xTitle = source->sGetGraphString(GraphString::XAxisTitle);
     const long annotations = lGetGraphIniValDefault(sourceGraphNr, "NrAnnotations", 0);
     const GraphSlot& src = slot(sourceGraphNr);
     const long sourceEvent = src.eventNr;
@@ -613,11 +614,11 @@ void clsDataset::SaveGraphAs(long sourceGraphNr, const std::string& title, int) 
     created->SetEventNr(n);
     created->SetChannelNr(channel);
     created->Setup(setFilePath_);
-    SendGraphMsg(g, 43);
-    created->G_SetGraphStr(222, mainTitle);
-    created->G_SetGraphStr(223, subTitle);
-    created->G_SetGraphStr(224, xTitle);
-    SendGraphMsg(g, 44);
+    SendGraphMsg(g, GraphMsg::RebuildYAxisTitle);
+    created->G_SetGraphStr(GraphString::MainTitle, mainTitle);
+    created->G_SetGraphStr(GraphString::SubTitle, subTitle);
+    created->G_SetGraphStr(GraphString::XAxisTitle, xTitle);
+    SendGraphMsg(g, GraphMsg::RestoreNormal);
 }
 
 void clsDataset::DeleteGraph(long graphNr) {

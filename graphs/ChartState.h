@@ -7,7 +7,7 @@
 // axis titles and colours, axis ranges and annotations. Stored as a plot file in the
 // settings-file format.
 struct ChartAnnotation {
-    int type = 0; // 0 text, 37 arrow head, 38/43/44 line start thin/medium/thick, 45 line end
+    int type = 0; // an AnnotationType (graphs/GraphCodes.h)
     double x = 0;
     double y = 0;
     std::string text;

@@ -51,3 +51,21 @@ constexpr long YAxisTitle = 225;
 constexpr long EventTitle = 226;
 constexpr long YUnits = 227;
 } // namespace GraphString
+
+// Annotation types of a chart state: a text, the head of an arrow (its tail is the text before
+// it), the start of a thin, medium or thick line (its end is the annotation after it).
+namespace AnnotationType {
+constexpr int Text = 0;
+constexpr int ArrowHead = 37;
+constexpr int LineStartThin = 38;
+constexpr int LineStartMedium = 43;
+constexpr int LineStartThick = 44;
+constexpr int LineEnd = 45;
+} // namespace AnnotationType
+
+// Line thickness codes of the annotation editing, for the line start types above.
+namespace LineThickness {
+constexpr int Thin = 13;
+constexpr int Medium = 14;
+constexpr int Thick = 15;
+} // namespace LineThickness

@@ -28,10 +28,10 @@ public:
     virtual void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) = 0;
     virtual void SetYaxis() = 0;
     virtual void ProcessMsg(long code) = 0;
-    // Value codes 201..204 (current range) and string codes 222..224, 227.
+    // The current range (GraphValue::XMin..YMax) and the titles (GraphString::MainTitle..).
     virtual double dGraphValuePE(long code) = 0;
     virtual std::string sGraphValuePE(long code) = 0;
-    // String codes 222 (main title), 223 (subtitle), 224 (X axis title), 225 (Y axis title).
+    // Sets a title: GraphString::MainTitle, SubTitle, XAxisTitle or YAxisTitle.
     virtual void SetGraphStrPE(long code, const std::string& text) = 0;
     // Closing by the program: the window unloads whatever its kind.
     virtual void ExitClose() = 0;

@@ -3,6 +3,7 @@
 #include "analysis/DataExport.h"
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
+#include "graphs/GraphCodes.h"
 #include "graphs/GraphShell.h"
 #include "graphs/TwoPointTexts.h"
 #include "graphs/clsGraph.h"
@@ -143,75 +144,76 @@ void GraphWindowLogic::ProcessMsg(long code) {
         return;
     }
     switch (code) {
-    case 1:
+    case GraphMsg::NormalMouse:
         leavePickingState();
         break;
-    case 2:
+    case GraphMsg::ZoomGraph:
         MenuZoom();
         break;
-    case 3:
+    case GraphMsg::ShowDataValue:
         leavePickingState();
         mode_ = ShowDataValue;
         SetPointSelection(true);
         msgGraphs::SetToolbarDataCursor();
         break;
-    case 4:
+    case GraphMsg::DrawArrow:
         leavePickingState();
         enterTwoClickMode(DrawArrow, "Click on the 2 endpoints of the arrow.");
         msgGraphs::graphShell().pressTool("DrawArrow");
         break;
-    case 5:
+    case GraphMsg::UnzoomGraph:
         Unzoom();
         msgGraphs::ResetGraphToolbar();
         break;
-    case 6:
+    case GraphMsg::DrawLine:
         leavePickingState();
         enterTwoClickMode(DrawLine, "Click on the 2 endpoints of the line.");
         msgGraphs::graphShell().pressTool("DrawLine");
         break;
-    case 7:
+    case GraphMsg::PrintGraph:
         Print();
         msgGraphs::ResetGraphToolbar();
         break;
-    case 8:
+    case GraphMsg::DrawText:
         leavePickingState();
         showMessage("Click on insertion point, then enter text.");
         newText_ = "New Text";
         mode_ = PlaceText;
         msgGraphs::graphShell().pressTool("DrawText");
         break;
-    case 9:
+    case GraphMsg::CalcVOD:
         CalculateVodRegression();
         msgGraphs::graphShell().pressTool("CalcVOD");
         break;
-    case 10:
+    case GraphMsg::ShowDelay:
         CalculateDelay();
         msgGraphs::graphShell().pressTool("ShowDelay");
         break;
-    case 43:
+    case GraphMsg::RebuildYAxisTitle:
         SetYaxis();
         break;
-    case 44:
+    case GraphMsg::RestoreNormal:
         view_.restoreNormal();
         break;
-    case 45:
+    case GraphMsg::TakeFocus:
         view_.takeFocus();
         break;
     default:
-        // 61..68 and 73 come from the points box, which works on its own picked points.
+        // The points box's messages (GraphMsg::Vod2Pt .. ZoomAtPoint) work on its own picked
+        // points.
         break;
     }
 }
 
 double GraphWindowLogic::dGraphValuePE(long code) {
     switch (code) {
-    case 201:
+    case GraphValue::XMin:
         return state_.xmin;
-    case 202:
+    case GraphValue::XMax:
         return state_.xmax;
-    case 203:
+    case GraphValue::YMin:
         return state_.ymin;
-    case 204:
+    case GraphValue::YMax:
         return state_.ymax;
     default:
         return 0.0;
@@ -220,13 +222,13 @@ double GraphWindowLogic::dGraphValuePE(long code) {
 
 std::string GraphWindowLogic::sGraphValuePE(long code) {
     switch (code) {
-    case 222:
+    case GraphString::MainTitle:
         return state_.mainTitle;
-    case 223:
+    case GraphString::SubTitle:
         return state_.subTitle;
-    case 224:
+    case GraphString::XAxisTitle:
         return state_.xAxisTitle;
-    case 225:
+    case GraphString::YAxisTitle:
         return state_.yAxisTitle;
     default:
         return {};
@@ -235,16 +237,16 @@ std::string GraphWindowLogic::sGraphValuePE(long code) {
 
 void GraphWindowLogic::SetGraphStrPE(long code, const std::string& text) {
     switch (code) {
-    case 222:
+    case GraphString::MainTitle:
         state_.mainTitle = text;
         break;
-    case 223:
+    case GraphString::SubTitle:
         state_.subTitle = text;
         break;
-    case 224:
+    case GraphString::XAxisTitle:
         state_.xAxisTitle = text;
         break;
-    case 225:
+    case GraphString::YAxisTitle:
         state_.yAxisTitle = text;
         break;
     default:
@@ -579,17 +581,17 @@ std::size_t GraphWindowLogic::addAnnotation(int type, double x, double y, const 
 
 void GraphWindowLogic::addLine(double x1, double y1, double x2, double y2, const std::string& label,
                                long labelColour) {
-    addAnnotation(43, x1, y1, "", Red);
-    addAnnotation(45, x2, y2, "", Red);
+    addAnnotation(AnnotationType::LineStartMedium, x1, y1, "", Red);
+    addAnnotation(AnnotationType::LineEnd, x2, y2, "", Red);
     if (!label.empty()) {
-        addAnnotation(0, x2, y2, label, labelColour);
+        addAnnotation(AnnotationType::Text, x2, y2, label, labelColour);
     }
     view_.showChartState(state_);
     view_.redraw();
 }
 
 void GraphWindowLogic::placeText(double x, double y) {
-    const std::size_t placed = addAnnotation(0, x, y, "New Text", Black);
+    const std::size_t placed = addAnnotation(AnnotationType::Text, x, y, "New Text", Black);
     view_.showChartState(state_);
     view_.redraw();
     mode_ = NormalMouse;
@@ -615,11 +617,11 @@ void GraphWindowLogic::collectLineEnd(double x, double y) {
         return;
     }
     if (mode_ == DrawLine) {
-        addAnnotation(43, lineEnds_[0][0], lineEnds_[0][1], "", Red);
-        addAnnotation(45, lineEnds_[1][0], lineEnds_[1][1], "", Red);
+        addAnnotation(AnnotationType::LineStartMedium, lineEnds_[0][0], lineEnds_[0][1], "", Red);
+        addAnnotation(AnnotationType::LineEnd, lineEnds_[1][0], lineEnds_[1][1], "", Red);
     } else {
-        addAnnotation(0, lineEnds_[0][0], lineEnds_[0][1], " ", Black);
-        addAnnotation(37, lineEnds_[1][0], lineEnds_[1][1], "", Red);
+        addAnnotation(AnnotationType::Text, lineEnds_[0][0], lineEnds_[0][1], " ", Black);
+        addAnnotation(AnnotationType::ArrowHead, lineEnds_[1][0], lineEnds_[1][1], "", Red);
     }
     lineEndCount_ = 0;
     view_.showChartState(state_);

@@ -1,6 +1,7 @@
 #include "graphs/HeadlessGraphWindow.h"
 
 #include "graphs/ChartState.h"
+#include "graphs/GraphCodes.h"
 #include "graphs/GraphView.h"
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
@@ -75,13 +76,13 @@ void HeadlessGraphWindow::SetYaxis() {
 
 double HeadlessGraphWindow::dGraphValuePE(long code) {
     switch (code) {
-    case 201:
+    case GraphValue::XMin:
         return xmin_;
-    case 202:
+    case GraphValue::XMax:
         return xmax_;
-    case 203:
+    case GraphValue::YMin:
         return ymin_;
-    case 204:
+    case GraphValue::YMax:
         return ymax_;
     default:
         return 0.0;
@@ -89,14 +90,14 @@ double HeadlessGraphWindow::dGraphValuePE(long code) {
 }
 
 std::string HeadlessGraphWindow::sGraphValuePE(long code) {
-    if (code >= 222 && code <= 225) {
-        return titles_[code - 222];
+    if (code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
+        return titles_[code - GraphString::MainTitle];
     }
     return {};
 }
 
 void HeadlessGraphWindow::SetGraphStrPE(long code, const std::string& text) {
-    if (code >= 222 && code <= 225) {
-        titles_[code - 222] = text;
+    if (code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
+        titles_[code - GraphString::MainTitle] = text;
     }
 }

@@ -1,19 +1,21 @@
 #include "graphs/ToolPalette.h"
 
+#include "graphs/GraphCodes.h"
+
 namespace ToolPalette {
 
 const std::array<PaletteTool, 10>& tools() {
     static const std::array<PaletteTool, 10> table{{
-        {"NormalMouse", "Normal Mouse", 1},
-        {"DrawText", "Add Text", 8},
-        {"ZoomGraph", "Zoom", 2},
-        {"UnzoomGraph", "Unzoom", 5},
-        {"ShowDataValue", "Show Data Value", 3},
-        {"DrawLine", "Draw Line", 6},
-        {"CalcVOD", "VOD", 9},
-        {"DrawArrow", "Draw Arrow", 4},
-        {"ShowDelay", "Show Delay", 10},
-        {"PrintGraph", "Print Graph", 7},
+        {"NormalMouse", "Normal Mouse", GraphMsg::NormalMouse},
+        {"DrawText", "Add Text", GraphMsg::DrawText},
+        {"ZoomGraph", "Zoom", GraphMsg::ZoomGraph},
+        {"UnzoomGraph", "Unzoom", GraphMsg::UnzoomGraph},
+        {"ShowDataValue", "Show Data Value", GraphMsg::ShowDataValue},
+        {"DrawLine", "Draw Line", GraphMsg::DrawLine},
+        {"CalcVOD", "VOD", GraphMsg::CalcVOD},
+        {"DrawArrow", "Draw Arrow", GraphMsg::DrawArrow},
+        {"ShowDelay", "Show Delay", GraphMsg::ShowDelay},
+        {"PrintGraph", "Print Graph", GraphMsg::PrintGraph},
     }};
     return table;
 }

@@ -1,5 +1,6 @@
 #include "graphs/clsGraph.h"
 
+#include "graphs/GraphCodes.h"
 #include "graphs/GraphView.h"
 #include "graphs/clsGraphBroker.h"
 #include "settings/NumberFormat.h"
@@ -76,7 +77,7 @@ void clsGraph::setupSubGraph() {
         ymax = data_->dGetGraphIniValue(graphNr_, "Y2");
     }
     if (data_->bShowOpenClosedCircuit(graphNr_)) {
-        G_SetGraphStr(225, "Connection  1=closed  0=open");
+        G_SetGraphStr(GraphString::YAxisTitle, "Connection  1=closed  0=open");
         ymin = -1.1;
         ymax = 2.0;
     }
@@ -94,12 +95,12 @@ long clsGraph::lNextAnnotationNr() {
 
 double clsGraph::dGraphValue(long code) {
     switch (code) {
-    case 201:
-    case 202:
-    case 203:
-    case 204:
+    case GraphValue::XMin:
+    case GraphValue::XMax:
+    case GraphValue::YMin:
+    case GraphValue::YMax:
         return window_ ? window_->dGraphValuePE(code) : 0.0;
-    case 211:
+    case GraphValue::Channel:
         return static_cast<double>(channelNr_);
     default:
         return 0.0;
@@ -108,11 +109,11 @@ double clsGraph::dGraphValue(long code) {
 
 std::string clsGraph::sGetGraphString(long code) {
     switch (code) {
-    case 222:
-    case 223:
-    case 224:
+    case GraphString::MainTitle:
+    case GraphString::SubTitle:
+    case GraphString::XAxisTitle:
         return window_ ? window_->sGraphValuePE(code) : std::string();
-    case 227:
+    case GraphString::YUnits:
         return sYunits();
     default:
         return {};
@@ -120,7 +121,7 @@ std::string clsGraph::sGetGraphString(long code) {
 }
 
 void clsGraph::G_SetGraphStr(long code, const std::string& text) {
-    if (window_ && code >= 222 && code <= 225) {
+    if (window_ && code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
         window_->SetGraphStrPE(code, text);
     }
 }

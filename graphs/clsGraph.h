@@ -55,11 +55,11 @@ public:
 
     // Next annotation number from the graph's "NrAnnotations", which advances on every call.
     long lNextAnnotationNr();
-    // 201..204 current range, 211 channel, anything else 0.
+    // The current range (GraphValue::XMin..YMax) or the channel; anything else 0.
     double dGraphValue(long code);
-    // 222 main title, 223 subtitle, 224 X axis title, 227 Y units; anything else empty.
+    // Main title, subtitle, X axis title (from the window) or Y units; anything else empty.
     std::string sGetGraphString(long code);
-    // 222..225 set the main title, subtitle, X axis title, Y axis title.
+    // Sets the main title, subtitle, X axis title or Y axis title; other codes do nothing.
     void G_SetGraphStr(long code, const std::string& text);
     std::string sVODunits();
     std::string sYunits();

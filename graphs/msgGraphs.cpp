@@ -2,6 +2,7 @@
 
 #include "dataset/DataSetHost.h"
 #include "dataset/clsDataset.h"
+#include "graphs/GraphCodes.h"
 #include "graphs/GraphShell.h"
 #include "graphs/HeadlessGraphWindow.h"
 
@@ -172,7 +173,7 @@ void SendCurGraphMsg(long code) {
 
 void FocusCurGraph() {
     if (clsDataset* ds = CurDataSet()) {
-        ds->SendGraphMsg(reg.curGraph, 45);
+        ds->SendGraphMsg(reg.curGraph, GraphMsg::TakeFocus);
     }
 }
 
@@ -246,7 +247,7 @@ void PointsBoxClosed() {
 
 void ResetGraphToolbar() {
     shell->pressTool("NormalMouse");
-    SendCurGraphMsg(45);
+    SendCurGraphMsg(GraphMsg::TakeFocus);
 }
 
 void SetToolbarZoom() {
@@ -267,14 +268,14 @@ const std::string& sPlotFileToLoad() {
 
 bool LineTypeFromThicknessCode(int code, int& rType) {
     switch (code) {
-    case 13:
-        rType = 38;
+    case LineThickness::Thin:
+        rType = AnnotationType::LineStartThin;
         return true;
-    case 14:
-        rType = 43;
+    case LineThickness::Medium:
+        rType = AnnotationType::LineStartMedium;
         return true;
-    case 15:
-        rType = 44;
+    case LineThickness::Thick:
+        rType = AnnotationType::LineStartThick;
         return true;
     default:
         return false;
@@ -283,14 +284,14 @@ bool LineTypeFromThicknessCode(int code, int& rType) {
 
 bool ThicknessCodeFromLineType(int type, int& rCode) {
     switch (type) {
-    case 38:
-        rCode = 13;
+    case AnnotationType::LineStartThin:
+        rCode = LineThickness::Thin;
         return true;
-    case 43:
-        rCode = 14;
+    case AnnotationType::LineStartMedium:
+        rCode = LineThickness::Medium;
         return true;
-    case 44:
-        rCode = 15;
+    case AnnotationType::LineStartThick:
+        rCode = LineThickness::Thick;
         return true;
     default:
         return false;

@@ -48,7 +48,7 @@ void ClosePointsBoxIfOpen();
 bool bPointsBoxOpen();
 void PointsBoxClosed();
 
-// Presses the palette's NormalMouse tool, then sends 45 to the current graph.
+// Presses the palette's NormalMouse tool, then sends GraphMsg::TakeFocus to the current graph.
 void ResetGraphToolbar();
 void SetToolbarZoom();
 void SetToolbarDataCursor();
@@ -56,7 +56,7 @@ void SetToolbarDataCursor();
 void SetPlotFileToLoad(const std::string& name);
 const std::string& sPlotFileToLoad();
 
-// 13, 14, 15 (thin, medium, thick) to line annotation types 38, 43, 44 and back; anything
+// LineThickness codes to the AnnotationType of their line start and back; anything
 // else answers false.
 bool LineTypeFromThicknessCode(int code, int& rType);
 bool ThicknessCodeFromLineType(int type, int& rCode);

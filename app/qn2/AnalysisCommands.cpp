@@ -4,6 +4,7 @@
 
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
+#include "graphs/GraphCodes.h"
 #include "graphs/TwoPointTexts.h"
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
@@ -208,7 +209,7 @@ int info(const std::string& path, bool asJson) {
                              ? clasSetFileEC::sEventSection(static_cast<int>(g->lEventNr()))
                              : clasSetFileEC::sChannelSection(1)},
              {"title", g->bIsEventGraph() ? ds.sGetGraphIniStrDefault(n, "EventTitle", "")
-                                          : g->sGetGraphString(222)},
+                                          : g->sGetGraphString(GraphString::MainTitle)},
              {"start_ms", r.from},
              {"end_ms", r.to},
              {"removed", ds.lGetGraphIniValDefault(n, "Removed", 0)},

@@ -1,5 +1,7 @@
 #include "graphs/qt/ChartAdapter.h"
 
+#include "graphs/GraphCodes.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,9 +35,9 @@ QFont titleFont(const QFont& base, int pointSize, bool bold, bool italic, bool u
 
 double lineWidthOf(int type) {
     switch (type) {
-    case 38:
+    case AnnotationType::LineStartThin:
         return 1.0;
-    case 44:
+    case AnnotationType::LineStartThick:
         return 3.0;
     default:
         return 2.0;
@@ -145,7 +147,7 @@ void ChartAdapter::setState(const ChartState& s) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const ChartAnnotation& a = list[i];
             const QColor colour = colourOf(a.colour);
-            if (a.type == 0 && !a.text.empty() && a.text != " ") {
+            if (a.type == AnnotationType::Text && !a.text.empty() && a.text != " ") {
                 auto* text = new QCPItemText(plot_);
                 text->position->setType(QCPItemPosition::ptPlotCoords);
                 text->position->setCoords(a.x, a.y);
@@ -153,13 +155,15 @@ void ChartAdapter::setState(const ChartState& s) {
                 text->setText(QString::fromStdString(a.text));
                 text->setColor(colour);
                 text->setPadding(QMargins(4, 0, 0, 2));
-            } else if ((a.type == 38 || a.type == 43 || a.type == 44) && i + 1 < list.size() &&
-                       list[i + 1].type == 45) {
+            } else if ((a.type == AnnotationType::LineStartThin ||
+                        a.type == AnnotationType::LineStartMedium ||
+                        a.type == AnnotationType::LineStartThick) &&
+                       i + 1 < list.size() && list[i + 1].type == AnnotationType::LineEnd) {
                 auto* line = new QCPItemLine(plot_);
                 line->start->setCoords(a.x, a.y);
                 line->end->setCoords(list[i + 1].x, list[i + 1].y);
                 line->setPen(QPen(colour, lineWidthOf(a.type)));
-            } else if (a.type == 37 && i > 0) {
+            } else if (a.type == AnnotationType::ArrowHead && i > 0) {
                 auto* arrow = new QCPItemLine(plot_);
                 arrow->start->setCoords(list[i - 1].x, list[i - 1].y);
                 arrow->end->setCoords(a.x, a.y);
