@@ -367,14 +367,14 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
         if (std::size_t(end - p) < CmpFormat::ChunkHeaderSize) {
             return CmpError::Truncated;
         }
+        if (p[0] > static_cast<std::uint8_t>(Method::Predicted)) {
+            return CmpError::Corrupt;
+        }
         const auto method = static_cast<Method>(p[0]);
         const std::size_t stored = getU32(p + 1);
         p += CmpFormat::ChunkHeaderSize;
         if (std::size_t(end - p) < stored) {
             return CmpError::Truncated;
-        }
-        if (p[-CmpFormat::ChunkHeaderSize] > static_cast<std::uint8_t>(Method::Predicted)) {
-            return CmpError::Corrupt;
         }
         chunks.push_back({method, p, stored});
         p += stored;
