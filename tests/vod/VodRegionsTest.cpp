@@ -1,0 +1,194 @@
+#include "vod/VodRegions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using VodRegions::EndKind;
+using VodRegions::ShotVerdict;
+
+// A probe trace at 1 MHz: baseline 0 until startMs, then straight pieces of (length m, VOD m/s)
+// up to the end of the column, then flat; read through a converter of 1.5 mm steps.
+struct Trace {
+    std::vector<double> t, y;
+    std::vector<double> breakpointsMs;
+};
+
+Trace makeTrace(const std::vector<std::pair<double, double>>& pieces, double startMs = 0.2,
+                double dtMs = 0.001, std::size_t n = 4000, double step = 0.0015) {
+    Trace tr;
+    tr.t.resize(n);
+    tr.y.resize(n);
+    double tEnd = startMs;
+    std::vector<double> ends;
+    for (const auto& [len, vod] : pieces) {
+        tEnd += len / vod * 1000;
+        ends.push_back(tEnd);
+    }
+    tr.breakpointsMs.assign(ends.begin(), ends.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) * dtMs;
+        double d = 0, at = startMs;
+        for (const auto& [len, vod] : pieces) {
+            const double dur = len / vod * 1000;
+            if (t <= at) {
+                break;
+            }
+            d += std::min(t - at, dur) * vod / 1000;
+            at += dur;
+        }
+        tr.t[i] = t;
+        tr.y[i] = std::round(d / step) * step;
+    }
+    return tr;
+}
+
+VodRegions::Result find(const Trace& tr, double probeLength = 0) {
+    VodRegions::Options o;
+    o.probeLength = probeLength;
+    o.distanceUnit = "m";
+    return VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+}
+
+TEST(VodRegions, KnownBreakpointAndVodsAreFound) {
+    const Trace tr = makeTrace({{1.2, 3000}, {2.5, 6500}});
+    const auto r = find(tr, 3.7);
+    ASSERT_EQ(r.regions.size(), 2u);
+    ASSERT_EQ(r.breakpointsMs.size(), 1u);
+    EXPECT_NEAR(r.breakpointsMs[0], tr.breakpointsMs[0], 0.002); // within two samples
+    EXPECT_NEAR(r.regions[0].stats.vod, 3000, 3000 * 0.002);
+    EXPECT_NEAR(r.regions[1].stats.vod, 6500, 6500 * 0.002);
+    EXPECT_NEAR(r.regions[0].length, 1.2, 0.01);
+    EXPECT_NEAR(r.regions[1].length, 2.5, 0.01);
+    for (const auto& g : r.regions) {
+        EXPECT_GT(g.stats.rSquared, 0.9999);
+        EXPECT_LE(g.stats.vodLow, g.stats.vod);
+        EXPECT_GE(g.stats.vodHigh, g.stats.vod);
+    }
+    EXPECT_TRUE(r.detonation.found);
+    EXPECT_NEAR(r.detonation.startMs, 0.2, 0.002);
+    EXPECT_NEAR(r.detonation.endDistance, 3.7, 0.005);
+    EXPECT_EQ(r.detonation.end, EndKind::ProbeConsumed);
+    EXPECT_EQ(r.verdict.kind, ShotVerdict::SteadyDetonation);
+}
+
+TEST(VodRegions, PerfectLineIsOneRegionWithItsExactVod) {
+    const Trace tr = makeTrace({{5.0, 6100}}, 0.1, 0.001, 3000, 1e-9);
+    const auto r = find(tr, 5.0);
+    ASSERT_EQ(r.regions.size(), 1u);
+    EXPECT_NEAR(r.regions[0].stats.vod, 6100, 0.01);
+    EXPECT_NEAR(r.regions[0].length, 5.0, 1e-3);
+    EXPECT_EQ(r.regions[0].steadiness.trend, VodStatistics::Trend::Steady);
+}
+
+TEST(VodRegions, SpikesAndBackwardStepsDoNotMakeRegions) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, double>> changes; // sample, added distance
+        bool fromThereOn;
+    };
+    const Case cases[] = {
+        {"one spike", {{900, 2.5}}, false},
+        {"spike to zero and a double spike", {{700, -1.0}, {1500, 3}, {1501, 3}}, false},
+        {"backward step of 8 mm for good", {{1200, -0.008}}, true},
+        {"backward step of 8 mm and back", {{1200, -0.008}, {1260, 0.008}}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace tr = makeTrace({{1.5, 4000}, {3.0, 7000}});
+        for (const auto& [at, change] : c.changes) {
+            const std::size_t end = c.fromThereOn ? tr.y.size() : at + 1;
+            for (std::size_t i = at; i < end; ++i) {
+                tr.y[i] += change;
+            }
+        }
+        const auto r = find(tr, 4.5);
+        ASSERT_EQ(r.regions.size(), 2u);
+        EXPECT_NEAR(r.breakpointsMs[0], tr.breakpointsMs[0], 0.003);
+        EXPECT_NEAR(r.regions[0].stats.vod, 4000, 4000 * 0.003);
+        EXPECT_NEAR(r.regions[1].stats.vod, 7000, 7000 * 0.003);
+    }
+}
+
+TEST(VodRegions, ShotVerdictsFollowTheRegions) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> pieces;
+        double probe;
+        ShotVerdict verdict;
+        EndKind end;
+        const char* reasonHas;
+    };
+    const Case cases[] = {{"rising",
+                           {{0.5, 5200}, {3.0, 6100}},
+                           3.5,
+                           ShotVerdict::SteadyDetonation,
+                           EndKind::ProbeConsumed,
+                           "within 5 %"},
+                          {"decaying",
+                           {{1.5, 6500}, {1.0, 5000}, {1.0, 3500}},
+                           3.5,
+                           ShotVerdict::DecayingDetonation,
+                           EndKind::ProbeConsumed,
+                           "fell from 6500"},
+                          {"stopped short",
+                           {{1.0, 5000}, {1.2, 2500}},
+                           4.0,
+                           ShotVerdict::Failed,
+                           EndKind::FlatLine,
+                           "fell to zero at 2.200 m of a 4.000 m probe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = find(makeTrace(c.pieces), c.probe);
+        EXPECT_EQ(r.regions.size(), c.pieces.size());
+        EXPECT_EQ(r.verdict.kind, c.verdict);
+        EXPECT_EQ(r.detonation.end, c.end);
+        EXPECT_NE(r.verdict.reason.find(c.reasonHas), std::string::npos) << r.verdict.reason;
+    }
+}
+
+TEST(VodRegions, OpenCircuitEndsTheDetonation) {
+    Trace tr = makeTrace({{3.0, 6000}});
+    for (std::size_t i = 0; i < tr.y.size(); ++i) {
+        if (tr.t[i] > 0.2 + 0.4) { // the probe opens after 2.4 m
+            tr.y[i] = 0;
+        }
+    }
+    const auto r = find(tr, 3.0);
+    ASSERT_EQ(r.regions.size(), 1u);
+    EXPECT_EQ(r.detonation.end, EndKind::OpenCircuit);
+    EXPECT_NEAR(r.detonation.endDistance, 2.4, 0.01);
+    EXPECT_NEAR(r.regions[0].stats.vod, 6000, 6000 * 0.003);
+    EXPECT_EQ(r.verdict.kind, ShotVerdict::SteadyDetonation);
+}
+
+TEST(VodRegions, NothingToFindIsAFailedShot) {
+    struct Case {
+        const char* name;
+        std::vector<double> y;
+    };
+    std::mt19937 rng(5);
+    std::vector<double> noise(500);
+    for (double& v : noise) {
+        v = std::round(std::normal_distribution<double>(0, 1)(rng)) * 0.0015;
+    }
+    const Case cases[] = {{"empty", {}}, {"flat", std::vector<double>(300, 0.4)}, {"noise", noise}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> t(c.y.size());
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            t[i] = static_cast<double>(i) * 0.001;
+        }
+        const auto r = VodRegions::findRegions(t.data(), c.y.data(), c.y.size());
+        EXPECT_FALSE(r.detonation.found);
+        EXPECT_TRUE(r.regions.empty());
+        EXPECT_EQ(r.verdict.kind, ShotVerdict::Failed);
+        EXPECT_NE(r.verdict.reason.find("no detonation"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,536 @@
+#include "vod/VodRegions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace VodRegions {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr std::size_t kHalfWindow = 3; // spikes up to three samples wide
+constexpr std::size_t kMinSegment = 3; // samples of the shortest straight line
+
+double median(std::vector<double>& v) {
+    if (v.empty()) {
+        return 0;
+    }
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// Every k-th value's absolute first and second differences, k chosen to look at about 65,536.
+void sampledDifferences(const double* y, std::size_t from, std::size_t to,
+                        const std::vector<unsigned char>& spike, std::vector<double>& firsts,
+                        std::vector<double>& seconds) {
+    firsts.clear();
+    seconds.clear();
+    if (to < from + 3) {
+        return;
+    }
+    const std::size_t stride = std::max<std::size_t>(1, (to - from) / 65536);
+    for (std::size_t i = from + 1; i + 1 < to; i += stride) {
+        if (spike[i - 1] || spike[i] || spike[i + 1]) {
+            continue;
+        }
+        const double d1 = std::fabs(y[i] - y[i - 1]);
+        if (d1 > 0) {
+            firsts.push_back(d1);
+        }
+        seconds.push_back(std::fabs(y[i + 1] - 2 * y[i] + y[i - 1]));
+    }
+}
+
+// Noise standard deviation from the median absolute second difference (a straight line has
+// none; white noise of σ gives σ·√6 with a median absolute value of 0.6745 of that).
+double noiseFromSeconds(std::vector<double>& seconds) {
+    return median(seconds) / 0.6745 / std::sqrt(6.0);
+}
+
+// Least-squares line costs of any run of samples in O(1), from weighted prefix sums in the
+// span's own origin (long double keeps the digits a million samples need).
+class LineCosts {
+public:
+    LineCosts(const double* t, const double* y, const std::vector<unsigned char>& spike,
+              std::size_t from, std::size_t to)
+        : t0_(t[from]), y0_(y[from]) {
+        const std::size_t n = to - from;
+        p_.assign(n + 1, {});
+        for (std::size_t k = 0; k < n; ++k) {
+            Sums s = p_[k];
+            const std::size_t i = from + k;
+            if (!spike[i]) {
+                const long double x = t[i] - t0_, v = y[i] - y0_;
+                s.w += 1;
+                s.t += x;
+                s.y += v;
+                s.tt += x * x;
+                s.ty += x * v;
+                s.yy += v * v;
+            }
+            p_[k + 1] = s;
+        }
+    }
+
+    struct Line {
+        bool ok = false;
+        double weight = 0;
+        double slope = 0; // per ms
+        double meanT = 0; // absolute ms
+        double meanY = 0;
+        double stt = 0, sty = 0, rss = 0;
+        double at(double tMs) const { return meanY + slope * (tMs - meanT); }
+    };
+
+    // Residual sum of squares of the line over local samples a..b-1; +inf with fewer than 3.
+    double cost(std::size_t a, std::size_t b) const {
+        const Sums d = diff(a, b);
+        if (d.w < 3) {
+            return kInf;
+        }
+        const long double stt = d.tt - d.t * d.t / d.w;
+        const long double sty = d.ty - d.t * d.y / d.w;
+        const long double syy = d.yy - d.y * d.y / d.w;
+        long double rss = stt > 0 ? syy - sty * sty / stt : syy;
+        return static_cast<double>(rss > 0 ? rss : 0);
+    }
+
+    Line line(std::size_t a, std::size_t b) const {
+        Line l;
+        const Sums d = diff(a, b);
+        if (d.w < 2) {
+            return l;
+        }
+        const long double stt = d.tt - d.t * d.t / d.w;
+        const long double sty = d.ty - d.t * d.y / d.w;
+        const long double syy = d.yy - d.y * d.y / d.w;
+        l.weight = static_cast<double>(d.w);
+        l.meanT = static_cast<double>(d.t / d.w) + t0_;
+        l.meanY = static_cast<double>(d.y / d.w) + y0_;
+        l.stt = static_cast<double>(stt);
+        l.sty = static_cast<double>(sty);
+        l.slope = stt > 0 ? static_cast<double>(sty / stt) : 0;
+        const long double rss = stt > 0 ? syy - sty * sty / stt : syy;
+        l.rss = static_cast<double>(rss > 0 ? rss : 0);
+        l.ok = stt > 0;
+        return l;
+    }
+
+private:
+    struct Sums {
+        long double w = 0, t = 0, y = 0, tt = 0, ty = 0, yy = 0;
+    };
+    Sums diff(std::size_t a, std::size_t b) const {
+        const Sums& hi = p_[b];
+        const Sums& lo = p_[a];
+        return {hi.w - lo.w, hi.t - lo.t, hi.y - lo.y, hi.tt - lo.tt, hi.ty - lo.ty, hi.yy - lo.yy};
+    }
+    double t0_, y0_;
+    std::vector<Sums> p_;
+};
+
+// Optimal partitioning into straight lines (penalty per line) with PELT pruning; exact.
+// Answers the local cut positions, 0 and n included.
+std::vector<std::size_t> partition(const LineCosts& costs, std::size_t n, double penalty) {
+    std::vector<double> f(n + 1, kInf);
+    std::vector<std::size_t> from(n + 1, 0);
+    f[0] = -penalty;
+    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> kept;
+    std::vector<double> value;
+    for (std::size_t t = kMinSegment; t <= n; ++t) {
+        const std::size_t joining = t - kMinSegment;
+        if (f[joining] < kInf) {
+            candidates.push_back(joining);
+        }
+        double best = kInf;
+        std::size_t arg = 0;
+        value.resize(candidates.size());
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::size_t s = candidates[k];
+            const double v = f[s] + costs.cost(s, t);
+            value[k] = v;
+            if (v + penalty < best) {
+                best = v + penalty;
+                arg = s;
+            }
+        }
+        f[t] = best;
+        from[t] = arg;
+        if (best < kInf) {
+            kept.clear();
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                // A start whose cost is not yet defined (too few usable samples) stays.
+                if (value[k] <= best || value[k] == kInf) {
+                    kept.push_back(candidates[k]);
+                }
+            }
+            candidates.swap(kept);
+        }
+    }
+    std::vector<std::size_t> cuts;
+    if (!(f[n] < kInf)) {
+        return {0, n};
+    }
+    for (std::size_t t = n; t > 0; t = from[t]) {
+        cuts.push_back(t);
+    }
+    cuts.push_back(0);
+    std::reverse(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+struct Piece {
+    std::size_t first = 0, last = 0; // global sample indices, inclusive
+    LineCosts::Line line;
+};
+
+struct Group {
+    std::vector<Piece> pieces;
+    double slope = 0; // pooled: one slope, an offset per piece
+    double pooledStt = 0, pooledSty = 0;
+    void add(const Piece& p) {
+        pieces.push_back(p);
+        pooledStt += p.line.stt;
+        pooledSty += p.line.sty;
+        slope = pooledStt > 0 ? pooledSty / pooledStt : 0;
+    }
+    // The group's line through piece k: its mean point and the pooled slope.
+    double at(std::size_t k, double tMs) const {
+        const auto& l = pieces[k].line;
+        return l.meanY + slope * (tMs - l.meanT);
+    }
+};
+
+std::string number(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string withUnit(double v, int decimals, const std::string& unit) {
+    return unit.empty() ? number(v, decimals) : number(v, decimals) + " " + unit;
+}
+
+void judge(Result& r, const Options& o, double rise) {
+    Verdict& v = r.verdict;
+    v.probeLength = o.probeLength;
+    const std::string speed = o.distanceUnit.empty() ? "" : o.distanceUnit + "/s";
+    if (r.regions.empty()) {
+        v.kind = ShotVerdict::Failed;
+        v.reason = "no detonation found: the distance rose by " +
+                   withUnit(rise, 3, o.distanceUnit) + " at most";
+        return;
+    }
+    v.peakVod = -kInf;
+    for (const Region& g : r.regions) {
+        v.peakVod = std::max(v.peakVod, g.stats.vod);
+    }
+    v.lastVod = r.regions.back().stats.vod;
+    v.changePercent = v.peakVod != 0 ? (v.lastVod - v.peakVod) / v.peakVod * 100 : 0;
+    v.distanceReached = r.detonation.endDistance;
+    if (r.detonation.end == EndKind::FlatLine && o.probeLength > 0) {
+        v.kind = ShotVerdict::Failed;
+        v.reason = "the VOD fell to zero at " + withUnit(v.distanceReached, 3, o.distanceUnit) +
+                   " of a " + withUnit(o.probeLength, 3, o.distanceUnit) + " probe; last region " +
+                   withUnit(v.lastVod, 0, speed);
+        return;
+    }
+    const std::string reached = std::string("; ") + endKindText(r.detonation.end) + " at " +
+                                withUnit(v.distanceReached, 3, o.distanceUnit);
+    if (v.changePercent < -o.decayShare * 100) {
+        v.kind = ShotVerdict::DecayingDetonation;
+        v.reason = "the VOD fell from " + withUnit(v.peakVod, 0, speed) + " to " +
+                   withUnit(v.lastVod, 0, speed) + " (" + number(v.changePercent, 1) + " %)" +
+                   reached;
+    } else {
+        v.kind = ShotVerdict::SteadyDetonation;
+        v.reason = "the last region's VOD " + withUnit(v.lastVod, 0, speed) + " is within " +
+                   number(o.decayShare * 100, 0) + " % of the peak " +
+                   withUnit(v.peakVod, 0, speed) + reached;
+    }
+}
+
+} // namespace
+
+const char* endKindText(EndKind k) {
+    switch (k) {
+    case EndKind::ProbeConsumed:
+        return "probe consumed";
+    case EndKind::OpenCircuit:
+        return "open circuit";
+    case EndKind::FlatLine:
+        return "flat line";
+    case EndKind::RangeEnd:
+        break;
+    }
+    return "end of range";
+}
+
+const char* verdictText(ShotVerdict v) {
+    switch (v) {
+    case ShotVerdict::SteadyDetonation:
+        return "steady detonation";
+    case ShotVerdict::DecayingDetonation:
+        return "decaying detonation";
+    case ShotVerdict::Failed:
+        break;
+    }
+    return "failed";
+}
+
+Result findRegions(const double* t, const double* y, std::size_t n, const Options& o) {
+    Result r;
+    if (!t || !y || n < 2 * kMinSegment + 2) {
+        judge(r, o, 0);
+        return r;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(t[i]) || !std::isfinite(y[i]) || (i > 0 && !(t[i] > t[i - 1]))) {
+            judge(r, o, 0);
+            return r;
+        }
+    }
+
+    // Scale of the trace: converter step and noise where nothing moves.
+    std::vector<unsigned char> spike(n, 0);
+    std::vector<double> firsts, seconds;
+    sampledDifferences(y, 0, n, spike, firsts, seconds);
+    double step = o.converterStep > 0 ? o.converterStep : median(firsts);
+    double noise = std::max(noiseFromSeconds(seconds), step / std::sqrt(12.0));
+    double tau = std::max(6 * noise, 4 * step);
+
+    // Spikes: samples far from the median of their seven neighbours (themselves included).
+    double window[2 * kHalfWindow + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = i >= kHalfWindow ? i - kHalfWindow : 0;
+        const std::size_t b = std::min(n - 1, i + kHalfWindow);
+        bool far = false;
+        for (std::size_t k = a; k <= b; ++k) {
+            far = far || std::fabs(y[k] - y[i]) > tau;
+        }
+        if (!far) {
+            continue;
+        }
+        std::size_t m = 0;
+        for (std::size_t k = a; k <= b; ++k) {
+            window[m++] = y[k];
+        }
+        std::nth_element(window, window + m / 2, window + m);
+        if (std::fabs(y[i] - window[m / 2]) > tau) {
+            spike[i] = 1;
+            ++r.spikes;
+        }
+    }
+
+    // Rough span: from the last sample near the lowest value so far to the first sample from
+    // which the trace never rises clearly again.
+    double lo = kInf, hi = -kInf;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!spike[i]) {
+            lo = std::min(lo, y[i]);
+            hi = std::max(hi, y[i]);
+        }
+    }
+    const double rise = hi > lo ? hi - lo : 0;
+    if (!(rise > 10 * tau)) {
+        judge(r, o, rise);
+        return r;
+    }
+    const double delta = std::max(3 * tau, 0.005 * rise);
+    std::vector<double> suffixMax(n + 1, -kInf);
+    for (std::size_t i = n; i-- > 0;) {
+        suffixMax[i] = spike[i] ? suffixMax[i + 1] : std::max(suffixMax[i + 1], y[i]);
+    }
+    std::size_t endRough = n - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!spike[i] && suffixMax[i] - y[i] <= delta) {
+            endRough = i;
+            break;
+        }
+    }
+    std::size_t startRough = 0;
+    double prefixMin = kInf;
+    for (std::size_t i = 0; i <= endRough; ++i) {
+        if (!spike[i]) {
+            prefixMin = std::min(prefixMin, y[i]);
+            if (y[i] - prefixMin <= delta) {
+                startRough = i;
+            }
+        }
+    }
+    const std::size_t margin = std::max<std::size_t>(8, (endRough - startRough) / 5);
+    const std::size_t from = startRough > margin ? startRough - margin : 0;
+    const std::size_t to = std::min(n, endRough + margin + 1);
+
+    // Noise where the probe is being consumed sets the penalty.
+    sampledDifferences(y, startRough, endRough + 1, spike, firsts, seconds);
+    if (o.converterStep <= 0 && !firsts.empty()) {
+        step = std::min(step, median(firsts));
+    }
+    noise = std::max(noiseFromSeconds(seconds), step / std::sqrt(12.0));
+    r.noise = noise;
+
+    const std::size_t len = to - from;
+    const LineCosts costs(t, y, spike, from, to);
+    const double penalty = o.penaltyFactor * noise * noise * std::log(static_cast<double>(len));
+    const std::vector<std::size_t> cuts = partition(costs, len, penalty);
+
+    std::vector<Piece> pieces;
+    double maxSlope = 0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        Piece p;
+        p.first = from + cuts[k];
+        p.last = from + cuts[k + 1] - 1;
+        p.line = costs.line(cuts[k], cuts[k + 1]);
+        maxSlope = std::max(maxSlope, p.line.slope);
+        pieces.push_back(p);
+    }
+    const auto rising = [&](const Piece& p) {
+        const double gain = p.line.slope * (t[p.last] - t[p.first]);
+        return p.line.ok && p.line.slope > 0.05 * maxSlope && gain > 4 * noise;
+    };
+    std::size_t firstRising = pieces.size(), lastRising = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (rising(pieces[k])) {
+            firstRising = std::min(firstRising, k);
+            lastRising = k;
+        }
+    }
+    if (firstRising == pieces.size()) {
+        judge(r, o, rise);
+        return r;
+    }
+
+    // Neighbours of one VOD become one region.
+    std::vector<Group> groups;
+    for (std::size_t k = firstRising; k <= lastRising; ++k) {
+        const Piece& p = pieces[k];
+        if (!groups.empty()) {
+            Group& g = groups.back();
+            const double scale = std::max(std::fabs(g.slope), std::fabs(p.line.slope));
+            const double se = noise * std::sqrt(1 / std::max(g.pooledStt, 1e-300) +
+                                                1 / std::max(p.line.stt, 1e-300));
+            if (std::fabs(g.slope - p.line.slope) <= std::max(o.joinTolerance * scale, 3 * se)) {
+                g.add(p);
+                continue;
+            }
+        }
+        Group g;
+        g.add(p);
+        groups.push_back(g);
+    }
+
+    const double dtTypical = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
+    // Where two lines meet, if near their shared boundary; else halfway between the samples.
+    const auto meet = [&](double aMeanT, double aMeanY, double aSlope, double bMeanT, double bMeanY,
+                          double bSlope, std::size_t lastA, std::size_t firstB) {
+        const double mid = (t[lastA] + t[firstB]) / 2;
+        if (aSlope != bSlope) {
+            const double x =
+                ((bMeanY - bSlope * bMeanT) - (aMeanY - aSlope * aMeanT)) / (aSlope - bSlope);
+            if (std::isfinite(x) && x >= t[lastA] - 3 * dtTypical &&
+                x <= t[firstB] + 3 * dtTypical) {
+                return x;
+            }
+        }
+        return mid;
+    };
+
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const Group& g = groups[gi];
+        Region reg;
+        reg.first = g.pieces.front().first;
+        reg.last = g.pieces.back().last;
+        // Samples with the pieces' offsets taken out, as one line.
+        std::vector<double> ts, ys;
+        const double base = g.pieces.front().line.meanY - g.slope * g.pieces.front().line.meanT;
+        for (std::size_t k = 0; k < g.pieces.size(); ++k) {
+            const auto& l = g.pieces[k].line;
+            const double offset = (l.meanY - g.slope * l.meanT) - base;
+            if (k > 0 && std::fabs(offset) > 3 * noise) {
+                ++reg.backwardSteps;
+            }
+            for (std::size_t i = g.pieces[k].first; i <= g.pieces[k].last; ++i) {
+                if (!spike[i]) {
+                    ts.push_back(t[i]);
+                    ys.push_back(y[i] - offset);
+                }
+            }
+        }
+        reg.stats = VodStatistics::regression(ts.data(), ys.data(), ts.size());
+        reg.steadiness = VodStatistics::steadiness(ts.data(), ys.data(), ts.size());
+        r.regions.push_back(reg);
+    }
+
+    // Ends of each region: where its line meets its neighbour's.
+    const std::size_t firstPiece = firstRising, lastPiece = lastRising;
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const Group& g = groups[gi];
+        Region& reg = r.regions[gi];
+        const auto& fl = g.pieces.front().line;
+        const auto& ll = g.pieces.back().line;
+        if (gi == 0) {
+            reg.startMs = t[reg.first];
+            if (firstPiece > 0) {
+                const auto& prev = pieces[firstPiece - 1];
+                reg.startMs = meet(prev.line.meanT, prev.line.meanY, prev.line.slope, fl.meanT,
+                                   fl.meanY, g.slope, prev.last, reg.first);
+            }
+        } else {
+            const Group& pg = groups[gi - 1];
+            const auto& pl = pg.pieces.back().line;
+            reg.startMs = meet(pl.meanT, pl.meanY, pg.slope, fl.meanT, fl.meanY, g.slope,
+                               pg.pieces.back().last, reg.first);
+            r.regions[gi - 1].endMs = reg.startMs;
+            r.breakpointsMs.push_back(reg.startMs);
+        }
+        if (gi + 1 == groups.size()) {
+            reg.endMs = t[reg.last];
+            if (lastPiece + 1 < pieces.size()) {
+                const auto& next = pieces[lastPiece + 1];
+                reg.endMs = meet(ll.meanT, ll.meanY, g.slope, next.line.meanT, next.line.meanY,
+                                 next.line.slope, reg.last, next.first);
+            }
+        }
+    }
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const Group& g = groups[gi];
+        Region& reg = r.regions[gi];
+        reg.startDistance = g.at(0, reg.startMs);
+        reg.endDistance = g.at(g.pieces.size() - 1, reg.endMs);
+        reg.length = reg.endDistance - reg.startDistance;
+    }
+
+    Detonation& d = r.detonation;
+    d.found = true;
+    d.startMs = r.regions.front().startMs;
+    d.startDistance = r.regions.front().startDistance;
+    d.endMs = r.regions.back().endMs;
+    d.endDistance = r.regions.back().endDistance;
+    if (lastPiece + 1 >= pieces.size() && to == n) {
+        d.end = EndKind::RangeEnd;
+    } else {
+        double after = d.endDistance;
+        if (lastPiece + 1 < pieces.size()) {
+            const auto& next = pieces[lastPiece + 1];
+            after = next.line.at(t[next.first]);
+        }
+        const double gained = d.endDistance - d.startDistance;
+        const double tolerance = 0.02 * o.probeLength + 10 * step;
+        if (d.endDistance - after > std::max(10 * noise, 0.1 * gained)) {
+            d.end = EndKind::OpenCircuit;
+        } else if (o.probeLength > 0 && d.endDistance >= o.probeLength - tolerance) {
+            d.end = EndKind::ProbeConsumed;
+        } else {
+            d.end = EndKind::FlatLine;
+        }
+    }
+    judge(r, o, rise);
+    return r;
+}
+
+} // namespace VodRegions
