@@ -186,18 +186,22 @@ std::vector<std::size_t> partition(const LineCosts& costs, std::size_t n, double
 struct Piece {
     std::size_t first = 0, last = 0; // global sample indices, inclusive
     LineCosts::Line line;
+    double slopeVar = 0; // variance of the slope (per ms, squared), correlated residuals allowed
 };
 
 struct Group {
     std::vector<Piece> pieces;
     double slope = 0; // pooled: one slope, an offset per piece
     double pooledStt = 0, pooledSty = 0;
+    double precision = 0; // Σ 1 / slope variance of the pieces
     void add(const Piece& p) {
         pieces.push_back(p);
         pooledStt += p.line.stt;
         pooledSty += p.line.sty;
         slope = pooledStt > 0 ? pooledSty / pooledStt : 0;
+        precision += p.slopeVar > 0 ? 1 / p.slopeVar : 0;
     }
+    double slopeVar() const { return precision > 0 ? 1 / precision : 0; }
     // The group's line through piece k: its mean point and the pooled slope.
     double at(std::size_t k, double tMs) const {
         const auto& l = pieces[k].line;
@@ -386,6 +390,15 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         p.first = from + cuts[k];
         p.last = from + cuts[k + 1] - 1;
         p.line = costs.line(cuts[k], cuts[k + 1]);
+        const auto hac = VodStatistics::regression(t + p.first, y + p.first, p.last + 1 - p.first,
+                                                   spike.data() + p.first);
+        const double own = p.line.weight > 2 ? p.line.rss / (p.line.weight - 2) : 0;
+        // The piece's own scatter counts where it exceeds the trace's noise: a sample on the
+        // wrong side of a small step bends a short piece more than noise would.
+        p.slopeVar = std::max(noise * noise, own) / std::max(p.line.stt, 1e-300);
+        if (hac.ok) {
+            p.slopeVar = std::max(p.slopeVar, hac.slopeStdError * hac.slopeStdError);
+        }
         maxSlope = std::max(maxSlope, p.line.slope);
         pieces.push_back(p);
     }
@@ -405,48 +418,194 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         return r;
     }
 
-    // Neighbours of one VOD become one region.
+    // Neighbours of one VOD become one region (a backward step between them is an offset).
+    const auto sameVod = [&](double slopeA, double varA, const Piece& b) {
+        const double scale = std::max(std::fabs(slopeA), std::fabs(b.line.slope));
+        const double se = std::sqrt(varA + b.slopeVar);
+        return std::fabs(slopeA - b.line.slope) <= std::max(o.joinTolerance * scale, 4 * se);
+    };
+    std::vector<unsigned char> dropped(pieces.size(), 0);
+    // A dip: a piece between two of one line that joins up again (the probe fell back and
+    // recovered) is left out.
+    for (std::size_t k = firstRising + 1; k + 1 <= lastRising; ++k) {
+        const auto& a = pieces[k - 1].line;
+        const auto& b = pieces[k].line;
+        const auto& c = pieces[k + 1].line;
+        const double tc = t[pieces[k + 1].first];
+        const double varA = pieces[k - 1].slopeVar;
+        if (!sameVod(a.slope, varA, pieces[k]) && sameVod(a.slope, varA, pieces[k + 1]) &&
+            std::fabs(a.at(tc) - c.at(tc)) <= 6 * noise && b.weight < a.weight &&
+            b.weight < c.weight) {
+            dropped[k] = 1;
+        }
+    }
+    constexpr double kMinRegionSamples = 8;
     std::vector<Group> groups;
-    for (std::size_t k = firstRising; k <= lastRising; ++k) {
-        const Piece& p = pieces[k];
-        if (!groups.empty()) {
-            Group& g = groups.back();
-            const double scale = std::max(std::fabs(g.slope), std::fabs(p.line.slope));
-            const double se = noise * std::sqrt(1 / std::max(g.pooledStt, 1e-300) +
-                                                1 / std::max(p.line.stt, 1e-300));
-            if (std::fabs(g.slope - p.line.slope) <= std::max(o.joinTolerance * scale, 3 * se)) {
-                g.add(p);
+    std::vector<int> dips;
+    for (int round = 0; round < 4; ++round) {
+        groups.clear();
+        dips.clear();
+        int pendingDips = 0;
+        for (std::size_t k = firstRising; k <= lastRising; ++k) {
+            if (dropped[k]) {
+                ++pendingDips;
                 continue;
             }
+            const Piece& p = pieces[k];
+            if (!groups.empty()) {
+                Group& g = groups.back();
+                if (sameVod(g.slope, g.slopeVar(), p)) {
+                    g.add(p);
+                    dips.back() += pendingDips;
+                    pendingDips = 0;
+                    continue;
+                }
+            }
+            Group g;
+            g.add(p);
+            groups.push_back(g);
+            dips.push_back(0);
+            pendingDips = 0;
         }
-        Group g;
-        g.add(p);
-        groups.push_back(g);
-    }
-
-    const double dtTypical = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
-    // Where two lines meet, if near their shared boundary; else halfway between the samples.
-    const auto meet = [&](double aMeanT, double aMeanY, double aSlope, double bMeanT, double bMeanY,
-                          double bSlope, std::size_t lastA, std::size_t firstB) {
-        const double mid = (t[lastA] + t[firstB]) / 2;
-        if (aSlope != bSlope) {
-            const double x =
-                ((bMeanY - bSlope * bMeanT) - (aMeanY - aSlope * aMeanT)) / (aSlope - bSlope);
-            if (std::isfinite(x) && x >= t[lastA] - 3 * dtTypical &&
-                x <= t[firstB] + 3 * dtTypical) {
-                return x;
+        // Too few samples to be a region of its own: a transition the partition made around a
+        // kink with a step in it. Its samples are left out and its neighbours looked at again.
+        bool changed = false;
+        if (groups.size() > 1) {
+            for (std::size_t k = firstRising; k <= lastRising; ++k) {
+                for (const Group& g : groups) {
+                    double w = 0;
+                    for (const Piece& p : g.pieces) {
+                        w += p.line.weight;
+                    }
+                    if (w < kMinRegionSamples && g.pieces.front().first == pieces[k].first) {
+                        for (std::size_t j = k; j <= lastRising; ++j) {
+                            if (!dropped[j] && pieces[j].last <= g.pieces.back().last) {
+                                dropped[j] = 1;
+                                changed = true;
+                            }
+                        }
+                    }
+                }
             }
         }
-        return mid;
+        if (!changed) {
+            break;
+        }
+    }
+    if (groups.empty()) {
+        judge(r, o, rise);
+        return r;
+    }
+
+    const auto refit = [&](Piece& p) { p.line = costs.line(p.first - from, p.last + 1 - from); };
+    const auto regroup = [](Group& g) {
+        Group fresh;
+        for (const Piece& p : g.pieces) {
+            fresh.add(p);
+        }
+        g = fresh;
     };
+    // Where the lines of two neighbours meet, the boundary between them moved there until it
+    // stays: a kink is found far more exactly by the two lines than by the partition, which
+    // lets each line jump. Answers the time of the kink, or NaN when the lines do not meet
+    // inside the two (parallel lines, a jump).
+    const auto settle = [&](Piece& a, Piece& b, double slopeA, double slopeB) {
+        double x = std::numeric_limits<double>::quiet_NaN();
+        for (int pass = 0; pass < 8; ++pass) {
+            if (slopeA == slopeB) {
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            const double ca = a.line.meanY - slopeA * a.line.meanT;
+            const double cb = b.line.meanY - slopeB * b.line.meanT;
+            x = (cb - ca) / (slopeA - slopeB);
+            if (!std::isfinite(x) || x < t[a.first] || x > t[b.last]) {
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            std::size_t split =
+                static_cast<std::size_t>(std::upper_bound(t + a.first, t + b.last + 1, x) - t);
+            split = std::clamp(split, a.first + kMinSegment, b.last + 1 - kMinSegment);
+            if (split == b.first) {
+                break;
+            }
+            a.last = split - 1;
+            b.first = split;
+            refit(a);
+            refit(b);
+            if (!a.line.ok || !b.line.ok) {
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            slopeA = a.line.slope;
+            slopeB = b.line.slope;
+        }
+        return x;
+    };
+
+    // Kinks between regions.
+    std::vector<double> kinks(groups.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t gi = 0; gi + 1 < groups.size(); ++gi) {
+        Group& ga = groups[gi];
+        Group& gb = groups[gi + 1];
+        if (ga.pieces.back().last + 1 - ga.pieces.back().first < 2 * kMinSegment ||
+            gb.pieces.front().last + 1 - gb.pieces.front().first < 2 * kMinSegment) {
+            continue;
+        }
+        Piece a = ga.pieces.back(), b = gb.pieces.front();
+        const double x = settle(a, b, a.line.slope, b.line.slope);
+        if (std::isfinite(x)) {
+            ga.pieces.back() = a;
+            gb.pieces.front() = b;
+            regroup(ga);
+            regroup(gb);
+            kinks[gi] = x;
+        }
+    }
+    // The front's arrival and the end, where the flat lines around the detonation meet it.
+    double arrival = std::numeric_limits<double>::quiet_NaN();
+    if (firstRising > 0) {
+        Piece before = pieces[firstRising - 1];
+        Piece a = groups.front().pieces.front();
+        if (before.last + 1 - before.first >= kMinSegment &&
+            a.last + 1 - a.first >= 2 * kMinSegment) {
+            arrival = settle(before, a, before.line.slope, a.line.slope);
+            if (std::isfinite(arrival)) {
+                groups.front().pieces.front() = a;
+                regroup(groups.front());
+            }
+        }
+    }
+    double finish = std::numeric_limits<double>::quiet_NaN();
+    bool dropAtEnd = false;
+    if (lastRising + 1 < pieces.size()) {
+        Piece b = pieces[lastRising + 1];
+        Piece a = groups.back().pieces.back();
+        const double tb = t[b.first];
+        const double jump = a.line.at(tb) - b.line.at(tb);
+        const double gained = a.line.at(tb) - groups.front().pieces.front().line.at(
+                                                  t[groups.front().pieces.front().first]);
+        dropAtEnd = jump > std::max(10 * noise, 0.1 * gained);
+        if (!dropAtEnd && b.last + 1 - b.first >= kMinSegment &&
+            a.last + 1 - a.first >= 2 * kMinSegment) {
+            finish = settle(a, b, a.line.slope, b.line.slope);
+            if (std::isfinite(finish)) {
+                groups.back().pieces.back() = a;
+                regroup(groups.back());
+            }
+        }
+    }
 
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
         const Group& g = groups[gi];
         Region reg;
         reg.first = g.pieces.front().first;
         reg.last = g.pieces.back().last;
-        // Samples with the pieces' offsets taken out, as one line.
-        std::vector<double> ts, ys;
+        // Samples next to a kink may belong to the neighbour's line: two are left out there.
+        const std::size_t span = reg.last + 1 - reg.first;
+        const std::size_t trimStart = gi > 0 && std::isfinite(kinks[gi - 1]) && span >= 20 ? 2 : 0;
+        const std::size_t trimEnd =
+            gi + 1 < groups.size() && std::isfinite(kinks[gi]) && span >= 20 ? 2 : 0;
+        // One slope, an offset per piece; the steadiness on the samples with the offsets out.
+        std::vector<double> ts, ys, raw;
+        std::vector<std::size_t> starts;
         const double base = g.pieces.front().line.meanY - g.slope * g.pieces.front().line.meanT;
         for (std::size_t k = 0; k < g.pieces.size(); ++k) {
             const auto& l = g.pieces[k].line;
@@ -454,48 +613,38 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
             if (k > 0 && std::fabs(offset) > 3 * noise) {
                 ++reg.backwardSteps;
             }
+            if (k == 0) {
+                reg.backwardSteps += dips[gi];
+            }
+            const std::size_t before = ts.size();
             for (std::size_t i = g.pieces[k].first; i <= g.pieces[k].last; ++i) {
-                if (!spike[i]) {
+                if (!spike[i] && i >= reg.first + trimStart && i + trimEnd <= reg.last) {
                     ts.push_back(t[i]);
                     ys.push_back(y[i] - offset);
+                    raw.push_back(y[i]);
                 }
             }
-        }
-        reg.stats = VodStatistics::regression(ts.data(), ys.data(), ts.size());
-        reg.steadiness = VodStatistics::steadiness(ts.data(), ys.data(), ts.size());
-        r.regions.push_back(reg);
-    }
-
-    // Ends of each region: where its line meets its neighbour's.
-    const std::size_t firstPiece = firstRising, lastPiece = lastRising;
-    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-        const Group& g = groups[gi];
-        Region& reg = r.regions[gi];
-        const auto& fl = g.pieces.front().line;
-        const auto& ll = g.pieces.back().line;
-        if (gi == 0) {
-            reg.startMs = t[reg.first];
-            if (firstPiece > 0) {
-                const auto& prev = pieces[firstPiece - 1];
-                reg.startMs = meet(prev.line.meanT, prev.line.meanY, prev.line.slope, fl.meanT,
-                                   fl.meanY, g.slope, prev.last, reg.first);
+            if (ts.size() > before) {
+                starts.push_back(before);
             }
+        }
+        reg.stats = VodStatistics::regressionWithOffsets(ts.data(), raw.data(), ts.size(), starts);
+        reg.steadiness = VodStatistics::steadiness(ts.data(), ys.data(), ts.size());
+        // Ends: the kinks found, else halfway between the neighbours' samples.
+        const auto halfway = [&](std::size_t i) { return (t[i - 1] + t[i]) / 2; };
+        if (gi == 0) {
+            reg.startMs = std::isfinite(arrival) ? arrival
+                          : reg.first > 0        ? halfway(reg.first)
+                                                 : t[reg.first];
         } else {
-            const Group& pg = groups[gi - 1];
-            const auto& pl = pg.pieces.back().line;
-            reg.startMs = meet(pl.meanT, pl.meanY, pg.slope, fl.meanT, fl.meanY, g.slope,
-                               pg.pieces.back().last, reg.first);
-            r.regions[gi - 1].endMs = reg.startMs;
+            reg.startMs = std::isfinite(kinks[gi - 1]) ? kinks[gi - 1] : halfway(reg.first);
+            r.regions.back().endMs = reg.startMs;
             r.breakpointsMs.push_back(reg.startMs);
         }
-        if (gi + 1 == groups.size()) {
-            reg.endMs = t[reg.last];
-            if (lastPiece + 1 < pieces.size()) {
-                const auto& next = pieces[lastPiece + 1];
-                reg.endMs = meet(ll.meanT, ll.meanY, g.slope, next.line.meanT, next.line.meanY,
-                                 next.line.slope, reg.last, next.first);
-            }
-        }
+        reg.endMs = std::isfinite(finish) || reg.last + 1 >= n
+                        ? (std::isfinite(finish) ? finish : t[reg.last])
+                        : halfway(reg.last + 1);
+        r.regions.push_back(reg);
     }
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
         const Group& g = groups[gi];
@@ -511,23 +660,15 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     d.startDistance = r.regions.front().startDistance;
     d.endMs = r.regions.back().endMs;
     d.endDistance = r.regions.back().endDistance;
-    if (lastPiece + 1 >= pieces.size() && to == n) {
+    if (lastRising + 1 >= pieces.size()) {
         d.end = EndKind::RangeEnd;
+    } else if (dropAtEnd) {
+        d.end = EndKind::OpenCircuit;
+    } else if (o.probeLength > 0 &&
+               d.endDistance >= o.probeLength - (0.02 * o.probeLength + 10 * step)) {
+        d.end = EndKind::ProbeConsumed;
     } else {
-        double after = d.endDistance;
-        if (lastPiece + 1 < pieces.size()) {
-            const auto& next = pieces[lastPiece + 1];
-            after = next.line.at(t[next.first]);
-        }
-        const double gained = d.endDistance - d.startDistance;
-        const double tolerance = 0.02 * o.probeLength + 10 * step;
-        if (d.endDistance - after > std::max(10 * noise, 0.1 * gained)) {
-            d.end = EndKind::OpenCircuit;
-        } else if (o.probeLength > 0 && d.endDistance >= o.probeLength - tolerance) {
-            d.end = EndKind::ProbeConsumed;
-        } else {
-            d.end = EndKind::FlatLine;
-        }
+        d.end = EndKind::FlatLine;
     }
     judge(r, o, rise);
     return r;

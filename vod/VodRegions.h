@@ -28,7 +28,7 @@ struct Options {
     // Distance of one converter step where the probe is being consumed; 0: estimated.
     double converterStep = 0;
     // Penalty per segment as a multiple of noise variance × ln(samples in the span).
-    double penaltyFactor = 8;
+    double penaltyFactor = 5;
     // Neighbouring lines whose VODs differ by less than this share are one region.
     double joinTolerance = 0.015;
     // Share of the peak VOD by which the last region must fall short to call the shot decaying.

@@ -80,6 +80,14 @@ double longRunVarianceOfSum(const std::vector<double>& scores, double& bandwidth
     return nd * perSample * recolour;
 }
 
+// Critical value of the interval: Student's t, or the fixed-b value of the Bartlett kernel
+// (Kiefer and Vogelsang) where the bandwidth is a fair share of the samples, which is larger.
+double criticalValue(double df, double bandwidth, double n) {
+    const double b = bandwidth > 1 && n > 0 ? std::min(bandwidth / n, 1.0) : 0;
+    const double fixedB = 1.96 + 2.9694 * b + 0.4160 * b * b - 0.5324 * b * b * b;
+    return std::max(studentT975(df), fixedB);
+}
+
 template <typename TimeOf>
 RegressionStats fitLine(TimeOf timeOf, const double* y, std::size_t n, const unsigned char* skip) {
     RegressionStats r;
@@ -150,7 +158,8 @@ RegressionStats fitLine(TimeOf timeOf, const double* y, std::size_t n, const uns
     r.slopeStdError = std::max(std::sqrt(std::max(v, 0.0)) / stt, textbook);
     r.bandwidth = bandwidth;
     r.degreesOfFreedom = df;
-    const double half = studentT975(df) * r.slopeStdError * 1000;
+    const double half =
+        criticalValue(df, bandwidth, static_cast<double>(u.size())) * r.slopeStdError * 1000;
     r.vodLow = r.vod - half;
     r.vodHigh = r.vod + half;
     r.ok = std::isfinite(r.vod) && std::isfinite(half);
@@ -171,6 +180,76 @@ RegressionStats regressionUniform(double t0Ms, double dtMs, const double* distan
                                   const unsigned char* skip) {
     return fitLine([t0Ms, dtMs](std::size_t i) { return t0Ms + static_cast<double>(i) * dtMs; },
                    distance, n, skip);
+}
+
+RegressionStats regressionWithOffsets(const double* t, const double* y, std::size_t n,
+                                      const std::vector<std::size_t>& pieceStarts) {
+    if (pieceStarts.size() <= 1) {
+        return regression(t, y, n);
+    }
+    RegressionStats r;
+    if (!t || !y || n < 3 || pieceStarts.front() != 0) {
+        return r;
+    }
+    const std::size_t pieces = pieceStarts.size();
+    const auto endOf = [&](std::size_t k) { return k + 1 < pieces ? pieceStarts[k + 1] : n; };
+    std::vector<double> tm(pieces, 0), ym(pieces, 0);
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const std::size_t a = pieceStarts[k], b = endOf(k);
+        if (b <= a || b > n) {
+            return r;
+        }
+        for (std::size_t i = a; i < b; ++i) {
+            tm[k] += t[i] - t[a];
+            ym[k] += y[i] - y[a];
+        }
+        tm[k] = tm[k] / static_cast<double>(b - a) + t[a];
+        ym[k] = ym[k] / static_cast<double>(b - a) + y[a];
+    }
+    double stt = 0, sty = 0, syy = 0;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        for (std::size_t i = pieceStarts[k]; i < endOf(k); ++i) {
+            const double dt = t[i] - tm[k], dy = y[i] - ym[k];
+            stt += dt * dt;
+            sty += dt * dy;
+            syy += dy * dy;
+        }
+    }
+    r.samples = static_cast<long>(n);
+    const double params = static_cast<double>(pieces) + 1;
+    if (!(stt > 0) || static_cast<double>(n) <= params || !std::isfinite(sty)) {
+        return r;
+    }
+    const double slope = sty / stt;
+    std::vector<double> u;
+    u.reserve(n);
+    double rss = 0;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        for (std::size_t i = pieceStarts[k]; i < endOf(k); ++i) {
+            const double dt = t[i] - tm[k];
+            const double e = (y[i] - ym[k]) - slope * dt;
+            rss += e * e;
+            u.push_back(dt * e);
+        }
+    }
+    double bandwidth = 1, df = 1;
+    const double v = longRunVarianceOfSum(u, bandwidth, df, params);
+    const double nd = static_cast<double>(n);
+    r.slope = slope;
+    r.intercept = ym[0] - slope * tm[0];
+    r.vod = slope * 1000;
+    r.rSquared = syy > 0 ? std::max(0.0, 1 - rss / syy) : 1.0;
+    r.residualRms = std::sqrt(rss / nd);
+    const double textbook = std::sqrt(rss / (nd - params) / stt);
+    r.slopeStdError = std::max(std::sqrt(std::max(v, 0.0)) / stt, textbook);
+    r.bandwidth = bandwidth;
+    r.degreesOfFreedom = df;
+    const double half =
+        criticalValue(df, bandwidth, static_cast<double>(u.size())) * r.slopeStdError * 1000;
+    r.vodLow = r.vod - half;
+    r.vodHigh = r.vod + half;
+    r.ok = std::isfinite(r.vod) && std::isfinite(half);
+    return r;
 }
 
 double studentT975(double df) {
@@ -345,7 +424,8 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     }
     const double scale = 2 * (sLast - sFirst) / half * 1000 / meanVod * 100;
     s.changePercent = c * scale;
-    const double halfWidth = studentT975(df) * seC * std::fabs(scale);
+    const double halfWidth =
+        criticalValue(df, bandwidth, static_cast<double>(u.size())) * seC * std::fabs(scale);
     s.changeLow = s.changePercent - halfWidth;
     s.changeHigh = s.changePercent + halfWidth;
     s.z = seC > 0 ? c / seC : (c == 0 ? 0 : std::copysign(std::numeric_limits<double>::max(), c));

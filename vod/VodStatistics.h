@@ -47,6 +47,13 @@ RegressionStats regression(const double* timeMs, const double* distance, std::si
 RegressionStats regressionUniform(double t0Ms, double dtMs, const double* distance, std::size_t n,
                                   const unsigned char* skip = nullptr);
 
+// One slope with an offset per piece (a backward step of the probe between pieces): pieceStarts
+// holds the index where each piece begins, ascending, the first 0 (empty: one piece). The
+// interval is that of the common slope, from the scores within each piece; rSquared and
+// residualRms are those of the fit with its offsets; intercept is the first piece's.
+RegressionStats regressionWithOffsets(const double* timeMs, const double* distance, std::size_t n,
+                                      const std::vector<std::size_t>& pieceStarts);
+
 // 97.5 % point of Student's t with df degrees of freedom (df ≥ 1; fractional allowed).
 double studentT975(double df);
 

@@ -89,6 +89,26 @@ TEST(VodRegression, SkippedSamplesAndTheUniformAxisAgree) {
     EXPECT_NEAR(a.rSquared, b.rSquared, 1e-12);
 }
 
+TEST(VodRegression, OffsetsBetweenPiecesLeaveTheCommonSlope) {
+    // 5 m/ms with the probe falling back 8 mm after sample 40 and 3 mm more after sample 70.
+    const std::size_t n = 100;
+    const auto t = times(n, 0.5, 0.002);
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        y[i] = 5 * t[i] - (i >= 40 ? 0.008 : 0) - (i >= 70 ? 0.003 : 0);
+    }
+    const auto joined = VodStatistics::regressionWithOffsets(t.data(), y.data(), n, {0, 40, 70});
+    ASSERT_TRUE(joined.ok);
+    EXPECT_NEAR(joined.vod, 5000, 1e-6);
+    EXPECT_NEAR(joined.residualRms, 0, 1e-9);
+    EXPECT_NEAR(joined.intercept, 0, 1e-9);
+    const auto plain = regression(t.data(), y.data(), n);
+    EXPECT_LT(plain.vod, 4990) << "one line across the steps is pulled down";
+    const auto one = VodStatistics::regressionWithOffsets(t.data(), y.data(), n, {});
+    EXPECT_EQ(one.vod, plain.vod);
+    EXPECT_FALSE(VodStatistics::regressionWithOffsets(t.data(), y.data(), n, {5, 40}).ok);
+}
+
 TEST(VodRegression, TooFewSamplesOrNoSpreadInTimeFail) {
     const double t2[] = {0, 1}, y2[] = {0, 1};
     EXPECT_FALSE(regression(t2, y2, 2).ok);
