@@ -2,6 +2,7 @@
 // command line.
 #include "app/qn2/CommandSupport.h"
 
+#include "analysis/GraphVodAnalysis.h"
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
 #include "graphs/GraphCodes.h"
@@ -281,6 +282,37 @@ void report(bool asJson, const json& j, const std::string& text) {
     }
 }
 
+json steadinessJson(const VodStatistics::Steadiness& s) {
+    if (!s.ok) {
+        return nullptr;
+    }
+    return {{"verdict", VodStatistics::trendText(s.trend)},
+            {"vod_start", s.vodStart},
+            {"vod_end", s.vodEnd},
+            {"change_percent", s.changePercent},
+            {"change_percent_low", s.changeLow},
+            {"change_percent_high", s.changeHigh},
+            {"z", s.z},
+            {"text", VodStatistics::steadinessText(s)}};
+}
+
+// The statistics of a regression VOD, in distance units per second whatever the time unit.
+void addStatistics(json& j, const VodStatistics::RegressionStats& s,
+                   const VodStatistics::Steadiness& steady) {
+    if (!s.ok) {
+        return;
+    }
+    j["r_squared"] = s.rSquared;
+    j["residual_rms"] = s.residualRms;
+    j["vod_std_error"] = s.slopeStdError * 1000;
+    j["vod_ci_low"] = s.vodLow;
+    j["vod_ci_high"] = s.vodHigh;
+    j["ci_method"] = "Newey-West HAC (Bartlett, AR(1) prewhitened)";
+    j["ci_bandwidth"] = s.bandwidth;
+    j["ci_degrees_of_freedom"] = s.degreesOfFreedom;
+    j["steadiness"] = steadinessJson(steady);
+}
+
 int vod(const RangeOptions& o, const std::string& method) {
     GraphCommand c(o, false);
     clsDataset& ds = c.ds;
@@ -299,6 +331,15 @@ int vod(const RangeOptions& o, const std::string& method) {
         label = TwoPointTexts::sTwoPointVod(t1, d1, t2, d2, units);
         double v = 0;
         j["vod"] = TwoPointTexts::TwoPointVod(t1, d1, t2, d2, v) ? json(v) : json(nullptr);
+        const auto bound = GraphVodAnalysis::twoPointBound(ds, o.graph, r.from, r.to);
+        if (bound.ok) {
+            j["quantisation_bound"] = bound.bound;
+            j["quantisation_bound_percent"] = bound.relative * 100;
+            j["quantisation_warning"] = bound.warning;
+            if (bound.warning) {
+                j["warning"] = VodStatistics::twoPointWarning(bound);
+            }
+        }
     } else {
         bool ok = false;
         double average = 0, slope = 0, intercept = 0;
@@ -315,6 +356,8 @@ int vod(const RangeOptions& o, const std::string& method) {
         j["slope"] = slope;
         j["intercept"] = intercept;
         j["samples"] = samples;
+        addStatistics(j, GraphVodAnalysis::regression(ds, o.graph, r.from, r.to),
+                      GraphVodAnalysis::steadiness(ds, o.graph, r.from, r.to));
     }
     j["label"] = label;
     report(o.json, j, label);
@@ -386,6 +429,81 @@ int despike(const RangeOptions& o, bool dryRun) {
     return ExitCode::Ok;
 }
 
+int regions(const RangeOptions& o) {
+    GraphCommand c(o, false);
+    clsDataset& ds = c.ds;
+    clsGraph& g = c.g;
+    const Range r = chosenRange(ds, g, o.from, o.to);
+    const std::string units = g.sVODunits();
+    const std::string tu = ds.sTimeUnits();
+    const double m = ds.dTimeMultiplier();
+    const VodRegions::Options opt = GraphVodAnalysis::regionOptions(ds, o.graph);
+    const VodRegions::Result res = GraphVodAnalysis::findRegions(ds, o.graph, r.from, r.to);
+    const auto shown = [m](double ms) { return ms / m; };
+    const VodRegions::Detonation& d = res.detonation;
+    json j{{"graph", o.graph},
+           {"from", r.from},
+           {"to", r.to},
+           {"time_unit", tu},
+           {"unit", units},
+           {"distance_unit", opt.distanceUnit},
+           {"probe_length", opt.probeLength}};
+    j["detonation"] = {{"found", d.found},
+                       {"start", shown(d.startMs)},
+                       {"end", shown(d.endMs)},
+                       {"start_distance", d.startDistance},
+                       {"end_distance", d.endDistance},
+                       {"end_kind", VodRegions::endKindText(d.end)}};
+    json list = json::array();
+    for (const VodRegions::Region& reg : res.regions) {
+        json e{{"start", shown(reg.startMs)},
+               {"end", shown(reg.endMs)},
+               {"start_distance", reg.startDistance},
+               {"end_distance", reg.endDistance},
+               {"length", reg.length},
+               {"vod", reg.stats.vod},
+               {"label", TwoPointTexts::sRegressionVod(reg.stats.slope, units)},
+               {"samples", reg.stats.samples},
+               {"backward_steps", reg.backwardSteps},
+               {"text", GraphVodAnalysis::regionStatisticsText(reg, opt.distanceUnit)}};
+        addStatistics(e, reg.stats, reg.steadiness);
+        list.push_back(e);
+    }
+    j["regions"] = list;
+    json breaks = json::array();
+    for (double b : res.breakpointsMs) {
+        breaks.push_back(shown(b));
+    }
+    j["breakpoints"] = breaks;
+    const VodRegions::Verdict& v = res.verdict;
+    j["verdict"] = {{"verdict", VodRegions::verdictText(v.kind)},
+                    {"reason", v.reason},
+                    {"peak_vod", v.peakVod},
+                    {"last_vod", v.lastVod},
+                    {"change_percent", v.changePercent},
+                    {"distance_reached", v.distanceReached}};
+    j["spikes_left_out"] = res.spikes;
+    j["noise"] = res.noise;
+    if (o.json) {
+        print(j);
+        return ExitCode::Ok;
+    }
+    if (d.found) {
+        std::cout << "detonation: " << timeText(shown(d.startMs), tu) << " to "
+                  << timeText(shown(d.endMs), tu) << ", " << d.startDistance << " to "
+                  << d.endDistance << " " << opt.distanceUnit << " ("
+                  << VodRegions::endKindText(d.end) << ")\n";
+    }
+    for (std::size_t k = 0; k < res.regions.size(); ++k) {
+        const VodRegions::Region& reg = res.regions[k];
+        std::cout << "region " << k + 1 << ": " << timeText(shown(reg.startMs), tu) << " to "
+                  << timeText(shown(reg.endMs), tu) << ": "
+                  << GraphVodAnalysis::regionStatisticsText(reg, opt.distanceUnit) << "\n";
+    }
+    std::cout << "verdict: " << VodRegions::verdictText(v.kind) << " (" << v.reason << ")\n";
+    return ExitCode::Ok;
+}
+
 } // namespace
 
 void addAnalysisCommands(CLI::App& app, int& rc) {
@@ -404,6 +522,13 @@ void addAnalysisCommands(CLI::App& app, int& rc) {
         ->check(CLI::IsMember({"regression", "two-point"}))
         ->capture_default_str();
     vodCmd->callback([&rc] { rc = runCommand([] { return vod(vodOpts, method); }); });
+
+    static RangeOptions regionOpts;
+    auto* regionCmd = app.add_subcommand(
+        "regions",
+        "Find the detonation and its straight-line VOD regions, with the shot's verdict");
+    addRangeOptions(regionCmd, regionOpts, false);
+    regionCmd->callback([&rc] { rc = runCommand([] { return regions(regionOpts); }); });
 
     static RangeOptions avgOpts;
     auto* avgCmd = app.add_subcommand("average", "Average distance between two times");

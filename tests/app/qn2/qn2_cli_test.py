@@ -71,6 +71,48 @@ with tempfile.TemporaryDirectory() as folder:
     check("two-point", r.returncode == 0 and two["label"].startswith("VOD = ")
           and abs(two["vod"] - 6100) < 6100 * 0.01, two)
 
+    # The statistics beside the existing keys: an interval around the VOD, the quantisation bound.
+    for key in ("r_squared", "residual_rms", "vod_std_error", "vod_ci_low", "vod_ci_high",
+                "ci_method", "steadiness"):
+        check(f"vod statistics key {key}", key in vod, sorted(vod))
+    check("vod interval", vod["vod_ci_low"] < vod["vod"] < vod["vod_ci_high"]
+          and vod["vod_ci_high"] - vod["vod_ci_low"] < 0.01 * vod["vod"]
+          and vod["r_squared"] > 0.999 and vod["steadiness"]["verdict"] == "steady", vod)
+    check("two-point bound", 0 < two["quantisation_bound_percent"] < 5
+          and two["quantisation_warning"] == (two["quantisation_bound_percent"] > 1), two)
+    r = run("vod", s, "--from", "1.2", "--to", "1.205", "--method", "two-point", "--json")
+    short = json.loads(r.stdout)
+    check("two-point warning over five samples", short["quantisation_warning"]
+          and "exceeds 1 %" in short["warning"], short)
+
+    # Regions: the booster (0.5 m at 5200 m/s from 1 ms) and the column (6100 m/s) to 6 m.
+    r = run("regions", s, "--json")
+    check("regions exit", r.returncode == 0, r.stderr)
+    reg = json.loads(r.stdout)
+    check("two regions", len(reg["regions"]) == 2 and len(reg["breakpoints"]) == 1, reg)
+    if len(reg["regions"]) == 2:
+        check("breakpoint", abs(reg["breakpoints"][0] - (1 + 0.5 / 5.2)) < 0.002, reg["breakpoints"])
+        for region, true in zip(reg["regions"], (5200, 6100)):
+            check(f"region {true}", abs(region["vod"] - true) < true * 0.005
+                  and region["vod_ci_low"] <= region["vod"] <= region["vod_ci_high"]
+                  and region["label"].endswith(" m/s"), region)
+        check("detonation", abs(reg["detonation"]["start"] - 1) < 0.003
+              and reg["detonation"]["end_kind"] == "probe consumed"
+              and abs(reg["detonation"]["end_distance"] - 6) < 0.03, reg["detonation"])
+    check("verdict", reg["verdict"]["verdict"] == "steady detonation", reg["verdict"])
+    r = run("regions", s, "--from", "1.2", "--to", "1.9")
+    check("regions text", r.returncode == 0 and r.stdout.count("region ") == 1
+          and "verdict: steady detonation" in r.stdout, r.stdout)
+    subprocess.run([makeset, folder, "stall", "--quiet", "--probe-length", "6", "--segment",
+                    "2:6500", "--segment", "1.5:4000", "--noise", "1.5"], check=True)
+    r = run("regions", os.path.join(folder, "stall.qn2"), "--json")
+    stall = json.loads(r.stdout)
+    check("failed shot", stall["verdict"]["verdict"] == "failed"
+          and stall["detonation"]["end_kind"] == "flat line" and len(stall["regions"]) == 2
+          and "fell to zero at 3.5" in stall["verdict"]["reason"], stall["verdict"])
+    r = run("regions", s, "--from", "1", "--graph", "1")
+    check("regions --from needs --to", r.returncode == 2, r.returncode)
+
     for name, args, code in [
         ("time not a number", ["--from", "abc", "--to", "1"], 2),
         ("time nan", ["--from", "nan", "--to", "1"], 2),
