@@ -109,7 +109,8 @@ with tempfile.TemporaryDirectory() as folder:
     stall = json.loads(r.stdout)
     check("failed shot", stall["verdict"]["verdict"] == "failed"
           and stall["detonation"]["end_kind"] == "flat line" and len(stall["regions"]) == 2
-          and "fell to zero at 3.5" in stall["verdict"]["reason"], stall["verdict"])
+          and abs(stall["verdict"]["distance_reached"] - 3.5) < 0.02
+          and "fell to zero at" in stall["verdict"]["reason"], stall["verdict"])
     r = run("regions", s, "--from", "1", "--graph", "1")
     check("regions --from needs --to", r.returncode == 2, r.returncode)
 
