@@ -1,5 +1,6 @@
 #include "graphs/ChartState.h"
 
+#include "settings/GeneralUtils.h"
 #include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
@@ -18,6 +19,23 @@ std::string num(double v) {
     return buf;
 }
 
+// Every line break (CR LF, CR or LF alone) as "[nl]", so that no text can end its line early.
+std::string text(const std::string& t) {
+    std::string crlf;
+    crlf.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' || t[i] == '\n') {
+            crlf += "\r\n";
+            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            crlf += t[i];
+        }
+    }
+    return mlUtils::sLineBreaksToNl(crlf);
+}
+
 std::string flag(bool b) {
     return b ? "T" : "F";
 }
@@ -26,28 +44,55 @@ void line(std::ostringstream& out, const std::string& key, const std::string& va
     out << key << "=" << value << "\r\n";
 }
 
-double readNum(const std::string& path, const std::string& section, const std::string& key,
-               double def) {
-    const auto v = IniFile::readValue(path, section, key);
-    if (!v) {
-        return def;
+// One section of a plot file read whole, answering as the settings-file conventions do.
+class PlotValues {
+public:
+    PlotValues(const IniFile::Sections& all, const std::string& section) {
+        const auto it = all.find(section);
+        if (it != all.end()) {
+            keys_ = &it->second;
+        }
     }
-    double d = def;
-    bool found = false;
-    iniFunctions::ParseDoubleCheckFound(*v, d, found);
-    return found ? d : def;
-}
+    const std::string* value(const std::string& key) const {
+        if (!keys_) {
+            return nullptr;
+        }
+        const auto it = keys_->find(key);
+        return it == keys_->end() ? nullptr : &it->second;
+    }
+    std::string text(const std::string& key) const {
+        const std::string* v = value(key);
+        if (!v || *v == iniFunctions::NoData) {
+            return {};
+        }
+        std::string t = *v;
+        if (!t.empty() && t[0] == '\\') {
+            t.erase(0, 1);
+        }
+        return GeneralUtils::sNlToLineBreaks(t);
+    }
+    bool flag(const std::string& key) const {
+        const std::string* v = value(key);
+        return v && !v->empty() && ((*v)[0] == 'T' || (*v)[0] == 't');
+    }
+    long integer(const std::string& key, long def) const {
+        const std::string* v = value(key);
+        return v ? IniFile::intOf(*v, def) : def;
+    }
+    double number(const std::string& key, double def) const {
+        const std::string* v = value(key);
+        if (!v) {
+            return def;
+        }
+        double d = def;
+        bool found = false;
+        iniFunctions::ParseDoubleCheckFound(*v, d, found);
+        return found ? d : def;
+    }
 
-std::string readText(const std::string& path, const std::string& section, const std::string& key) {
-    std::string text;
-    bool found = false;
-    iniFunctions::GetIniTextCheckFound(path, section, key, text, found);
-    return found ? text : std::string();
-}
-
-bool readFlag(const std::string& path, const std::string& section, const std::string& key) {
-    return iniFunctions::bIniSettingTrue(path, section, key);
-}
+private:
+    const std::map<std::string, std::string>* keys_ = nullptr;
+};
 
 } // namespace
 
@@ -55,12 +100,13 @@ namespace PlotFile {
 
 bool save(const std::string& path, const ChartState& s) {
     // Written whole in one go: a plot file is small and always rewritten entirely.
+    // UTF-8 after a byte-order mark, so that every title and text comes back as written.
     std::ostringstream out;
-    out << "[chart]\r\n";
-    line(out, "MainTitle", mlUtils::sLineBreaksToNl(s.mainTitle));
-    line(out, "SubTitle", mlUtils::sLineBreaksToNl(s.subTitle));
-    line(out, "XAxisTitle", mlUtils::sLineBreaksToNl(s.xAxisTitle));
-    line(out, "YAxisTitle", mlUtils::sLineBreaksToNl(s.yAxisTitle));
+    out << "\xEF\xBB\xBF[chart]\r\n";
+    line(out, "MainTitle", text(s.mainTitle));
+    line(out, "SubTitle", text(s.subTitle));
+    line(out, "XAxisTitle", text(s.xAxisTitle));
+    line(out, "YAxisTitle", text(s.yAxisTitle));
     line(out, "MainBold", flag(s.mainBold));
     line(out, "MainItalic", flag(s.mainItalic));
     line(out, "MainUnderline", flag(s.mainUnderline));
@@ -82,8 +128,9 @@ bool save(const std::string& path, const ChartState& s) {
         line(out, "Type", std::to_string(a.type));
         line(out, "X", num(a.x));
         line(out, "Y", num(a.y));
-        line(out, "Text", mlUtils::sLineBreaksToNl(a.text));
+        line(out, "Text", text(a.text));
         line(out, "Colour", std::to_string(a.colour));
+        line(out, "Axis", std::to_string(a.axis));
     }
     const std::string tmp = path + ".tmp";
     {
@@ -107,34 +154,38 @@ bool load(const std::string& path, ChartState& s) {
     if (!mlUtils::bFileExists(path)) {
         return false;
     }
+    // Read once: a plot file may hold thousands of annotations.
+    const IniFile::Sections all = IniFile::readAll(path);
+    const PlotValues chart(all, "chart");
     ChartState r;
-    r.mainTitle = readText(path, "chart", "MainTitle");
-    r.subTitle = readText(path, "chart", "SubTitle");
-    r.xAxisTitle = readText(path, "chart", "XAxisTitle");
-    r.yAxisTitle = readText(path, "chart", "YAxisTitle");
-    r.mainBold = readFlag(path, "chart", "MainBold");
-    r.mainItalic = readFlag(path, "chart", "MainItalic");
-    r.mainUnderline = readFlag(path, "chart", "MainUnderline");
-    r.subBold = readFlag(path, "chart", "SubBold");
-    r.subItalic = readFlag(path, "chart", "SubItalic");
-    r.subUnderline = readFlag(path, "chart", "SubUnderline");
-    r.xAxisTitleColour = IniFile::readInt(path, "chart", "XAxisTitleColour", 0);
-    r.yAxisTitleColour = IniFile::readInt(path, "chart", "YAxisTitleColour", 0);
-    r.hasRange = readFlag(path, "chart", "HasRange");
-    r.xmin = readNum(path, "chart", "XMin", 0);
-    r.xmax = readNum(path, "chart", "XMax", 0);
-    r.ymin = readNum(path, "chart", "YMin", 0);
-    r.ymax = readNum(path, "chart", "YMax", 0);
-    r.showAnnotations = readFlag(path, "chart", "ShowAnnotations");
-    const long n = IniFile::readInt(path, "chart", "NrAnnotations", 0);
+    r.mainTitle = chart.text("maintitle");
+    r.subTitle = chart.text("subtitle");
+    r.xAxisTitle = chart.text("xaxistitle");
+    r.yAxisTitle = chart.text("yaxistitle");
+    r.mainBold = chart.flag("mainbold");
+    r.mainItalic = chart.flag("mainitalic");
+    r.mainUnderline = chart.flag("mainunderline");
+    r.subBold = chart.flag("subbold");
+    r.subItalic = chart.flag("subitalic");
+    r.subUnderline = chart.flag("subunderline");
+    r.xAxisTitleColour = chart.integer("xaxistitlecolour", 0);
+    r.yAxisTitleColour = chart.integer("yaxistitlecolour", 0);
+    r.hasRange = chart.flag("hasrange");
+    r.xmin = chart.number("xmin", 0);
+    r.xmax = chart.number("xmax", 0);
+    r.ymin = chart.number("ymin", 0);
+    r.ymax = chart.number("ymax", 0);
+    r.showAnnotations = chart.flag("showannotations");
+    const long n = chart.integer("nrannotations", 0);
     for (long i = 1; i <= n && i <= 100000; ++i) {
-        const std::string sec = "Annotation" + std::to_string(i);
+        const PlotValues sec(all, "annotation" + std::to_string(i));
         ChartAnnotation a;
-        a.type = static_cast<int>(IniFile::readInt(path, sec, "Type", 0));
-        a.x = readNum(path, sec, "X", 0);
-        a.y = readNum(path, sec, "Y", 0);
-        a.text = readText(path, sec, "Text");
-        a.colour = IniFile::readInt(path, sec, "Colour", 0);
+        a.type = static_cast<int>(sec.integer("type", 0));
+        a.x = sec.number("x", 0);
+        a.y = sec.number("y", 0);
+        a.text = sec.text("text");
+        a.colour = sec.integer("colour", 0);
+        a.axis = static_cast<int>(sec.integer("axis", 1));
         r.annotations.push_back(a);
     }
     s = r;

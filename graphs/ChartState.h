@@ -12,6 +12,7 @@ struct ChartAnnotation {
     double y = 0;
     std::string text;
     long colour = 0; // 0x00BBGGRR: red in the low byte, as plot files store colours
+    int axis = 1;    // 1 for every annotation made here; 0 for a deleted one
 };
 
 struct ChartState {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/GraphEdit.h"
 #include "graphs/GraphWindowInterface.h"
 
 #include <memory>
@@ -29,4 +30,13 @@ public:
     // The picked-point store: cleared, or told which graph is current.
     virtual void clearPickedPoints() = 0;
     virtual void setPickedPointsGraph(long dataSetNr, long graphNr) = 0;
+    // The points box shows the current graph's clicked point from the store.
+    virtual void showClickedPoint() {}
+    // The annotation edit dialog for one edit; xpos, ypos: the pointer in the graph window
+    // (pixels). Modal: answers once the dialog is closed.
+    virtual void openGraphEditDialog(int /*kind*/, long /*annotNr*/, const std::string& /*text*/,
+                                     long /*colour*/, int /*code*/, long /*xpos*/, long /*ypos*/) {}
+    virtual void openTitleEditDialog(int /*kind*/, const std::string& /*text*/, bool /*bold*/,
+                                     bool /*italic*/, bool /*underline*/, long /*xpos*/,
+                                     long /*ypos*/) {}
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphs/GraphEdit.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     virtual std::string sGraphValuePE(long code) = 0;
     // Sets a title: GraphString::MainTitle, SubTitle, XAxisTitle or YAxisTitle.
     virtual void SetGraphStrPE(long code, const std::string& text) = 0;
+    // Annotation and title edits from the edit dialog.
+    virtual void ProcessEdit(const GraphEdit& /*edit*/) {}
+    virtual void ProcessEditTitle(const TitleEdit& /*edit*/) {}
     // Closing by the program: the window unloads whatever its kind.
     virtual void ExitClose() = 0;
 };

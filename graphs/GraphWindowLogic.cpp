@@ -5,6 +5,7 @@
 #include "dataset/clsDataset.h"
 #include "graphs/GraphCodes.h"
 #include "graphs/GraphShell.h"
+#include "graphs/PickPts.h"
 #include "graphs/TwoPointTexts.h"
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
@@ -13,6 +14,8 @@
 #include "settings/UserInteraction.h"
 #include "settings/ZandorIni_Utils.h"
 #include "settings/mlUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -198,9 +201,19 @@ void GraphWindowLogic::ProcessMsg(long code) {
     case GraphMsg::TakeFocus:
         view_.takeFocus();
         break;
+    case GraphMsg::Vod2Pt:
+    case GraphMsg::VodLR:
+    case GraphMsg::DeltaT:
+    case GraphMsg::DeltaY:
+    case GraphMsg::Average:
+    case GraphMsg::Integral:
+    case GraphMsg::IntegralToBaseline:
+        HandleSelected2ptFunction(code);
+        break;
+    case GraphMsg::ZoomAtPoint:
+        ZoomAroundClickedPoint();
+        break;
     default:
-        // The points box's messages (GraphMsg::Vod2Pt .. ZoomAtPoint) work on its own picked
-        // points.
         break;
     }
 }
@@ -437,12 +450,9 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
             try {
                 double t = 0, v = 0;
                 graph_->Get1Pt(pointIndex0 + 1, t, v);
-                // The points box shows the clicked point once it exists; until then the bottom
-                // message line does.
-                userInteraction().setBottomMessage(formatNumber(t, "0.0000") + ", " +
-                                                   formatNumber(v, "0.00000"));
+                PickPts::SetClickedPoint(t, v);
             } catch (const NumberedError&) {
-                // A click outside the series shows nothing.
+                // A click outside the series picks nothing.
             }
         }
         break;
@@ -507,6 +517,13 @@ void GraphWindowLogic::collectPoint(long index) {
     }
     pickedIndex_[picked_ - 1] = index;
     if (picked_ == 1) {
+        try {
+            double t = 0, v = 0;
+            graph_->Get1Pt(index, t, v);
+            PickPts::SetClickedPoint(t, v);
+        } catch (const NumberedError&) {
+            // The calculation reports the point when it reads it.
+        }
         return;
     }
     if (pickedIndex_[0] == pickedIndex_[1]) {
@@ -521,6 +538,7 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
     try {
         double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
         graph_->Get2Pts(index1, index2, t1, y1, t2, y2);
+        PickPts::SetClickedPoint(t1, y1);
         switch (mode) {
         case Vod2Points:
             addLine(t1, y1, t2, y2,
@@ -591,18 +609,15 @@ void GraphWindowLogic::addLine(double x1, double y1, double x2, double y2, const
 }
 
 void GraphWindowLogic::placeText(double x, double y) {
-    const std::size_t placed = addAnnotation(AnnotationType::Text, x, y, "New Text", Black);
+    const std::size_t placed =
+        addAnnotation(AnnotationType::Text, x, y, newText_.empty() ? "New Text" : newText_, Black);
     view_.showChartState(state_);
     view_.redraw();
     mode_ = NormalMouse;
     newText_.clear();
-    // The annotation dialog edits the new text once it exists; until then an input box does.
-    const std::string text = userInteraction().inputBox("Enter the text.", "Edit Text", "New Text");
-    if (!text.empty()) {
-        state_.annotations[placed].text = text;
-        view_.showChartState(state_);
-        view_.redraw();
-    }
+    const ChartAnnotation& a = state_.annotations[placed];
+    // A new text's dialog opens at the graph window, whatever the pointer.
+    msgGraphs::OpenGraphEditDialog(1, static_cast<long>(placed), a.text, a.colour, 0, 0, 0);
     msgGraphs::ResetGraphToolbar();
 }
 
@@ -928,5 +943,331 @@ void GraphWindowLogic::MakeDataFileFromAllChannels() {
     bool exported = false;
     if (graph_) {
         graph_->ExportAllChannelAscii(exported);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The points box's functions on Point 1 and Point 2
+
+void GraphWindowLogic::HandleSelected2ptFunction(long code) {
+    double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
+    if (!graph_ || !PickPts::GetTwoPoints(t1, y1, t2, y2)) {
+        mode_ = NormalMouse;
+        return;
+    }
+    std::string result;
+    try {
+        switch (code) {
+        case 61:
+            result = TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits());
+            addLine(t1, y1, t2, y2, result, Black);
+            break;
+        case 62: {
+            bool ok = false;
+            double average = 0, slope = 0, intercept = 0;
+            TwoPointCalc::GetSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
+                                                   average, slope, intercept);
+            if (ok) {
+                result = TwoPointTexts::sRegressionVod(slope, graph_->sVODunits());
+                addLine(t1, slope * t1 + intercept, t2, slope * t2 + intercept, result, Black);
+            }
+            break;
+        }
+        case 63:
+            result = TwoPointTexts::sDeltaT(t1, t2, graph_->sCurTimeUnits());
+            addLine(t1, y1, t2, y1, result, Black);
+            break;
+        case 64:
+            result = TwoPointTexts::sDeltaY(y1, y2, graph_->sYunits());
+            addLine(t1, y1, t1, y2, result, Black);
+            break;
+        case 65: {
+            bool ok = false;
+            double average = 0, x1used = 0, x2used = 0, y1used = 0, y2used = 0;
+            TwoPointCalc::GetAverage(*graph_->dataset(), graphNr_, t1, t2, average, ok, x1used,
+                                     x2used, y1used, y2used, false);
+            if (ok) {
+                result = TwoPointTexts::sAverage(x1used, y1used, x2used, y2used, average);
+                addLine(t2, average, t1, average, result, Red);
+            } else {
+                result = TwoPointTexts::AverageFailed;
+                showMessage(result);
+            }
+            break;
+        }
+        case 66:
+        case 68: {
+            if (!isSubGraph()) {
+                result = TwoPointTexts::SubGraphsOnly;
+                showMessage(result);
+                break;
+            }
+            const bool toBaseline = code == 68;
+            bool ok = false;
+            double integral = 0, endTime = 0;
+            TwoPointCalc::CalculateIntegral2pts(*graph_->dataset(), graphNr_, t1, t2, toBaseline,
+                                                integral, ok, endTime);
+            if (ok) {
+                result = TwoPointTexts::sIntegral(integral, graph_->sYunits() + " * ms", toBaseline,
+                                                  endTime);
+                // Along the baseline under the area, labelled at its end.
+                addLine(std::min(t1, t2), 0, endTime, 0, result, Black);
+            }
+            break;
+        }
+        default:
+            return;
+        }
+    } catch (...) {
+        // A calculation that fails draws nothing and stores no result text.
+        result.clear();
+    }
+    PickPts::SetCurResult(result);
+    mode_ = NormalMouse;
+}
+
+void GraphWindowLogic::ZoomAroundClickedPoint() {
+    double t = 0, v = 0;
+    if (!PickPts::GetClickedPoint(t, v)) {
+        return;
+    }
+    GraphView::Range r{t - 0.16, t + 0.16, -5, 1.4 * v + 5};
+    if (!(r.ymax > r.ymin)) {
+        // Far below zero the rule's range would be upside down; mirror it so the point shows.
+        r.ymin = 1.4 * v - 5;
+        r.ymax = 5;
+    }
+    if (graph_ && graph_->dataset()) {
+        redrawn_ = false;
+        graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
+    }
+    ResetAxisLimits(r.xmin, r.ymin, r.xmax, r.ymax);
+    view_.redraw();
+    history_.push(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Annotation and title edits
+
+bool GraphWindowLogic::isAnnotation(long n) const {
+    return n >= 0 && n < static_cast<long>(state_.annotations.size());
+}
+
+void GraphWindowLogic::redrawAnnotations() {
+    view_.showChartState(state_);
+    view_.redraw();
+}
+
+void GraphWindowLogic::AnnotationDoubleClicked(long index, long xpos, long ypos) {
+    if (!isAnnotation(index)) {
+        return;
+    }
+    const ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(index)];
+    if (a.axis == 0) {
+        return; // deleted: draws nothing, edits nothing
+    }
+    int code = 0;
+    switch (a.type) {
+    case 0:
+        msgGraphs::OpenGraphEditDialog(1, index, a.text, a.colour, 0, xpos, ypos);
+        break;
+    case 37:
+        msgGraphs::OpenGraphEditDialog(16, index, "", a.colour, 0, xpos, ypos);
+        break;
+    case 38:
+    case 43:
+    case 44:
+        msgGraphs::ThicknessCodeFromLineType(a.type, code);
+        msgGraphs::OpenGraphEditDialog(11, index, "", a.colour, code, xpos, ypos);
+        break;
+    case 45:
+        if (index > 0) {
+            msgGraphs::ThicknessCodeFromLineType(
+                state_.annotations[static_cast<std::size_t>(index - 1)].type, code);
+        }
+        msgGraphs::OpenGraphEditDialog(12, index, "", a.colour, code, xpos, ypos);
+        break;
+    default:
+        break;
+    }
+}
+
+void GraphWindowLogic::TitleDoubleClicked(bool mainTitle, long xpos, long ypos) {
+    if (mainTitle) {
+        msgGraphs::OpenTitleEditDialog(7, state_.mainTitle, state_.mainBold, state_.mainItalic,
+                                       state_.mainUnderline, xpos, ypos);
+    } else {
+        msgGraphs::OpenTitleEditDialog(8, state_.subTitle, state_.subBold, state_.subItalic,
+                                       state_.subUnderline, xpos, ypos);
+    }
+}
+
+void GraphWindowLogic::AxisTitleClicked(bool xAxis, long xpos, long ypos) {
+    if (xAxis) {
+        msgGraphs::OpenGraphEditDialog(4, 0, state_.xAxisTitle, state_.xAxisTitleColour, 0, xpos,
+                                       ypos);
+    } else {
+        msgGraphs::OpenGraphEditDialog(5, 0, state_.yAxisTitle, state_.yAxisTitleColour, 0, xpos,
+                                       ypos);
+    }
+}
+
+void GraphWindowLogic::ProcessEdit(const GraphEdit& e) {
+    const long n = e.annotNr;
+    auto at = [this](long i) -> ChartAnnotation& {
+        return state_.annotations[static_cast<std::size_t>(i)];
+    };
+    auto isLineStart = [](int type) { return type == 38 || type == 43 || type == 44; };
+    int type = 0;
+    switch (e.kind) {
+    case 1:
+        if (isAnnotation(n)) {
+            at(n).text = e.text;
+            at(n).colour = e.colour;
+            redrawAnnotations();
+        }
+        break;
+    case 4:
+        state_.xAxisTitle = e.text;
+        state_.xAxisTitleColour = e.colour;
+        redrawAnnotations();
+        break;
+    case 5:
+        state_.yAxisTitle = e.text;
+        state_.yAxisTitleColour = e.colour;
+        redrawAnnotations();
+        break;
+    case 11:
+        if (isAnnotation(n)) {
+            if (msgGraphs::LineTypeFromThicknessCode(e.code, type)) {
+                at(n).type = type;
+            }
+            at(n).colour = e.colour;
+            // Only a line end is the other half of a line.
+            if (isAnnotation(n + 1) && at(n + 1).type == 45) {
+                at(n + 1).colour = e.colour;
+            }
+            redrawAnnotations();
+        }
+        break;
+    case 12:
+        if (isAnnotation(n)) {
+            at(n).colour = e.colour;
+            if (isAnnotation(n - 1) && isLineStart(at(n - 1).type)) {
+                if (msgGraphs::LineTypeFromThicknessCode(e.code, type)) {
+                    at(n - 1).type = type;
+                }
+                at(n - 1).colour = e.colour;
+            }
+            redrawAnnotations();
+        }
+        break;
+    case 16:
+        if (isAnnotation(n)) {
+            at(n).colour = e.colour;
+            redrawAnnotations();
+        }
+        break;
+    case 101:
+        deleteAnnotation(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void GraphWindowLogic::ProcessEditTitle(const TitleEdit& e) {
+    if (e.kind == 7) {
+        state_.mainTitle = e.text;
+        state_.mainBold = e.bold;
+        state_.mainItalic = e.italic;
+        state_.mainUnderline = e.underline;
+    } else if (e.kind == 8) {
+        state_.subTitle = e.text;
+        state_.subBold = e.bold;
+        state_.subItalic = e.italic;
+        state_.subUnderline = e.underline;
+    } else {
+        return;
+    }
+    redrawAnnotations();
+}
+
+void GraphWindowLogic::deleteAnnotation(long n) {
+    if (!isAnnotation(n)) {
+        return;
+    }
+    auto erase = [this](long i) {
+        ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(i)];
+        a.type = 0;
+        a.axis = 0;
+        a.text.clear();
+    };
+    auto typeOf = [this](long i) { return state_.annotations[static_cast<std::size_t>(i)].type; };
+    const int type = typeOf(n);
+    switch (type) {
+    case 0:
+    case 37:
+        erase(n);
+        break;
+    case 38:
+    case 43:
+    case 44:
+        erase(n);
+        // Its end goes with it; anything else after it is another annotation.
+        if (isAnnotation(n + 1) && typeOf(n + 1) == 45) {
+            erase(n + 1);
+        }
+        break;
+    case 45:
+        erase(n);
+        if (isAnnotation(n - 1)) {
+            const int before = typeOf(n - 1);
+            if (before == 38 || before == 43 || before == 44) {
+                erase(n - 1);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (dragIndex_ == n) {
+        dragIndex_ = -1;
+    }
+    redrawAnnotations();
+}
+
+bool GraphWindowLogic::AnnotationPressed(long index) {
+    if (mode_ != NormalMouse || dragZoom_ || !isAnnotation(index)) {
+        return false;
+    }
+    const ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(index)];
+    if (a.type != 0 || a.axis == 0) {
+        return false;
+    }
+    dragIndex_ = index;
+    return true;
+}
+
+void GraphWindowLogic::MouseMoved(double x, double y) {
+    if (dragIndex_ < 0 || moveBusy_ || !isAnnotation(dragIndex_)) {
+        return;
+    }
+    moveBusy_ = true;
+    ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(dragIndex_)];
+    a.x = x;
+    a.y = y;
+    redrawAnnotations();
+    moveBusy_ = false;
+}
+
+void GraphWindowLogic::MouseReleased() {
+    dragIndex_ = -1;
+}
+
+void GraphWindowLogic::EscapePressed() {
+    dragIndex_ = -1;
+    if (mode_ != NormalMouse || pointSelection_ || dragZoom_) {
+        leavePickingState();
     }
 }

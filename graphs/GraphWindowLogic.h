@@ -52,7 +52,16 @@ public:
     double dGraphValuePE(long code) override;
     std::string sGraphValuePE(long code) override;
     void SetGraphStrPE(long code, const std::string& text) override;
+    void ProcessEdit(const GraphEdit& edit) override;
+    void ProcessEditTitle(const TitleEdit& edit) override;
     void ExitClose() override;
+
+    // The points box's two-point functions (61 to 68) on Point 1 and Point 2 of the
+    // picked-point store; the result becomes the store's result for this graph.
+    void HandleSelected2ptFunction(long code);
+    // 0.16 ms either side of the clicked point, Y from -5 to 1.4 x value + 5, as the next zoom
+    // level.
+    void ZoomAroundClickedPoint();
 
     // Events of the window and its chart.
     // The window became the active child window. Nested activations stop at a depth of 3.
@@ -65,6 +74,19 @@ public:
     // data point hit while point hot spots are on, else -1.
     void MouseClicked(double x, double y, long pointIndex0);
     void AxisDoubleClicked();
+    // Edits opened from the chart: an annotation double-clicked (its index in the list), a
+    // title double-clicked, an axis title clicked. xpos, ypos: the pointer in the window.
+    void AnnotationDoubleClicked(long index, long xpos, long ypos);
+    void TitleDoubleClicked(bool mainTitle, long xpos, long ypos);
+    void AxisTitleClicked(bool xAxis, long xpos, long ypos);
+    // A press on a text annotation starts dragging it; answers whether it did. The text
+    // follows the pointer (data units) until the button is released.
+    bool AnnotationPressed(long index);
+    void MouseMoved(double x, double y);
+    void MouseReleased();
+    bool dragging() const { return dragIndex_ >= 0; }
+    // Escape: leaves a two-click mode (and zoom or point picking) for the normal mouse.
+    void EscapePressed();
     // The close box (and every other close): answers whether the window may close.
     bool QueryClose();
 
@@ -143,6 +165,9 @@ private:
     std::size_t addAnnotation(int type, double x, double y, const std::string& text, long colour);
     void placeText(double x, double y);
     void collectLineEnd(double x, double y);
+    void deleteAnnotation(long n);
+    bool isAnnotation(long n) const;
+    void redrawAnnotations();
 
     GraphWindowView& view_;
     clsGraph* graph_ = nullptr;
@@ -169,4 +194,6 @@ private:
     bool dragZoom_ = false;
     bool unloaded_ = false;
     bool redrawn_ = false;
+    long dragIndex_ = -1;
+    bool moveBusy_ = false;
 };

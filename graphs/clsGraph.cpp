@@ -6,6 +6,7 @@
 #include "settings/NumberFormat.h"
 #include "settings/NumberedError.h"
 
+#include <algorithm>
 #include <utility>
 
 clsGraph::clsGraph(GraphDataSource& source, std::unique_ptr<GraphWindowInterface> window)
@@ -90,7 +91,16 @@ void clsGraph::setupSubGraph() {
 }
 
 long clsGraph::lNextAnnotationNr() {
-    return data_->lGetNextGraphIniLong(graphNr_, "NrAnnotations");
+    // A read-only set file keeps answering the same number; the count kept here still
+    // advances, so that a line's ends and its label never share a number.
+    long fromFile = 0;
+    try {
+        fromFile = data_->lGetNextGraphIniLong(graphNr_, "NrAnnotations");
+    } catch (const NumberedError&) {
+        fromFile = 0;
+    }
+    lastAnnotationNr_ = std::max(fromFile, lastAnnotationNr_ + 1);
+    return lastAnnotationNr_;
 }
 
 double clsGraph::dGraphValue(long code) {
@@ -255,6 +265,18 @@ void clsGraph::CloseGraph() {
         // A window that fails to close is dropped all the same.
     }
     window_.reset();
+}
+
+void clsGraph::ProcessEdit(const GraphEdit& edit) {
+    if (window_) {
+        window_->ProcessEdit(edit);
+    }
+}
+
+void clsGraph::ProcessEditTitle(const TitleEdit& edit) {
+    if (window_) {
+        window_->ProcessEditTitle(edit);
+    }
 }
 
 void clsGraph::DeleteCurGraph() {

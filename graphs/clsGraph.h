@@ -95,6 +95,8 @@ public:
     void CloseGraph();
     void SetClosedByUser() { closedByUser_ = true; }
     void DeleteCurGraph();
+    void ProcessEdit(const GraphEdit& edit);
+    void ProcessEditTitle(const TitleEdit& edit);
     void ExitGraphs();
     void AnalyzeFile();
     // The window's request to export all channels.
@@ -126,4 +128,7 @@ private:
     GraphDataSource* data_;
     PlotCache cache_;
     std::string fileInfo_;
+    // The last annotation number handed out: numbers keep advancing when the set file cannot
+    // be written.
+    long lastAnnotationNr_ = 0;
 };

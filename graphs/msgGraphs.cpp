@@ -5,6 +5,8 @@
 #include "graphs/GraphCodes.h"
 #include "graphs/GraphShell.h"
 #include "graphs/HeadlessGraphWindow.h"
+#include "graphs/PickPts.h"
+#include "graphs/clsGraph.h"
 
 #include <vector>
 
@@ -83,6 +85,7 @@ bool OpenDataSet(const std::string& setFile, bool silent) {
     if (static_cast<long>(reg.dataSets.size()) <= n) {
         reg.dataSets.resize(static_cast<std::size_t>(n) + 1);
     }
+    PickPts::ClearPickedPoints();
     shell->clearPickedPoints();
     try {
         reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<clsDataset>(registryHost);
@@ -144,6 +147,7 @@ void SetCurGraph(long dataSetNr, long graphNr) {
     reg.curDataSet = dataSetNr;
     reg.curGraph = graphNr;
     shell->showToolPalette(true);
+    PickPts::SetCurGraph(graphNr, dataSetNr);
     shell->setPickedPointsGraph(dataSetNr, graphNr);
 }
 
@@ -203,6 +207,36 @@ void SaveCurGraphAs(const std::string& title, int type) {
     if (clsDataset* ds = CurDataSet()) {
         ds->SaveGraphAs(reg.curGraph, title, type);
     }
+}
+
+void SendCurGraphEdit(const GraphEdit& edit) {
+    clsDataset* ds = CurDataSet();
+    if (!ds || reg.curGraph < 0) {
+        return;
+    }
+    if (clsGraph* g = ds->graph(reg.curGraph)) {
+        g->ProcessEdit(edit);
+    }
+}
+
+void SendCurGraphEditTitle(const TitleEdit& edit) {
+    clsDataset* ds = CurDataSet();
+    if (!ds || reg.curGraph < 0) {
+        return;
+    }
+    if (clsGraph* g = ds->graph(reg.curGraph)) {
+        g->ProcessEditTitle(edit);
+    }
+}
+
+void OpenGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
+                         long xpos, long ypos) {
+    shell->openGraphEditDialog(kind, annotNr, text, colour, code, xpos, ypos);
+}
+
+void OpenTitleEditDialog(int kind, const std::string& text, bool bold, bool italic, bool underline,
+                         long xpos, long ypos) {
+    shell->openTitleEditDialog(kind, text, bold, italic, underline, xpos, ypos);
 }
 
 void OpenAxisDialog(double xmin, double ymin, double xmax, double ymax) {

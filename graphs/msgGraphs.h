@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphs/GraphEdit.h"
+
 #include <memory>
 #include <string>
 
@@ -38,6 +40,16 @@ std::string sCurGraphString(long code);
 void SetCurGraphString(long code, const std::string& text);
 void SetCurGraphAxisLimits(double xmin, double ymin, double xmax, double ymax);
 void SaveCurGraphAs(const std::string& title, int type);
+
+// Edits from the edit dialog to the current graph's window; dropped for a negative graph
+// number.
+void SendCurGraphEdit(const GraphEdit& edit);
+void SendCurGraphEditTitle(const TitleEdit& edit);
+// The edit dialog for one edit (modal); xpos, ypos: the pointer in the graph window (pixels).
+void OpenGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
+                         long xpos, long ypos);
+void OpenTitleEditDialog(int kind, const std::string& text, bool bold, bool italic, bool underline,
+                         long xpos, long ypos);
 
 void OpenAxisDialog(double xmin, double ymin, double xmax, double ymax);
 void CloseAxisDialog();

@@ -293,10 +293,69 @@ std::optional<std::string> readValue(const std::string& path, const std::string&
     return Cp1252::toUtf8(*v);
 }
 
+Sections readAll(const std::string& path) {
+    Sections all;
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        return all;
+    }
+    const Parsed p = parse(std::move(bytes));
+    const std::string& s = p.bytes;
+    auto name = [&](std::size_t b, std::size_t e) {
+        std::string n = s.substr(b, e - b);
+        for (char& c : n) {
+            c = lower(c);
+        }
+        return p.utf8 ? n : Cp1252::toUtf8(n);
+    };
+    std::map<std::string, std::string>* section = nullptr;
+    for (const Line& l : p.lines) {
+        std::size_t b, e;
+        if (sectionName(s, l, b, e)) {
+            // The first of duplicate sections wins: a later one adds nothing.
+            const std::string n = name(b, e);
+            section = all.count(n) ? nullptr : &all[n];
+            continue;
+        }
+        std::size_t kb, ke, vb, ve;
+        if (!section || !keyLine(s, l, kb, ke, vb, ve)) {
+            continue;
+        }
+        const std::string key = name(kb, ke);
+        if (section->count(key)) {
+            continue;
+        }
+        if (ve - vb >= 2 && (s[vb] == '"' || s[vb] == '\'') && s[ve - 1] == s[vb]) {
+            ++vb;
+            --ve;
+        }
+        std::string v = s.substr(vb, ve - vb);
+        const auto nul = v.find('\0');
+        if (nul != std::string::npos) {
+            v.resize(nul);
+        }
+        if (p.utf8) {
+            v = cutUtf8(v, MaxValueLength);
+        } else {
+            if (v.size() > MaxValueLength) {
+                v.resize(MaxValueLength);
+            }
+            v = Cp1252::toUtf8(v);
+        }
+        (*section)[key] = std::move(v);
+    }
+    return all;
+}
+
 long readInt(const std::string& path, const std::string& section, const std::string& key,
              long defaultValue) {
     const auto v = readValue(path, section, key);
-    if (!v || v->empty()) {
+    return v ? intOf(*v, defaultValue) : defaultValue;
+}
+
+long intOf(const std::string& value, long defaultValue) {
+    const std::string* v = &value;
+    if (v->empty()) {
         return defaultValue;
     }
     std::size_t i = 0;

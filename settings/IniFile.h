@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,15 @@ constexpr std::size_t MaxValueLength = 707;
 // The value, or nothing when the file, the section or the key is absent.
 std::optional<std::string> readValue(const std::string& path, const std::string& section,
                                      const std::string& key);
+
+// Every value of the file in one read, as readValue answers them one by one: sections and
+// keys by their names in ASCII lower case. Empty when the file cannot be read. For files read
+// whole (a plot file of a thousand annotations), where one readValue per key would read the
+// file a thousand times.
+using Sections = std::map<std::string, std::map<std::string, std::string>>;
+Sections readAll(const std::string& path);
+// The integer rule of readInt applied to a value read already.
+long intOf(const std::string& value, long defaultValue);
 
 // Integer read of the profile functions: optional sign and the leading decimal digits of the
 // value ("  42abc" gives 42, "B" gives 0); an absent key or an empty value gives the default.

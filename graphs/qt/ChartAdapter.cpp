@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -88,8 +89,19 @@ ChartAdapter::ChartAdapter(QWidget* parent)
             });
     connect(plot_, &QCustomPlot::mousePress, this, &ChartAdapter::onMousePress);
     connect(plot_, &QCustomPlot::mouseRelease, this, &ChartAdapter::onMouseRelease);
+    connect(plot_, &QCustomPlot::mouseMove, this, &ChartAdapter::onMouseMove);
     connect(plot_, &QCustomPlot::axisDoubleClick, this,
-            [this](QCPAxis*, QCPAxis::SelectablePart, QMouseEvent*) { emit axisDoubleClicked(); });
+            [this](QCPAxis*, QCPAxis::SelectablePart part, QMouseEvent*) {
+                // A click on an axis title edits the title; the rest of an axis its limits.
+                if (part != QCPAxis::spAxisLabel) {
+                    emit axisDoubleClicked();
+                }
+            });
+    connect(plot_, &QCustomPlot::itemDoubleClick, this, &ChartAdapter::onItemDoubleClick);
+    connect(mainTitle_, &QCPTextElement::doubleClicked, this,
+            [this](QMouseEvent* event) { emit titleDoubleClicked(true, event->pos()); });
+    connect(subTitle_, &QCPTextElement::doubleClicked, this,
+            [this](QMouseEvent* event) { emit titleDoubleClicked(false, event->pos()); });
 }
 
 ChartAdapter::~ChartAdapter() {
@@ -142,6 +154,7 @@ void ChartAdapter::setState(const ChartState& s) {
     }
 
     plot_->clearItems();
+    itemIndex_.clear();
     if (s.showAnnotations) {
         const auto& list = s.annotations;
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -152,9 +165,10 @@ void ChartAdapter::setState(const ChartState& s) {
                 text->position->setType(QCPItemPosition::ptPlotCoords);
                 text->position->setCoords(a.x, a.y);
                 text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-                text->setText(QString::fromStdString(a.text));
+                text->setText(QString::fromStdString(a.text).remove('\r'));
                 text->setColor(colour);
                 text->setPadding(QMargins(4, 0, 0, 2));
+                itemIndex_.insert(text, static_cast<long>(i));
             } else if ((a.type == AnnotationType::LineStartThin ||
                         a.type == AnnotationType::LineStartMedium ||
                         a.type == AnnotationType::LineStartThick) &&
@@ -163,12 +177,14 @@ void ChartAdapter::setState(const ChartState& s) {
                 line->start->setCoords(a.x, a.y);
                 line->end->setCoords(list[i + 1].x, list[i + 1].y);
                 line->setPen(QPen(colour, lineWidthOf(a.type)));
+                itemIndex_.insert(line, static_cast<long>(i));
             } else if (a.type == AnnotationType::ArrowHead && i > 0) {
                 auto* arrow = new QCPItemLine(plot_);
                 arrow->start->setCoords(list[i - 1].x, list[i - 1].y);
                 arrow->end->setCoords(a.x, a.y);
                 arrow->setPen(QPen(colour, 1.5));
                 arrow->setHead(QCPLineEnding::esSpikeArrow);
+                itemIndex_.insert(arrow, static_cast<long>(i));
             }
         }
     }
@@ -198,7 +214,7 @@ void ChartAdapter::setPointHotSpots(bool on, bool markPoints) {
 
 void ChartAdapter::updateInteractions() {
     plot_->setSelectionRectMode(dragZoom_ ? QCP::srmCustom : QCP::srmNone);
-    plot_->setInteraction(QCP::iRangeDrag, !dragZoom_ && !hotSpots_);
+    plot_->setInteraction(QCP::iRangeDrag, !dragZoom_ && !hotSpots_ && !textDragging_);
     if (plot_->parentWidget()) {
         plot_->setCursor(dragZoom_ ? Qt::CrossCursor
                                    : (hotSpots_ ? Qt::PointingHandCursor : Qt::ArrowCursor));
@@ -209,6 +225,54 @@ void ChartAdapter::onMousePress(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     pressPos_ = event->pos();
     pressRange_ = range();
+    if (pressed_ && !dragZoom_) {
+        const long index = textAnnotationAt(event->pos());
+        if (index >= 0) {
+            emit annotationPressed(index);
+        }
+    }
+}
+
+long ChartAdapter::textAnnotationAt(const QPoint& pos) const {
+    for (auto it = itemIndex_.constBegin(); it != itemIndex_.constEnd(); ++it) {
+        auto* text = qobject_cast<QCPItemText*>(it.key());
+        if (text && text->selectTest(pos, false) >= 0 &&
+            text->selectTest(pos, false) <= plot_->selectionTolerance() / 2.0) {
+            return it.value();
+        }
+    }
+    return -1;
+}
+
+void ChartAdapter::setTextDragging(bool on) {
+    textDragging_ = on;
+    updateInteractions();
+}
+
+void ChartAdapter::onMouseMove(QMouseEvent* event) {
+    if (textDragging_ && (event->buttons() & Qt::LeftButton)) {
+        emit textDragged(plot_->xAxis->pixelToCoord(event->pos().x()),
+                         plot_->yAxis->pixelToCoord(event->pos().y()));
+    }
+}
+
+void ChartAdapter::onItemDoubleClick(QCPAbstractItem* item, QMouseEvent* event) {
+    const auto it = itemIndex_.constFind(item);
+    if (it == itemIndex_.constEnd()) {
+        return;
+    }
+    long index = it.value();
+    if (auto* line = qobject_cast<QCPItemLine*>(item);
+        line && line->head().style() == QCPLineEnding::esNone) {
+        // A line: the end nearer the pointer.
+        const QPointF p = event->pos();
+        const QPointF a = line->start->pixelPosition();
+        const QPointF b = line->end->pixelPosition();
+        if (QLineF(p, b).length() < QLineF(p, a).length()) {
+            ++index;
+        }
+    }
+    emit annotationDoubleClicked(index, event->pos());
 }
 
 void ChartAdapter::onMouseRelease(QMouseEvent* event) {
@@ -216,6 +280,11 @@ void ChartAdapter::onMouseRelease(QMouseEvent* event) {
         return;
     }
     pressed_ = false;
+    if (textDragging_) {
+        setTextDragging(false);
+        emit textDragEnded();
+        return;
+    }
     if (dragZoom_) {
         return;
     }
@@ -228,6 +297,14 @@ void ChartAdapter::onMouseRelease(QMouseEvent* event) {
     }
     if ((event->pos() - pressPos_).manhattanLength() > 4) {
         return;
+    }
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
+        QVariant part;
+        if (axis->selectTest(event->pos(), false, &part) >= 0 &&
+            part.value<QCPAxis::SelectablePart>() == QCPAxis::spAxisLabel) {
+            emit axisTitleClicked(axis == plot_->xAxis, event->pos());
+            return;
+        }
     }
     long index = -1;
     if (hotSpots_) {

@@ -3,12 +3,14 @@
 #include "graphs/ChartState.h"
 #include "graphs/GraphView.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 
 #include <string>
 #include <vector>
 
+class QCPAbstractItem;
 class QCPGraph;
 class QCPTextElement;
 class QCustomPlot;
@@ -59,6 +61,10 @@ public:
     // Page orientation of printing (landscape unless a portrait preview asked otherwise).
     void setLandscape(bool landscape) { landscape_ = landscape; }
     bool printTo(QPrinter& printer);
+    // The text annotation drawn at a pixel position of the chart, or -1.
+    long textAnnotationAt(const QPoint& pos) const;
+    // While a text is dragged the chart does not pan; ends with the button's release.
+    void setTextDragging(bool on);
 
 signals:
     void zoomRectangle(GraphView::Range dragged);
@@ -66,10 +72,21 @@ signals:
     // pointIndex0: the 0-based data point hit while hot spots are on, else -1.
     void clicked(double x, double y, long pointIndex0);
     void axisDoubleClicked();
+    // Pixel positions are the chart's own. An annotation double-clicked: its index in the
+    // chart state's list (a line's start or end, whichever is nearer; an arrow's head).
+    void annotationDoubleClicked(long index, QPoint pos);
+    void titleDoubleClicked(bool mainTitle, QPoint pos);
+    void axisTitleClicked(bool xAxis, QPoint pos);
+    // A left press on a text annotation, before the chart acts on the press.
+    void annotationPressed(long index);
+    void textDragged(double x, double y);
+    void textDragEnded();
 
 private:
     void onMousePress(QMouseEvent* event);
     void onMouseRelease(QMouseEvent* event);
+    void onMouseMove(QMouseEvent* event);
+    void onItemDoubleClick(QCPAbstractItem* item, QMouseEvent* event);
     void updateInteractions();
     void renderSvg(const QString& path, int width, int height, QByteArray* bytes);
 
@@ -84,4 +101,7 @@ private:
     bool pressed_ = false;
     bool landscape_ = true;
     bool subTitleShown_ = false;
+    bool textDragging_ = false;
+    // Drawn items to their annotation's index (a line: its start).
+    QHash<QCPAbstractItem*, long> itemIndex_;
 };

@@ -80,6 +80,43 @@ frmpeGraph::frmpeGraph(QMdiArea* area)
     connect(chart_, &ChartAdapter::clicked, this,
             [this](double x, double y, long index) { MouseClicked(x, y, index); });
     connect(chart_, &ChartAdapter::axisDoubleClicked, this, [this] { AxisDoubleClicked(); });
+    // The edit dialog is modal: it opens once the chart has finished with the mouse event.
+    connect(
+        chart_, &ChartAdapter::annotationDoubleClicked, this,
+        [this](long index, QPoint pos) {
+            const QPoint p = chart_->widget()->mapTo(this, pos);
+            AnnotationDoubleClicked(index, p.x(), p.y());
+        },
+        Qt::QueuedConnection);
+    connect(
+        chart_, &ChartAdapter::titleDoubleClicked, this,
+        [this](bool mainTitle, QPoint pos) {
+            const QPoint p = chart_->widget()->mapTo(this, pos);
+            TitleDoubleClicked(mainTitle, p.x(), p.y());
+        },
+        Qt::QueuedConnection);
+    connect(
+        chart_, &ChartAdapter::axisTitleClicked, this,
+        [this](bool xAxis, QPoint pos) {
+            const QPoint p = chart_->widget()->mapTo(this, pos);
+            AxisTitleClicked(xAxis, p.x(), p.y());
+        },
+        Qt::QueuedConnection);
+    connect(chart_, &ChartAdapter::annotationPressed, this, [this](long index) {
+        if (AnnotationPressed(index)) {
+            chart_->setTextDragging(true);
+        }
+    });
+    connect(chart_, &ChartAdapter::textDragged, this,
+            [this](double x, double y) { MouseMoved(x, y); });
+    connect(chart_, &ChartAdapter::textDragEnded, this, [this] { MouseReleased(); });
+
+    auto* escape = new QAction(this);
+    escape->setObjectName("EscapeMode");
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(escape);
+    connect(escape, &QAction::triggered, this, [this] { EscapePressed(); });
 }
 
 frmpeGraph::~frmpeGraph() {

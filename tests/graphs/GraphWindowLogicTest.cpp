@@ -370,8 +370,12 @@ TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
     EXPECT_EQ(notes[9].type, 37);
 
     msgGraphs::SendCurGraphMsg(8);
-    ui.answerText("Charge 2");
+    // The edit dialog opens on the new text; the person types its text and presses OK.
+    shell.onEditDialog = [](int kind, long nr) {
+        msgGraphs::SendCurGraphEdit({kind, nr, "Charge 2", 0, 0});
+    };
     w.MouseClicked(2.5, 3.5, -1);
+    shell.onEditDialog = nullptr;
     ASSERT_EQ(notes.size(), 11u);
     EXPECT_EQ(notes[10].text, "Charge 2");
     EXPECT_EQ(notes[10].x, 2.5);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -55,6 +56,20 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         SCOPED_TRACE(c.name);
         writeBytes(dir.file("f.ini"), c.content);
         EXPECT_EQ(IniFile::readValue(dir.file("f.ini"), c.section, c.key), c.expected);
+        // Read whole, the file answers the same, by names in lower case.
+        auto lower = [](std::string n) {
+            for (char& ch : n) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            return n;
+        };
+        const IniFile::Sections all = IniFile::readAll(dir.file("f.ini"));
+        std::optional<std::string> whole;
+        const auto sec = all.find(lower(c.section));
+        if (sec != all.end() && sec->second.count(lower(c.key))) {
+            whole = sec->second.at(lower(c.key));
+        }
+        EXPECT_EQ(whole, c.expected);
     }
 }
 
@@ -86,6 +101,8 @@ TEST(IniFileRead, IntegersTakeSignAndLeadingDigits) {
         SCOPED_TRACE(c.value);
         writeBytes(dir.file("f.ini"), std::string("[s]\r\nk=") + c.value + "\r\n");
         EXPECT_EQ(IniFile::readInt(dir.file("f.ini"), "s", "k", -30000), c.expected);
+        EXPECT_EQ(IniFile::intOf(IniFile::readAll(dir.file("f.ini"))["s"]["k"], -30000),
+                  c.expected);
     }
 }
 
@@ -196,7 +213,8 @@ TEST(IniFileWrite, AnUnchangedValueLeavesTheFileAlone) {
     TempDir dir;
     const std::string f = dir.file("f.ini");
     writeBytes(f, "[s]\nk=1\n");
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ::stat(f.c_str(), &before);
     EXPECT_TRUE(IniFile::writeValue(f, "s", "k", "1"));
     ::stat(f.c_str(), &after);

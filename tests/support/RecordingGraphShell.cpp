@@ -110,3 +110,24 @@ void RecordingGraphShell::setPickedPointsGraph(long dataSetNr, long graphNr) {
 bool RecordingGraphShell::logged(const std::string& entry) const {
     return std::find(log_.begin(), log_.end(), entry) != log_.end();
 }
+
+void RecordingGraphShell::showClickedPoint() {
+    log_.push_back("showClickedPoint");
+}
+
+void RecordingGraphShell::openGraphEditDialog(int kind, long annotNr, const std::string& text,
+                                              long colour, int code, long xpos, long ypos) {
+    log_.push_back("openGraphEditDialog " + std::to_string(kind) + " " + std::to_string(annotNr) +
+                   " " + text + " " + std::to_string(colour) + " " + std::to_string(code) + " " +
+                   std::to_string(xpos) + " " + std::to_string(ypos));
+    if (onEditDialog) {
+        onEditDialog(kind, annotNr);
+    }
+}
+
+void RecordingGraphShell::openTitleEditDialog(int kind, const std::string& text, bool bold,
+                                              bool italic, bool underline, long xpos, long ypos) {
+    log_.push_back("openTitleEditDialog " + std::to_string(kind) + " " + text + " " +
+                   std::to_string(bold) + std::to_string(italic) + std::to_string(underline) + " " +
+                   std::to_string(xpos) + " " + std::to_string(ypos));
+}

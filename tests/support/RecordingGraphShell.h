@@ -52,6 +52,13 @@ public:
     void closeAxisDialog() override;
     void clearPickedPoints() override;
     void setPickedPointsGraph(long dataSetNr, long graphNr) override;
+    void showClickedPoint() override;
+    void openGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
+                             long xpos, long ypos) override;
+    void openTitleEditDialog(int kind, const std::string& text, bool bold, bool italic,
+                             bool underline, long xpos, long ypos) override;
+    // Runs inside openGraphEditDialog, as the person's answer in the modal dialog.
+    std::function<void(int kind, long annotNr)> onEditDialog;
 
     const std::vector<std::string>& log() const { return log_; }
     bool logged(const std::string& entry) const;

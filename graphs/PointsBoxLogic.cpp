@@ -1,0 +1,175 @@
+#include "graphs/PointsBoxLogic.h"
+
+#include "graphs/GraphCodes.h"
+#include "graphs/PickPts.h"
+#include "graphs/msgGraphs.h"
+#include "settings/UserInteraction.h"
+#include "settings/mlUtils.h"
+
+const char* const PointsBoxLogic::Caption = "Current Point";
+const char* const PointsBoxLogic::NoClickedPoint =
+    "You must click on a data point in the current graph before this button will work.";
+const char* const PointsBoxLogic::BothPointsNeeded =
+    "Both Point 1 and Point 2 must be set to use this function.";
+const char* const PointsBoxLogic::ClickAPointFirst = "Click a point first.";
+
+const std::vector<PointsBoxLogic::Button>& PointsBoxLogic::buttons() {
+    static const std::vector<Button> list = {
+        {"cmdSelectPt1", "Point &1", "Set the current point to be point 1"},
+        {"cmdSelectPt2", "Point &2", "Set the current point to be point 2"},
+        {"cmdDeltaT", "Delta &T", "Calculate and show the time between Point 1 and 2"},
+        {"cmdDeltaY", "Delta &Y",
+         "Calculate and show the difference in Y values of the 2 chosen points"},
+        {"cmdAvg", "&Avg", ""},
+        {"cmdVod2pt", "2pt &VOD", "Calculate the VOD between the 2 points by connecting them."},
+        {"cmdVodLR", "&LR VOD", "Calculate the VOD between the 2 points using Linear Regression"},
+        {"cmdImpulsePt1toPt2", "&Impulse", ""},
+        {"cmdZoom", "&ZmPt", ""},
+        {"cmdCopy", "&Copy",
+         "Copy the current point and the results of the most recent calculation to the "
+         "clipboard."},
+    };
+    return list;
+}
+
+PointsBoxLogic::PointsBoxLogic(PointsBoxView& view, std::function<void(long)> send)
+    : view_(view), send_(std::move(send)) {}
+
+void PointsBoxLogic::OpenPointsBox() {
+    if (!view_.boxVisible()) {
+        view_.showBox();
+        view_.setClickedText("");
+    }
+}
+
+void PointsBoxLogic::ClosePointsBox_Final() {
+    view_.hideBox();
+}
+
+bool PointsBoxLogic::QueryClose() {
+    if (allowClose_) {
+        return true;
+    }
+    view_.hideBox();
+    msgGraphs::PointsBoxClosed();
+    return false;
+}
+
+void PointsBoxLogic::ClearTexts() {
+    view_.setClickedText("");
+    view_.setSelectedText(1, "");
+    view_.setSelectedText(2, "");
+    view_.setPeakInfoText("");
+}
+
+void PointsBoxLogic::CurGraphChanged() {
+    const PickedPoint* p = PickPts::store().current();
+    if (p && p->hasClickedPoint) {
+        view_.hideBox();
+        msgGraphs::PointsBoxClosed();
+    } else {
+        view_.setClickedText("");
+    }
+    view_.setSelectedText(1, p && p->pt1Set ? PickPts::sSelectedPointText(p->pt1Time, p->pt1Value)
+                                            : std::string());
+    view_.setSelectedText(2, p && p->pt2Set ? PickPts::sSelectedPointText(p->pt2Time, p->pt2Value)
+                                            : std::string());
+    showResult();
+}
+
+void PointsBoxLogic::ShowClickedPoint() {
+    double t = 0, v = 0;
+    if (PickPts::GetClickedPoint(t, v)) {
+        view_.setClickedText(PickPts::sClickedPointText(t, v));
+    }
+}
+
+void PointsBoxLogic::showResult() {
+    const PickedPoint* p = PickPts::store().current();
+    view_.setPeakInfoText(p && p->hasResult ? p->result : std::string());
+}
+
+void PointsBoxLogic::SelectPt(int n) {
+    if (!PickPts::CopyClickedToPoint(n)) {
+        mlUtils::ShowMessage(NoClickedPoint);
+        return;
+    }
+    const PickedPoint& p = *PickPts::store().current();
+    view_.setSelectedText(n, n == 1 ? PickPts::sSelectedPointText(p.pt1Time, p.pt1Value)
+                                    : PickPts::sSelectedPointText(p.pt2Time, p.pt2Value));
+}
+
+bool PointsBoxLogic::bothPointsSet() {
+    double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
+    if (PickPts::GetTwoPoints(t1, y1, t2, y2)) {
+        return true;
+    }
+    mlUtils::ShowMessage(BothPointsNeeded);
+    return false;
+}
+
+void PointsBoxLogic::send(long code) {
+    if (send_) {
+        send_(code);
+    } else {
+        msgGraphs::SendCurGraphMsg(code);
+    }
+    showResult();
+}
+
+void PointsBoxLogic::DeltaT() {
+    if (bothPointsSet()) {
+        send(GraphMsg::DeltaT);
+    }
+}
+
+void PointsBoxLogic::DeltaY() {
+    if (bothPointsSet()) {
+        send(GraphMsg::DeltaY);
+    }
+}
+
+void PointsBoxLogic::Avg() {
+    if (bothPointsSet()) {
+        send(GraphMsg::Average);
+    }
+}
+
+void PointsBoxLogic::Vod2pt() {
+    if (bothPointsSet()) {
+        send(GraphMsg::Vod2Pt);
+    }
+}
+
+void PointsBoxLogic::VodLR() {
+    if (bothPointsSet()) {
+        send(GraphMsg::VodLR);
+    }
+}
+
+void PointsBoxLogic::ImpulsePt1toPt2() {
+    if (!bothPointsSet()) {
+        return;
+    }
+    send(userInteraction().askYesNo("Impulse", "Stop at first time Y=0?")
+             ? GraphMsg::IntegralToBaseline
+             : GraphMsg::Integral);
+}
+
+void PointsBoxLogic::Zoom() {
+    double t = 0, v = 0;
+    if (!PickPts::GetClickedPoint(t, v)) {
+        mlUtils::ShowMessage(NoClickedPoint);
+        mlUtils::ShowMessage(ClickAPointFirst);
+        return;
+    }
+    send(GraphMsg::ZoomAtPoint);
+}
+
+void PointsBoxLogic::Copy() {
+    userInteraction().setClipboardText(
+        PickPts::CopyPointInfo(msgGraphs::sCurGraphString(GraphString::YUnits)));
+    mlUtils::ShowMessage(
+        "Current point information copied to the clipboard.[nl]It can now be pasted to another "
+        "application.");
+}
