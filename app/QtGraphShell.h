@@ -6,7 +6,7 @@ class frmMDImain;
 
 // The program's windows around the graphs, as msgGraphs asks for them: graph windows in the
 // main window's MDI area, the tool palette, the axis dialog, the intro box and the open-set
-// dialog. The points box is not built yet: opening and closing it do nothing.
+// dialog, the points box and the annotation edit dialog.
 class QtGraphShell final : public GraphShell {
 public:
     explicit QtGraphShell(frmMDImain& mainWindow) : main_(mainWindow) {}
@@ -17,13 +17,21 @@ public:
     void arrangeIcons() override;
     void showIntroBox() override;
     void showOpenSetDialog() override;
-    void openPointsBox() override {}
-    void closePointsBox() override {}
+    void openPointsBox() override;
+    void closePointsBox() override;
     void openAxisDialog(double xmin, double ymin, double xmax, double ymax) override;
     void closeAxisDialog() override;
-    void clearPickedPoints() override {}
-    void setPickedPointsGraph(long, long) override {}
+    void clearPickedPoints() override;
+    void setPickedPointsGraph(long dataSetNr, long graphNr) override;
+    void showClickedPoint() override;
+    void openGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
+                             long xpos, long ypos) override;
+    void openTitleEditDialog(int kind, const std::string& text, bool bold, bool italic,
+                             bool underline, long xpos, long ypos) override;
 
 private:
+    // Places the edit dialog by the pointer in the current graph window.
+    void placeEditDialog(int kind, long xpos, long ypos);
+
     frmMDImain& main_;
 };

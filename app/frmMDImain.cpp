@@ -12,6 +12,8 @@
 #include "graphs/qt/CopySetRequest.h"
 #include "graphs/qt/MdiArrange.h"
 #include "graphs/qt/frmChangeAxes.h"
+#include "graphs/qt/frmGraphDialog.h"
+#include "graphs/qt/frmShowPts.h"
 #include "graphs/qt/frmToolbar.h"
 #include "settings/NumberedError.h"
 #include "settings/UserInteraction.h"
@@ -31,7 +33,8 @@
 
 frmMDImain::frmMDImain()
     : mdiArea_(new QMdiArea), picMessage_(new QFrame), lblMessage_(new QLabel),
-      toolbar_(new frmToolbar(this)), axisDialog_(new frmChangeAxes(this)) {
+      toolbar_(new frmToolbar(this)), axisDialog_(new frmChangeAxes(this)),
+      pointsBox_(new frmShowPts(this)), graphDialog_(new frmGraphDialog(this)) {
     setObjectName("frmMDImain");
     setWindowTitle("QuenloII");
     // A graph window's "Save as": the copy-set dialog, made on first use.
@@ -259,6 +262,8 @@ void frmMDImain::closeEvent(QCloseEvent* event) {
     }
     toolbar_->hide();
     axisDialog_->hide();
+    pointsBox_->logic().SetAllowCloseShowPts(true);
+    pointsBox_->close();
     if (introBox_) {
         introBox_->hide();
     }

@@ -13,13 +13,15 @@ class QFrame;
 class RecorderWindows;
 class RetrievalWindows;
 class frmChangeAxes;
+class frmGraphDialog;
+class frmShowPts;
 class frmIntroBx;
 class frmOpenSet;
 class frmToolbar;
 
 // The main window "QuenloII": the MDI area holding every graph window, the menus, the bottom
-// message panel, and the tool windows it owns (tool palette, axis dialog, intro box, open-set
-// dialog).
+// message panel, and the tool windows it owns (tool palette, axis dialog, points box, edit
+// dialog, intro box, open-set dialog).
 class frmMDImain : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ public:
     QMdiArea* mdiArea() const { return mdiArea_; }
     frmToolbar* toolPalette() const { return toolbar_; }
     frmChangeAxes* axisDialog() const { return axisDialog_; }
+    frmShowPts* pointsBox() const { return pointsBox_; }
+    frmGraphDialog* graphDialog() const { return graphDialog_; }
     frmIntroBx* introBox();
     frmOpenSet* openSetDialog();
     bool bottomMessageShown() const;
@@ -73,6 +77,8 @@ private:
     QLabel* lblMessage_;
     frmToolbar* toolbar_;
     frmChangeAxes* axisDialog_;
+    frmShowPts* pointsBox_;
+    frmGraphDialog* graphDialog_;
     frmIntroBx* introBox_ = nullptr;
     frmOpenSet* openSet_ = nullptr;
     RetrievalWindows* retrieval_ = nullptr;

@@ -1,19 +1,26 @@
 // The graph window's speed on the channel graph of a 1,048,576-sample recording (thinned by the
 // data set to 130,384 plotted points): opening to the drawn graph, a drag zoom with its replot
-// and redraw, and a plain redraw. Uses the X server of DISPLAY when there is one (xvfb-run),
-// else the offscreen platform.
+// and redraw, a plain redraw, a data-point click to the points box updated, and "LR VOD" over
+// the whole recording to the line redrawn. Uses the X server of DISPLAY when there is one
+// (xvfb-run), else the offscreen platform.
 #include "app/QtGraphShell.h"
 #include "app/frmMDImain.h"
 #include "dataset/clsDataset.h"
+#include "graphs/PickPts.h"
+#include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/frmShowPts.h"
 #include "graphs/qt/frmpeGraph.h"
 #include "settings/ScriptedUserInteraction.h"
 #include "tools/Qn2TestData.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -151,6 +158,80 @@ void BM_RedrawFullChannelGraph(benchmark::State& state) {
     msgGraphs::CloseAllDataSets();
 }
 BENCHMARK(BM_RedrawFullChannelGraph)->Unit(benchmark::kMillisecond);
+
+// A click on a plotted point in Show Data Value mode, as the mouse gives it to the chart, until
+// the points box shows the point.
+void BM_ClickToPointsBox(benchmark::State& state) {
+    if (!msgGraphs::OpenDataSet(program->set, true)) {
+        state.SkipWithError("the data set did not open");
+        return;
+    }
+    frmpeGraph* w = program->channelWindow();
+    frmShowPts* box = program->main->pointsBox();
+    w->ProcessMsg(3);
+    QCustomPlot* plot = w->chart().widget();
+    plot->replot();
+    QApplication::processEvents();
+    const clsGraph& g = *w->graph();
+    long i = g.lPlotCount() / 3;
+    for (auto _ : state) {
+        const QPoint at(
+            static_cast<int>(plot->xAxis->coordToPixel(g.X()[static_cast<std::size_t>(i)])),
+            static_cast<int>(plot->yAxis->coordToPixel(g.Y()[static_cast<std::size_t>(i)])));
+        QMouseEvent press(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, plot->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &release);
+        box->txtClickedPt()->repaint();
+        state.PauseTiming();
+        if (box->txtClickedPt()->text().isEmpty()) {
+            state.SkipWithError("the click reached no data point");
+            break;
+        }
+        box->txtClickedPt()->clear();
+        i = i % (g.lPlotCount() - 2) + 997;
+        state.ResumeTiming();
+    }
+    state.counters["points"] = static_cast<double>(w->chart().pointCount());
+    msgGraphs::CloseAllDataSets();
+}
+BENCHMARK(BM_ClickToPointsBox)->Unit(benchmark::kMillisecond);
+
+// Point 1 at the first sample and Point 2 at the last: the regression over all 1,048,576
+// samples, the three annotations and the redraw.
+void BM_LrVodWholeRecording(benchmark::State& state) {
+    if (!msgGraphs::OpenDataSet(program->set, true)) {
+        state.SkipWithError("the data set did not open");
+        return;
+    }
+    frmpeGraph* w = program->channelWindow();
+    frmShowPts* box = program->main->pointsBox();
+    const clsGraph& g = *w->graph();
+    PickPts::SetClickedPoint(g.X()[1], g.Y()[1]);
+    box->button("cmdSelectPt1")->click();
+    PickPts::SetClickedPoint(g.X()[static_cast<std::size_t>(g.lPlotCount())],
+                             g.Y()[static_cast<std::size_t>(g.lPlotCount())]);
+    box->button("cmdSelectPt2")->click();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        box->button("cmdVodLR")->click();
+        state.PauseTiming();
+        const auto& notes = w->chartState().annotations;
+        if (notes.size() < 3 || notes.back().text.empty()) {
+            state.SkipWithError("no VOD line was drawn");
+            break;
+        }
+        // Deleted, the earlier lines cost the next redraw nothing.
+        const long label = static_cast<long>(notes.size()) - 1;
+        w->ProcessEdit({101, label, "", 0, 0});
+        w->ProcessEdit({101, label - 1, "", 0, 0});
+        state.ResumeTiming();
+    }
+    msgGraphs::CloseAllDataSets();
+}
+BENCHMARK(BM_LrVodWholeRecording)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

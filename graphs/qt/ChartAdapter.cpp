@@ -236,8 +236,12 @@ void ChartAdapter::onMousePress(QMouseEvent* event) {
 long ChartAdapter::textAnnotationAt(const QPoint& pos) const {
     for (auto it = itemIndex_.constBegin(); it != itemIndex_.constEnd(); ++it) {
         auto* text = qobject_cast<QCPItemText*>(it.key());
-        if (text && text->selectTest(pos, false) >= 0 &&
-            text->selectTest(pos, false) <= plot_->selectionTolerance() / 2.0) {
+        if (!text) {
+            continue;
+        }
+        // Inside the text's box, or within the chart's click tolerance of it.
+        const double distance = text->selectTest(pos, false);
+        if (distance >= 0 && distance <= plot_->selectionTolerance()) {
             return it.value();
         }
     }

@@ -137,9 +137,9 @@ void frmShowPts::setPeakInfoText(const std::string& text) {
 
 void frmShowPts::showBox() {
     if (!placed_ && mainWindow_) {
-        // First shown at the main window's right edge, below the tool palette.
+        // First shown left of the tool palette, near the main window's right edge.
         const QRect main = mainWindow_->frameGeometry();
-        move(main.right() - frameGeometry().width() - 8, main.top() + 150);
+        move(main.right() - 1070 / 15 - frameGeometry().width() - 8, main.top() + 150);
         placed_ = true;
     }
     show();

@@ -6,9 +6,13 @@
 #include "app/frmMDImain.h"
 #include "app/frmOpenSet.h"
 #include "dataset/clsDataset.h"
+#include "graphs/PickPts.h"
+#include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
 #include "graphs/qt/frmChangeAxes.h"
+#include "graphs/qt/frmGraphDialog.h"
+#include "graphs/qt/frmShowPts.h"
 #include "graphs/qt/frmToolbar.h"
 #include "graphs/qt/frmpeGraph.h"
 #include "settings/ScriptedUserInteraction.h"
@@ -19,7 +23,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -60,6 +68,41 @@ void drag(QWidget* w, QPoint from, QPoint to) {
     QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// Pictures of the windows for a person to look at, when QN2_SHOTS names a folder.
+void keepPicture(QWidget* w, const char* name) {
+    const QByteArray folder = qgetenv("QN2_SHOTS");
+    if (!folder.isEmpty()) {
+        w->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+    }
+}
+
+// A click of the left button, or a double click, at a pixel of the widget.
+void click(QWidget* w, QPoint at) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+}
+void doubleClick(QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &dbl);
+    QMouseEvent release2(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release2);
+}
+
+// The pixel of plotted point i (1-based) of a graph window.
+QPoint pixelOf(frmpeGraph* w, long i) {
+    QCustomPlot* plot = w->chart().widget();
+    const clsGraph& g = *w->graph();
+    return QPoint(static_cast<int>(plot->xAxis->coordToPixel(g.X()[static_cast<std::size_t>(i)])),
+                  static_cast<int>(plot->yAxis->coordToPixel(g.Y()[static_cast<std::size_t>(i)])));
 }
 
 class ProgramWindows : public ::testing::Test {
@@ -286,6 +329,234 @@ TEST_F(ProgramWindows, SaveAsExportAndCloseRules) {
     EXPECT_FALSE(msgGraphs::bDataSetsOpen());
     EXPECT_TRUE(main->introBox()->isVisible());
     EXPECT_FALSE(main->toolPalette()->isVisible());
+}
+
+TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("p", false), true));
+    frmpeGraph* w = graphWindows().at(0);
+    frmShowPts* box = main->pointsBox();
+    EXPECT_EQ(box->windowTitle(), "Current Point");
+    EXPECT_EQ(box->parentWidget(), main.get()) << "owned by the main window";
+    EXPECT_TRUE(box->windowFlags() & Qt::Tool);
+    EXPECT_FALSE(box->isVisible());
+
+    main->toolPalette()->tool("ShowDataValue")->trigger();
+    ASSERT_TRUE(box->isVisible());
+    QCustomPlot* plot = w->chart().widget();
+    plot->replot();
+    click(plot, pixelOf(w, 1000));
+    double t = 0, v = 0;
+    ASSERT_TRUE(PickPts::GetClickedPoint(t, v)) << "the click hit a data point";
+    EXPECT_NEAR(t, w->graph()->X()[1000], 0.01);
+    EXPECT_EQ(box->txtClickedPt()->text().toStdString(), PickPts::sClickedPointText(t, v));
+    box->button("cmdSelectPt1")->click();
+    EXPECT_EQ(box->txtSelectedPt(1)->text().toStdString(), PickPts::sSelectedPointText(t, v));
+    click(plot, pixelOf(w, 3500));
+    box->button("cmdSelectPt2")->click();
+    EXPECT_FALSE(box->txtSelectedPt(2)->text().isEmpty());
+
+    box->button("cmdVodLR")->click();
+    const auto& notes = w->chartState().annotations;
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].type, 43);
+    const QString label = QString::fromStdString(notes[2].text);
+    EXPECT_TRUE(label.endsWith(" m/s")) << notes[2].text;
+    EXPECT_EQ(box->txtPeakInfo()->text(), label);
+    bool drawn = false;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) {
+            drawn = drawn || text->text() == label;
+        }
+    }
+    EXPECT_TRUE(drawn) << "the label is on the chart";
+    keepPicture(w, "graph_with_lr_vod");
+    keepPicture(box, "points_box");
+
+    // Copy, then the box only hides when closed, and empties for a new data set.
+    box->button("cmdCopy")->click();
+    EXPECT_NE(ui.clipboard().find(label.toStdString()), std::string::npos);
+    box->close();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(msgGraphs::bPointsBoxOpen());
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("q", false), true));
+    EXPECT_TRUE(box->txtSelectedPt(1)->text().isEmpty());
+    EXPECT_TRUE(box->txtPeakInfo()->text().isEmpty());
+}
+
+TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
+    frmShowPts* box = main->pointsBox();
+    QStringList chain;
+    QWidget* first = box->txtClickedPt();
+    QWidget* at = first;
+    do {
+        if (at->isWindow() || !box->isAncestorOf(at)) {
+            at = at->nextInFocusChain();
+            continue;
+        }
+        if (at->focusPolicy() & Qt::TabFocus) {
+            chain << at->objectName();
+        }
+        at = at->nextInFocusChain();
+    } while (at != first && chain.size() < 40);
+    EXPECT_EQ(chain.join(' '), "txtClickedPt cmdSelectPt1 txtSelectedPt1 cmdSelectPt2 "
+                               "txtSelectedPt2 cmdDeltaT cmdDeltaY cmdAvg cmdVod2pt cmdVodLR "
+                               "cmdImpulsePt1toPt2 cmdZoom cmdCopy txtPeakInfo");
+    const struct {
+        const char* name;
+        const char* accessible;
+        const char* keys;
+    } buttons[] = {{"cmdSelectPt1", "Point 1", "Alt+1"},
+                   {"cmdVodLR", "LR VOD", "Alt+L"},
+                   {"cmdVod2pt", "2pt VOD", "Alt+V"},
+                   {"cmdZoom", "ZmPt", "Alt+Z"},
+                   {"cmdImpulsePt1toPt2", "Impulse", "Alt+I"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(box->button(b.name)->accessibleName(), b.accessible);
+        EXPECT_EQ(box->button(b.name)->shortcut(), QKeySequence(b.keys));
+    }
+    EXPECT_EQ(box->button("cmdVodLR")->toolTip(),
+              "Calculate the VOD between the 2 points using Linear Regression");
+    EXPECT_EQ(box->txtClickedPt()->accessibleName(), "Current point");
+    EXPECT_TRUE(box->txtClickedPt()->font().fixedPitch() ||
+                box->txtClickedPt()->fontInfo().fixedPitch());
+}
+
+TEST_F(ProgramWindows, EditDialogShowsTheFrameOfEachEditAndPassesIt) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("e", true), true));
+    frmpeGraph* sub = graphWindows().at(1);
+    msgGraphs::SetCurGraph(msgGraphs::lDataSetCount(), 2);
+    sub->ProcessMsg(6);
+    sub->MouseClicked(1.2, 0.5, -1);
+    sub->MouseClicked(1.6, 0.9, -1);
+    ASSERT_EQ(sub->chartState().annotations.size(), 2u);
+
+    frmGraphDialog* d = main->graphDialog();
+    d->prepareEdit(12, 1, "", 255, 14);
+    EXPECT_EQ(d->windowTitle(), "Edit Line");
+    EXPECT_TRUE(d->control<QGroupBox>("framEditLine")->isVisibleTo(d));
+    for (const char* other : {"framEditText", "framEditAxis", "framArrow", "framEditTitle"}) {
+        EXPECT_FALSE(d->control<QGroupBox>(other)->isVisibleTo(d)) << other;
+    }
+    EXPECT_TRUE(d->control<QRadioButton>("radMedium")->isChecked());
+    EXPECT_EQ(d->control<QComboBox>("cboEditLineColors")->currentText(), "Red");
+    EXPECT_EQ(d->control<QComboBox>("cboArrow")->count(), 8);
+    d->show();
+    keepPicture(d, "edit_line");
+    d->hide();
+    d->control<QRadioButton>("radThick")->setChecked(true);
+    d->control<QComboBox>("cboEditLineColors")->setCurrentText("Blue");
+    d->control<QPushButton>("cmdOKeditLine")->click();
+    const auto& notes = sub->chartState().annotations;
+    EXPECT_EQ(notes[0].type, 44);
+    EXPECT_EQ(notes[0].colour, 16711680);
+    EXPECT_EQ(notes[1].colour, 16711680);
+
+    d->prepareTitle(8, "Bench", false, true, false);
+    EXPECT_EQ(d->windowTitle(), "Edit Sub Title");
+    d->show();
+    keepPicture(d, "edit_title");
+    d->hide();
+    EXPECT_TRUE(d->control<QCheckBox>("chkItalic")->isChecked());
+    d->control<QLineEdit>("txtTitle")->setText("Bench 3");
+    d->control<QCheckBox>("chkBold")->setChecked(true);
+    d->control<QPushButton>("cmdOkEditTitle")->click();
+    EXPECT_EQ(sub->chartState().subTitle, "Bench 3");
+    EXPECT_TRUE(sub->chartState().subBold && sub->chartState().subItalic);
+
+    d->prepareEdit(11, 0, "", 16711680, 15);
+    d->control<QPushButton>("cmdDeleteLine")->click();
+    EXPECT_EQ(notes[0].axis, 0);
+    EXPECT_EQ(notes[1].axis, 0);
+
+    d->prepareEdit(1, 0, "two\nlines", 999, 0);
+    d->show();
+    keepPicture(d, "edit_text");
+    d->hide();
+    EXPECT_EQ(d->control<QComboBox>("cboEditTextColors")->currentText(), "Blue")
+        << "a colour not in the table keeps the selection";
+    EXPECT_EQ(d->control<QPushButton>("cmdOKeditText")->accessibleName(), "OK");
+    EXPECT_EQ(d->control<QPushButton>("cmdDeleteTextEdit")->shortcut(), QKeySequence("Alt+D"));
+}
+
+TEST_F(ProgramWindows, ChartReportsDoubleClicksTitlesAndDrags) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("d", true), true));
+    frmpeGraph* sub = graphWindows().at(1);
+    msgGraphs::SetCurGraph(msgGraphs::lDataSetCount(), 2);
+    const GraphView::Range r = sub->currentRange();
+    auto at = [&](double fx, double fy) {
+        return std::pair<double, double>{r.xmin + fx * (r.xmax - r.xmin),
+                                         r.ymin + fy * (r.ymax - r.ymin)};
+    };
+    const auto a = at(0.2, 0.3), b = at(0.6, 0.7), tail = at(0.3, 0.5), head = at(0.5, 0.4);
+    sub->ProcessMsg(6); // a line 0-1
+    sub->MouseClicked(a.first, a.second, -1);
+    sub->MouseClicked(b.first, b.second, -1);
+    sub->ProcessMsg(4); // an arrow: tail text 2, head 3
+    sub->MouseClicked(tail.first, tail.second, -1);
+    sub->MouseClicked(head.first, head.second, -1);
+    sub->ProcessEdit({1, 2, "Drag me", 0, 0});
+    sub->SetGraphStrPE(222, "Main");
+    const auto& notes = sub->chartState().annotations;
+    ASSERT_EQ(notes.size(), 4u);
+
+    ChartAdapter& chart = sub->chart();
+    QCustomPlot* plot = chart.widget();
+    QSignalSpy annotations(&chart, &ChartAdapter::annotationDoubleClicked);
+    QSignalSpy titles(&chart, &ChartAdapter::titleDoubleClicked);
+    QSignalSpy axisTitles(&chart, &ChartAdapter::axisTitleClicked);
+    plot->replot();
+    auto pixel = [&](std::pair<double, double> p) {
+        return QPoint(static_cast<int>(plot->xAxis->coordToPixel(p.first)),
+                      static_cast<int>(plot->yAxis->coordToPixel(p.second)));
+    };
+
+    doubleClick(plot, pixel(b) + QPoint(-3, 2));
+    ASSERT_EQ(annotations.count(), 1);
+    EXPECT_EQ(annotations.at(0).at(0).value<long>(), 1) << "the end nearer the pointer";
+    doubleClick(plot, pixel(a) + QPoint(3, -2));
+    ASSERT_EQ(annotations.count(), 2);
+    EXPECT_EQ(annotations.at(1).at(0).value<long>(), 0);
+    const QPoint text = pixel(tail) + QPoint(14, -7);
+    EXPECT_EQ(chart.textAnnotationAt(text), 2);
+    doubleClick(plot, text);
+    ASSERT_EQ(annotations.count(), 3);
+    EXPECT_EQ(annotations.at(2).at(0).value<long>(), 2);
+
+    const QRect titleRect = plot->plotLayout()->element(0, 0)->outerRect();
+    doubleClick(plot, titleRect.center());
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_TRUE(titles.at(0).at(0).toBool()) << "the main title";
+
+    // The X axis title lies somewhere below the axis: a click there is reported.
+    QPoint label;
+    for (int y = plot->axisRect()->rect().bottom(); y < plot->height(); ++y) {
+        QVariant part;
+        const QPoint p(plot->axisRect()->rect().center().x(), y);
+        if (plot->xAxis->selectTest(p, false, &part) >= 0 &&
+            part.value<QCPAxis::SelectablePart>() == QCPAxis::spAxisLabel) {
+            label = p;
+            break;
+        }
+    }
+    ASSERT_FALSE(label.isNull());
+    click(plot, label);
+    ASSERT_EQ(axisTitles.count(), 1);
+    EXPECT_TRUE(axisTitles.at(0).at(0).toBool()) << "the X axis title";
+
+    // A text follows the pointer while dragged; the chart does not pan meanwhile.
+    const GraphView::Range before = chart.range();
+    drag(plot, text, text + QPoint(60, 40));
+    EXPECT_GT(notes[2].x, tail.first);
+    EXPECT_LT(notes[2].y, tail.second);
+    EXPECT_DOUBLE_EQ(chart.range().xmin, before.xmin);
+    EXPECT_FALSE(sub->dragging());
+
+    // Escape leaves a two-click mode.
+    sub->ProcessMsg(6);
+    ASSERT_EQ(sub->mode(), GraphWindowLogic::DrawLine);
+    sub->findChild<QAction*>("EscapeMode")->trigger();
+    EXPECT_EQ(sub->mode(), GraphWindowLogic::NormalMouse);
 }
 
 TEST_F(ProgramWindows, BottomMessageLine) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end under an X server without a window manager (run through xvfb-run, screen
 # 1280x900): the program opens a data set of known VOD from its command line, the user zooms
-# into the detonation twice, saves the view as a sub-graph, exports it as a JPEG picture and
-# leaves; the program is started again and shows the sub-graph.
+# into the detonation twice, clicks two data points and chooses them as Point 1 and Point 2 in
+# the points box, presses "LR VOD", saves the view as a sub-graph (whose plot file then holds
+# the label drawn), exports it as a JPEG picture and leaves; the program is started again and
+# shows the sub-graph.
 #   smoke_test.sh QN2ANALYZE QN2_MAKESET QN2 [SCREENSHOT_FOLDER]
 set -euo pipefail
 app="$1"
@@ -49,6 +51,37 @@ drag() {
         mousemove "$3" "$4" mouseup 1
     sleep 0.8
 }
+# Whether a window of that name shows up within about a second; prints its id.
+appears() {
+    local id=""
+    for _ in $(seq 1 12); do
+        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Clicks down a column of the chart until a click lands on a data point: the box's key (Alt+1,
+# Alt+2 ...) then shows no "Message" (a miss says that no point, or the same point, was
+# clicked). Keys reach the box with the pointer over it.
+pick_point() {
+    local x="$1" keys="$2" y msg
+    for y in $(seq 110 12 590); do
+        xdotool mousemove "$x" "$y" click 1
+        sleep 0.15
+        eval "$(xdotool getwindowgeometry --shell "$ptsbox")"
+        xdotool mousemove $((X + 20)) $((Y + 12))
+        xdotool key $keys
+        if msg="$(appears '^  Message$')"; then
+            key_in "$msg" Return
+            sleep 0.2
+        else
+            echo "$y"
+            return 0
+        fi
+    done
+    return 1
+}
 wait_exit() {
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
@@ -77,6 +110,19 @@ drag 272 120 290 590
 xdotool key ctrl+z
 drag 370 140 470 585
 shot zoomed
+
+# Show Data Value (the fifth of the palette's ten tools), a point of the rising front as Point 1,
+# a later one as Point 2 (Avg then tells a new point from the same one), then LR VOD.
+tools="$(wait_window '^Tools$')" || fail "no tool palette"
+eval "$(xdotool getwindowgeometry --shell "$tools")"
+click $((X + WIDTH / 2)) $((Y + HEIGHT * 9 / 20))
+ptsbox="$(wait_window '^Current Point$')" || fail "Show Data Value opened no points box"
+pick_point 330 alt+1 >/dev/null || fail "no data point found for Point 1"
+pick_point 470 "alt+2 alt+a" >/dev/null || fail "no data point found for Point 2"
+eval "$(xdotool getwindowgeometry --shell "$ptsbox")"
+xdotool mousemove $((X + 20)) $((Y + 12)) key alt+l
+sleep 0.5
+shot lrvod
 
 # Graph, Save As ...: the title proposed is replaced.
 click 67 51
@@ -119,6 +165,12 @@ wait_exit || fail "the program did not end (status $?)"
 pid=""
 grep -q "MainTitle=QuenloII VOD Data" "$data/Smoke.plot001" ||
     fail "the sub-graph's chart state was not kept"
+# The LR VOD label went with the view into the sub-graph's plot file: a column of 5200 to
+# 6100 m/s.
+vod="$(tr -d '\r' <"$data/Smoke.plot001" | sed -n 's/^Text=\(-\{0,1\}[0-9.]*\) m\/s$/\1/p' | tail -1)"
+[ -n "$vod" ] || fail "no LR VOD label was drawn"
+awk -v v="$vod" 'BEGIN{exit !(v > 4500 && v < 6800)}' || fail "the LR VOD label reads $vod m/s"
+echo "LR VOD label: $vod m/s"
 
 # Started again from its intro box: Analyze, the data set chosen in the open-set dialog, and
 # the sub-graph is back with its title.
