@@ -13,6 +13,9 @@ const char* const PointsBoxLogic::BothPointsNeeded =
     "Both Point 1 and Point 2 must be set to use this function.";
 const char* const PointsBoxLogic::ClickAPointFirst = "Click a point first.";
 
+// Mnemonics leave alone the letters of the main window's and graph windows' menus (F, G, E, A,
+// W, H, R): the box is the main window's tool window, and a key shared with them would only
+// move the focus.
 const std::vector<PointsBoxLogic::Button>& PointsBoxLogic::buttons() {
     static const std::vector<Button> list = {
         {"cmdSelectPt1", "Point &1", "Set the current point to be point 1"},
@@ -20,8 +23,8 @@ const std::vector<PointsBoxLogic::Button>& PointsBoxLogic::buttons() {
         {"cmdDeltaT", "Delta &T", "Calculate and show the time between Point 1 and 2"},
         {"cmdDeltaY", "Delta &Y",
          "Calculate and show the difference in Y values of the 2 chosen points"},
-        {"cmdAvg", "&Avg", ""},
-        {"cmdVod2pt", "2pt &VOD", "Calculate the VOD between the 2 points by connecting them."},
+        {"cmdAvg", "A&vg", ""},
+        {"cmdVod2pt", "2&pt VOD", "Calculate the VOD between the 2 points by connecting them."},
         {"cmdVodLR", "&LR VOD", "Calculate the VOD between the 2 points using Linear Regression"},
         {"cmdImpulsePt1toPt2", "&Impulse", ""},
         {"cmdZoom", "&ZmPt", ""},

@@ -49,7 +49,7 @@ std::string fromPlainText(const QString& text) {
 
 frmGraphDialog::frmGraphDialog(QWidget* mainWindow)
     : QDialog(mainWindow), txtEditText_(new QPlainTextEdit), txtAxis_(new QLineEdit),
-      txtTitle_(new QLineEdit), radThin_(new QRadioButton("T&hin")),
+      txtTitle_(new QLineEdit), radThin_(new QRadioButton("Th&in")),
       radMedium_(new QRadioButton("&Medium")), radThick_(new QRadioButton("Thic&k")),
       thickness_(new QButtonGroup(this)), chkBold_(new QCheckBox("&Bold")),
       chkItalic_(new QCheckBox("&Italic")), chkUnderline_(new QCheckBox("&Underline")) {

@@ -503,6 +503,8 @@ TEST(PointsBoxButtons, CaptionsToolTipsAndTabOrder) {
     std::string unique = mnemonics;
     std::sort(unique.begin(), unique.end());
     EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << mnemonics;
+    // The menus of the main window and the graph windows keep their keys.
+    EXPECT_EQ(mnemonics.find_first_of("fgeawhr"), std::string::npos) << mnemonics;
 }
 
 } // namespace

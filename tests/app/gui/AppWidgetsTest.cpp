@@ -405,11 +405,10 @@ TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
         const char* name;
         const char* accessible;
         const char* keys;
-    } buttons[] = {{"cmdSelectPt1", "Point 1", "Alt+1"},
-                   {"cmdVodLR", "LR VOD", "Alt+L"},
-                   {"cmdVod2pt", "2pt VOD", "Alt+V"},
-                   {"cmdZoom", "ZmPt", "Alt+Z"},
-                   {"cmdImpulsePt1toPt2", "Impulse", "Alt+I"}};
+    } buttons[] = {
+        {"cmdSelectPt1", "Point 1", "Alt+1"}, {"cmdVodLR", "LR VOD", "Alt+L"},
+        {"cmdVod2pt", "2pt VOD", "Alt+P"},    {"cmdAvg", "Avg", "Alt+V"},
+        {"cmdZoom", "ZmPt", "Alt+Z"},         {"cmdImpulsePt1toPt2", "Impulse", "Alt+I"}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(box->button(b.name)->accessibleName(), b.accessible);

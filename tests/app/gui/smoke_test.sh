@@ -61,22 +61,26 @@ appears() {
     done
     return 1
 }
-# Clicks down a column of the chart until a click lands on a data point: the box's key (Alt+1,
-# Alt+2 ...) then shows no "Message" (a miss says that no point, or the same point, was
-# clicked). Keys reach the box with the pointer over it.
+# The box is given the keyboard as a window manager would on a click.
+box_keys() {
+    xdotool windowfocus --sync "$ptsbox"
+    sleep 0.1
+    xdotool key "$@"
+}
+# Clicks in a column of the chart, from where the front is expected outwards, until a click
+# lands on a data point: the box's keys (Alt+1, Alt+2 ...) then show no "Message" (a miss says
+# that no point, or the same point again, was clicked).
 pick_point() {
-    local x="$1" keys="$2" y msg
-    for y in $(seq 110 12 590); do
+    local x="$1" expected="$2" keys="$3" d y msg
+    for d in 0 12 -12 24 -24 36 -36 48 -48 60 -60 72 -72 84 -84 96 -96 108 -108 120 -120; do
+        y=$((expected + d))
         xdotool mousemove "$x" "$y" click 1
         sleep 0.15
-        eval "$(xdotool getwindowgeometry --shell "$ptsbox")"
-        xdotool mousemove $((X + 20)) $((Y + 12))
-        xdotool key $keys
+        box_keys $keys
         if msg="$(appears '^  Message$')"; then
             key_in "$msg" Return
             sleep 0.2
         else
-            echo "$y"
             return 0
         fi
     done
@@ -117,10 +121,9 @@ tools="$(wait_window '^Tools$')" || fail "no tool palette"
 eval "$(xdotool getwindowgeometry --shell "$tools")"
 click $((X + WIDTH / 2)) $((Y + HEIGHT * 9 / 20))
 ptsbox="$(wait_window '^Current Point$')" || fail "Show Data Value opened no points box"
-pick_point 330 alt+1 >/dev/null || fail "no data point found for Point 1"
-pick_point 470 "alt+2 alt+a" >/dev/null || fail "no data point found for Point 2"
-eval "$(xdotool getwindowgeometry --shell "$ptsbox")"
-xdotool mousemove $((X + 20)) $((Y + 12)) key alt+l
+pick_point 360 490 alt+1 || fail "no data point found for Point 1"
+pick_point 560 216 "alt+2 alt+v" || fail "no data point found for Point 2"
+box_keys alt+l
 sleep 0.5
 shot lrvod
 
