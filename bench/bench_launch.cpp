@@ -6,23 +6,23 @@
 //   qt_start  QApplication: the platform plugin and its connection to the display
 //   fonts     the font database and the first text laid out
 //   window    the main window built, shown and drawn
-//   open      opening the data set (the program's start-up with its argument)
-//   paint     the first paint of the channel graph
+//   open      opening the data set (the program's start-up with its argument) up to the
+//             channel graph's first paint: its window, series and chart built
+//   paint     that first paint
+// Each part also as processor time of the launched process (cpu_load ... cpu_paint, cpu_total),
+// which a busy machine disturbs far less than the wall time.
 // Run under xvfb-run -a for an X server; without DISPLAY the offscreen platform is used.
 #include "app/AppUserInteraction.h"
 #include "app/QtGraphShell.h"
 #include "app/frmMDImain.h"
 #include "graphs/msgGraphs.h"
-#include "graphs/qt/ChartAdapter.h"
-#include "graphs/qt/frmpeGraph.h"
 #include "tools/Qn2TestData.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -50,68 +50,71 @@ double nowMs() {
 constexpr std::array<const char*, 6> kParts = {"load",   "qt_start", "fonts",
                                                "window", "open",     "paint"};
 
-// Notes the first paint of one widget.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
+// Wall and processor times (ms) at the end of each part.
+struct Mark {
+    double wall = 0, cpu = 0;
+};
+Mark mark() {
+    return {nowMs(), cpuMs()};
+}
+Mark entered, qtStarted, fontsDone, windowShown;
+
+// At the first paint of a chart, which is the channel graph's: paints it, reports the times and
+// ends the process (the closing is not part of the launch).
+class FirstChartPaint : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            painted = true;
+        if (e->type() != QEvent::Paint || !qobject_cast<QCustomPlot*>(o)) {
+            return false;
         }
-        return QObject::eventFilter(o, e);
+        const Mark paintStarts = mark();
+        o->event(e);
+        const Mark painted = mark();
+        for (const Mark& m : {entered, qtStarted, fontsDone, windowShown, paintStarts, painted}) {
+            std::printf("%.4f %.4f ", m.wall, m.cpu);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        std::_Exit(0);
     }
 };
 
-// The launched process: the program's steps, with the monotonic time after each on stdout.
+// The launched process: the program's own steps (app/main.cpp), with the monotonic time after
+// each on stdout. The message the opening shows is left open: the graph is drawn under it.
 int launch(int argc, char** argv, const std::string& set) {
-    const double entered = nowMs();
+    entered = mark();
     QApplication app(argc, argv);
     QApplication::setApplicationName("QN2Analyze");
     QApplication::setQuitOnLastWindowClosed(false);
-    const double qtStarted = nowMs();
+    qtStarted = mark();
     (void)QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Time (ms)"));
-    const double fonts = nowMs();
+    fontsDone = mark();
     frmMDImain mainWindow;
     AppUserInteraction ui(&mainWindow);
     setUserInteraction(&ui);
     QtGraphShell shell(mainWindow);
     msgGraphs::SetGraphShell(&shell);
-    mainWindow.resize(1260, 860);
+    FirstChartPaint watch;
+    app.installEventFilter(&watch);
     mainWindow.show();
     QApplication::processEvents();
-    const double window = nowMs();
-    mainWindow.Startup(set);
-    const double opened = nowMs();
-    frmpeGraph* graph = nullptr;
-    for (QMdiSubWindow* w : mainWindow.mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
-        if (!graph) {
-            graph = qobject_cast<frmpeGraph*>(w);
-        }
-    }
-    if (!graph) {
-        return 1;
-    }
-    PaintWatch watch;
-    graph->chart().widget()->installEventFilter(&watch);
-    graph->chart().widget()->update();
-    for (int i = 0; i < 1000 && !watch.painted; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    const double painted = nowMs();
-    std::printf("%.4f %.4f %.4f %.4f %.4f %.4f\n", entered, qtStarted, fonts, window, opened,
-                painted);
-    std::fflush(stdout);
-    // The closing is not part of the launch.
-    std::_Exit(watch.painted ? 0 : 1);
+    windowShown = mark();
+    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.Startup(set); });
+    QTimer::singleShot(20000, &app, [] { std::_Exit(1); });
+    return QApplication::exec();
 }
 
 std::string self;
 std::string setFile;
 
 void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
-    std::array<double, kParts.size()> sums{};
+    std::array<double, kParts.size()> sums{}, cpuSums{};
     for (auto _ : state) {
         int out[2];
         if (::pipe(out) != 0) {
@@ -141,23 +144,39 @@ void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
         if (spawned == 0) {
             ::waitpid(pid, &status, 0);
         }
-        std::array<double, kParts.size()> t{};
+        std::array<double, kParts.size()> wall{}, cpu{};
+        std::size_t read = 0;
+        const char* p = line;
+        for (std::size_t i = 0; i < kParts.size(); ++i) {
+            int used = 0;
+            if (std::sscanf(p, "%lf %lf %n", &wall[i], &cpu[i], &used) == 2) {
+                ++read;
+                p += used;
+            }
+        }
         if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &t[0], &t[1], &t[2], &t[3], &t[4],
-                        &t[5]) != 6) {
+            read != kParts.size()) {
             state.SkipWithError("the launch did not reach the drawn channel graph");
             break;
         }
-        double previous = started;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            sums[i] += t[i] - previous;
-            previous = t[i];
+        double previousWall = started, previousCpu = 0;
+        for (std::size_t i = 0; i < kParts.size(); ++i) {
+            sums[i] += wall[i] - previousWall;
+            cpuSums[i] += cpu[i] - previousCpu;
+            previousWall = wall[i];
+            previousCpu = cpu[i];
         }
-        state.SetIterationTime((t.back() - started) / 1e3);
+        state.SetIterationTime((wall.back() - started) / 1e3);
     }
+    double cpuTotal = 0;
     for (std::size_t i = 0; i < kParts.size(); ++i) {
         state.counters[kParts[i]] = benchmark::Counter(sums[i], benchmark::Counter::kAvgIterations);
+        state.counters[std::string("cpu_") + kParts[i]] =
+            benchmark::Counter(cpuSums[i], benchmark::Counter::kAvgIterations);
+        cpuTotal += cpuSums[i];
     }
+    // Processor time of the launch: the figure to read when the machine is busy.
+    state.counters["cpu_total"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LaunchToDrawnChannelGraph)
     ->UseManualTime()

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,13 +46,25 @@ int runQn2(const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
+double childCpuMs() {
+    rusage r{};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return (static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
+            static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);
+}
+
+// Wall time per run, and the processor time of qn2 itself as cpu_ms (what a busy machine
+// disturbs least).
 void runEach(benchmark::State& state, const std::vector<std::string>& args) {
+    const double cpuBefore = childCpuMs();
     for (auto _ : state) {
         if (runQn2(args) != 0) {
             state.SkipWithError("qn2 failed");
             break;
         }
     }
+    state.counters["cpu_ms"] =
+        benchmark::Counter(childCpuMs() - cpuBefore, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Qn2Help(benchmark::State& state) {
