@@ -67,11 +67,17 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
             rows.append(("app/" + name + " (RSS, one set open minus none)",
                          f"{delta:.1f} MiB", "< 8 MiB"))
             continue
-        rows.append((key, f"{t:.3f} {unit}", targets.get(key, "")))
+        figure = f"{t:.3f} {unit}"
+        # Processor time of the process measured, beside the wall time a busy machine stretches.
+        cpu = "cpu_ms" if "cpu_ms" in bs[0] else "cpu_total" if "cpu_total" in bs[0] else None
+        if cpu:
+            figure += f" (cpu {statistics.median(b[cpu] for b in bs):.1f} ms)"
+        rows.append((key, figure, targets.get(key, "")))
         if part == "launch":
             for p in ("load", "qt_start", "fonts", "window", "open", "paint"):
                 v = statistics.median(b[p] for b in bs)
-                rows.append((f"  launch part: {p}", f"{v:.1f} ms", ""))
+                c = statistics.median(b["cpu_" + p] for b in bs)
+                rows.append((f"  launch part: {p}", f"{v:.1f} ms (cpu {c:.1f} ms)", ""))
 
 vod = open(os.path.join(out, "numpy_vod.txt")).read()
 m = re.search(r"ours \(regression VOD\)\s+([\d.]+) ms", vod)
