@@ -73,8 +73,8 @@ with tempfile.TemporaryDirectory() as folder:
         qn2_runs.append(ms)
         ms, numpy_out = wall_ms(numpy_cmd, env)
         numpy_runs.append(ms)
-qn2_vod = float(re.search(r"VOD = ([0-9.]+)", qn2_out).group(1))
-numpy_vod = float(re.search(r"VOD = ([0-9.]+)", numpy_out).group(1))
+qn2_vod = float(re.search(r"([0-9.]+) m/s", qn2_out).group(1))
+numpy_vod = float(re.search(r"([0-9.]+) m/s", numpy_out).group(1))
 qn2_med, numpy_med = statistics.median(qn2_runs), statistics.median(numpy_runs)
 print(f"qn2 vod (whole process)  {qn2_med:8.3f} ms   min {min(qn2_runs):.3f}   {qn2_vod:.1f} m/s")
 print(f"numpy script (process)   {numpy_med:8.3f} ms   min {min(numpy_runs):.3f}   "
