@@ -72,7 +72,9 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         cpu = "cpu_ms" if "cpu_ms" in bs[0] else "cpu_total" if "cpu_total" in bs[0] else None
         if cpu:
             figure += f" (cpu {statistics.median(b[cpu] for b in bs):.1f} ms)"
-        rows.append((key, figure, targets.get(key, "")))
+        # Run names carry suffixes such as /real_time or /iterations:10/manual_time.
+        target = next((t for k, t in targets.items() if key == k or key.startswith(k + "/")), "")
+        rows.append((key, figure, target))
         if part == "launch":
             for p in ("load", "qt_start", "fonts", "window", "open", "paint"):
                 v = statistics.median(b[p] for b in bs)
