@@ -135,7 +135,7 @@ TEST(SampleCodec, BadFilesAreRefusedWithTheirReason) {
 }
 
 // Whatever byte of a small file is damaged, the expansion either refuses it or gives exactly
-// the original: never different data.
+// the file that was compressed: never different data.
 TEST(SampleCodec, NoDamagedByteGivesWrongData) {
     Bytes raw = randomBytes(600, 5);
     const Bytes samples =

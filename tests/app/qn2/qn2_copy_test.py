@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """qn2 copy and compressed data sets: a copy with compression opens through every command, its
-VOD equals the original's and its raw data file comes back byte for byte; the target is never
+VOD equals the source set's and its raw data file comes back byte for byte; the target is never
 overwritten.
 
     qn2_copy_test.py QN2 QN2-MAKESET
