@@ -16,13 +16,8 @@ namespace {
 
 // Reports go to the terminal as they come: the final report on standard output, warnings
 // and the progress line on standard error.
-class CopyInteraction final : public UserInteraction {
+class CopyInteraction final : public CommandInteraction {
 public:
-    CopyInteraction() { setUserInteraction(this); }
-    ~CopyInteraction() override { setUserInteraction(nullptr); }
-    CopyInteraction(const CopyInteraction&) = delete;
-    CopyInteraction& operator=(const CopyInteraction&) = delete;
-
     void showMessage(const std::string& title, const std::string& text) override {
         std::string trimmed = text;
         trimmed.erase(0, trimmed.find_first_not_of(' '));
@@ -33,16 +28,6 @@ public:
             std::cout << withLineFeeds(trimmed) << "\n";
         }
     }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string&) override {}
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
 };
 
 // The name box's keys: letters, digits, "-", "_", "&" and "+".

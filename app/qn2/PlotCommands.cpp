@@ -91,13 +91,8 @@ public:
 };
 
 // Messages of the opening go to standard error; questions are answered No.
-class PlotInteraction final : public UserInteraction {
+class PlotInteraction final : public CommandInteraction {
 public:
-    PlotInteraction() { setUserInteraction(this); }
-    ~PlotInteraction() override { setUserInteraction(nullptr); }
-    PlotInteraction(const PlotInteraction&) = delete;
-    PlotInteraction& operator=(const PlotInteraction&) = delete;
-
     void showMessage(const std::string&, const std::string& text) override {
         if (text != "All graphs drawn.") {
             std::string line = text;
@@ -109,16 +104,6 @@ public:
             printError(line);
         }
     }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string&) override {}
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
 };
 
 struct PlotOptions {
