@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 namespace DataExport {
 
+const char* const NoSpreadsheetProgram =
+    "No spreadsheet program could open the workbook. It was saved as:";
+
 namespace {
 
 constexpr const char* kSource = "Data Export";
@@ -68,6 +71,20 @@ std::string fullName(const std::string& path) {
 void showProgress(const std::string& percent) {
     userInteraction().setProgressText(percent + " % done");
     userInteraction().processEvents();
+}
+
+// Optional decimals of a clipboard time. On a rescaled axis "0.0###" would show a thousand
+// samples of a 1 MHz set in seconds as one time, so it gets as many as one sample's interval
+// needs; other sets keep the pattern.
+int clipboardTimeDecimals(const clsDataset& data) {
+    constexpr int usual = 3, most = 8; // FastNumberFormat writes 9 decimals at most
+    const double m = data.dTimeMultiplier();
+    const double step = std::fabs(data.dPointInterval() / m);
+    if (m == 1 || !(step > 0) || !std::isfinite(step)) {
+        return usual;
+    }
+    const int needed = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    return std::clamp(needed - 1, usual, most);
 }
 
 // Values of locations first..first+count-1 in reads of kValuesPerRead; body(location, value,
@@ -129,6 +146,7 @@ Outcome CopyDataToClipboardOnly(clsDataset& data, long vlGraphNr, int vccCopyTyp
         }
         text.reserve(static_cast<std::size_t>(n) * (vccCopyType == CopyPairs ? 24 : 14));
         auto timeOf = [&](long i) { return (static_cast<double>(i) * dt + t0) / m; };
+        const int timeDecimals = clipboardTimeDecimals(data);
         auto lineDone = [&](long location) {
             const long done = location - iStart + 1;
             if (done % kClipboardLinesPerChunk == 0) {
@@ -138,7 +156,7 @@ Outcome CopyDataToClipboardOnly(clsDataset& data, long vlGraphNr, int vccCopyTyp
         };
         if (vccCopyType == CopyTimes) {
             for (long i = iStart; i <= iEnd; ++i) {
-                FastNumberFormat::append(text, timeOf(i), 1, 3);
+                FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
                 text += "\r\n";
                 lineDone(i);
             }
@@ -147,7 +165,7 @@ Outcome CopyDataToClipboardOnly(clsDataset& data, long vlGraphNr, int vccCopyTyp
                          [&](long i, double value, bool removed) {
                              if (!removed) {
                                  if (vccCopyType == CopyPairs) {
-                                     FastNumberFormat::append(text, timeOf(i), 1, 3);
+                                     FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
                                      text += ',';
                                      FastNumberFormat::append(text, value, 1, 3);
                                  } else {
@@ -190,6 +208,7 @@ Outcome CopyGraphNrDataToFile(clsDataset& data, long vlGraphNr, double vdStartTi
 
         const double dt = data.dPointInterval();
         const double t0 = data.dTimeOrigin();
+        CheckExportTarget(data, name);
         ExportFile file(name);
         std::string chunk;
         chunk.reserve(static_cast<std::size_t>(kValuesPerRead) * 32);
@@ -277,6 +296,7 @@ Outcome CopyDataToExcel(clsDataset& data, long vlGraphNr, const std::string& vsU
                          }
                      });
         name = vsWorkbookName.empty() ? sWorkbookFileName(data, vlGraphNr) : vsWorkbookName;
+        CheckExportTarget(data, name);
         ExportFile file(name);
         file.releaseForWriter();
         ExportWorkbook::Write(file.temporaryName(), vsCurrentGraphInfo, "Time (" + unit + ")",
@@ -290,12 +310,27 @@ Outcome CopyDataToExcel(clsDataset& data, long vlGraphNr, const std::string& vsU
     }
     out.done = true;
     out.fileName = fullName(name);
-    userInteraction().openDocument(out.fileName);
+    if (!userInteraction().openDocument(out.fileName)) {
+        // Without this the user would see nothing at all of a workbook that was written.
+        mlUtils::ShowMessage(std::string(NoSpreadsheetProgram) + "[nl]" + out.fileName);
+    }
     return out;
 }
 
 // -------------------------------------------------------------------------------------------
 // Names and folders
+
+void CheckExportTarget(const clsDataset& data, const std::string& path) {
+    if (data.setFile().bIsOwnFile(path)) {
+        throw NumberedError(75, kSource,
+                            path + " is one of the files of the data set " + data.sSetFileName() +
+                                "; choose another file");
+    }
+    const std::string notRegular = File_Utils::sNotRegularProblem(path);
+    if (!notRegular.empty()) {
+        throw NumberedError(75, kSource, "Cannot write " + notRegular);
+    }
+}
 
 std::string sExportFileName(const std::string& setFilePath, long channel, long graphNr,
                             const std::string& extension, bool setFolderWritable,

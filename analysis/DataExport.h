@@ -15,6 +15,9 @@ namespace DataExport {
 
 enum CopyType { CopyTimes = 0, CopyValues = 1, CopyPairs = 2 };
 
+// Shown, followed by the workbook's full name on a line of its own, when no program opens it.
+extern const char* const NoSpreadsheetProgram;
+
 // Largest clipboard copy made without asking.
 constexpr long ClipboardConfirmLimit = 32767;
 // Rows of one two-column block of the workbook.
@@ -46,12 +49,18 @@ Outcome CopyGraphNrDataToFile(clsDataset& data, long vlGraphNr, double vdStartTi
 // Writes a new workbook holding the graph's time and value columns between the two times in
 // blocks of 65,000 rows (rows 7 on; headers in rows 5 and 6; columns B-C, D-E, ...), times in
 // the data set's time unit, to vsWorkbookName or, when empty, to the text export's name with
-// ".xlsx"; then asks the desktop to open it. vsUnitsHeader is the Y-axis text, vsCurrentGraphInfo
-// the graph's information text.
+// ".xlsx"; then asks the desktop to open it, and when no program can, shows
+// NoSpreadsheetProgram with the workbook's full name. vsUnitsHeader is the Y-axis text,
+// vsCurrentGraphInfo the graph's information text.
 Outcome CopyDataToExcel(clsDataset& data, long vlGraphNr, const std::string& vsUnitsHeader,
                         double vdLineTime1MilliSec, double vdLineTime2MilliSec,
                         const std::string& vsCurrentGraphInfo,
                         const std::string& vsWorkbookName = {});
+
+// Throws NumberedError 75 when path is one of the data set's own files (by file identity, so
+// links and other spellings count) or exists and is not a regular file. The exports check their
+// file with it; other writers of pictures and files chosen by name use it too.
+void CheckExportTarget(const clsDataset& data, const std::string& path);
 
 // Name of the one-graph file of a graph: beside the set file when its folder can be written,
 // else in the program's data folder; the time of day is added when that file exists.

@@ -1,13 +1,18 @@
 #include "analysis/ExportFile.h"
 
+#include "settings/File_Utils.h"
 #include "settings/NumberedError.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +40,60 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The process id in a temporary name ".NAME.<pid>.<hex>.<n>.part", or 0 when the name is not
+// one of ours.
+long partOwner(const std::string& name) {
+    static const std::string suffix = ".part";
+    if (name.size() < 2 + suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return 0;
+    }
+    std::string rest = name.substr(0, name.size() - suffix.size());
+    const auto isAll = [](const std::string& t, const char* digits) {
+        return !t.empty() && t.find_first_not_of(digits) == std::string::npos;
+    };
+    std::string fields[3]; // counter, stamp, pid, from the end
+    for (auto& field : fields) {
+        const auto dot = rest.rfind('.');
+        if (dot == std::string::npos || dot == 0) {
+            return 0;
+        }
+        field = rest.substr(dot + 1);
+        rest.erase(dot);
+    }
+    if (!isAll(fields[0], "0123456789") || !isAll(fields[1], "0123456789abcdef") ||
+        !isAll(fields[2], "0123456789") || fields[2].size() > 9) {
+        return 0;
+    }
+    return std::strtol(fields[2].c_str(), nullptr, 10);
+}
+
 } // namespace
 
+void ExportFile::RemoveStaleParts(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const long pid = partOwner(name);
+        // Only files of processes that no longer run: a live export keeps its file.
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH) {
+            continue;
+        }
+        const std::string full = (folder.empty() ? std::string() : folder) + name;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(full.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 ExportFile::ExportFile(const std::string& path) : path_(path) {
+    RemoveStaleParts(folderOf(path));
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long>(
         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
@@ -106,6 +162,11 @@ void ExportFile::commit() {
             discard();
             throw writeError(path_, err);
         }
+    }
+    // Replacing a device, FIFO or folder by a regular file would destroy it.
+    if (const std::string notRegular = File_Utils::sNotRegularProblem(path_); !notRegular.empty()) {
+        discard();
+        throw NumberedError(75, kSource, "Cannot write " + notRegular);
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         const int err = errno;

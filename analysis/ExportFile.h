@@ -7,7 +7,8 @@
 // after every byte has been written and the file closed without error, so that a full disk or
 // any other failure never leaves a half-written file under the real name. An existing file of
 // the real name is replaced in one step. The temporary file is removed when the export fails or
-// the object is destroyed without commit().
+// the object is destroyed without commit(). Temporary files left by killed exports are removed
+// by the next export into their folder.
 class ExportFile {
 public:
     // Creates the temporary file beside path. Throws NumberedError when it cannot be created.
@@ -26,8 +27,13 @@ public:
     // empty temporary file for them to overwrite.
     void releaseForWriter();
     // Closes the file and gives it its real name. Throws NumberedError on failure, after
-    // removing the temporary file.
+    // removing the temporary file; a real name that exists and is not a regular file (a
+    // device, FIFO or folder) is never replaced.
     void commit();
+
+    // Removes the temporary files (".NAME.<pid>.<hex>.<n>.part") of processes that no longer
+    // run from the folder ("" is the working folder; otherwise it ends in "/").
+    static void RemoveStaleParts(const std::string& folder);
 
 private:
     void closeHandle();

@@ -71,9 +71,9 @@ void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double
         if (iLow == iHigh) {
             return;
         }
-        const double m = ds.dTimeMultiplier();
-        const double dt = ds.dPointInterval() / m;
-        const double t0 = ds.dTimeOrigin() / m;
+        // In ms whatever unit the axis shows, so that the slope gives the VOD.
+        const double dt = ds.dPointInterval();
+        const double t0 = ds.dTimeOrigin();
         double sx = 0, sy = 0, sxy = 0, sxx = 0;
         long n = 0;
         const std::vector<double>& table = ds.graphTable(graphNr);
@@ -149,6 +149,8 @@ void CalculateIntegral2pts(clsDataset& ds, long graphNr, double t1, double t2, b
             return;
         }
         const double dt = ds.dPointInterval();
+        // The end time is given in ms, as the integral itself is.
+        const double startMs = tStart * ds.dTimeMultiplier();
         const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
         const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
         double sum = 0, previous = 0, left = 0;
@@ -176,7 +178,7 @@ void CalculateIntegral2pts(clsDataset& ds, long graphNr, double t1, double t2, b
                          seen = true;
                          if (stopAtBaseline && !(y > 0)) {
                              rdResult = sum;
-                             rdBaselineEndTime = tStart + static_cast<double>(i - iStart) * dt;
+                             rdBaselineEndTime = startMs + static_cast<double>(i - iStart) * dt;
                              positiveStartMissing = i == iStart;
                              stopped = true;
                              return false;
@@ -200,7 +202,7 @@ void CalculateIntegral2pts(clsDataset& ds, long graphNr, double t1, double t2, b
             return;
         }
         rdResult = sum;
-        rdBaselineEndTime = tStart + static_cast<double>(iEnd - iStart) * dt;
+        rdBaselineEndTime = startMs + static_cast<double>(iEnd - iStart) * dt;
         rbSuccess = true;
     } catch (...) {
         mlUtils::ShowMessage("Error - while calculating Integral");
@@ -229,6 +231,10 @@ void GetAverage(clsDataset& ds, long graphNr, double t1, double t2, double& rdAv
         }
         const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
         const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        // The points box gives these times in ms, whatever unit the axis shows.
+        const auto timeMs = [&](long i) {
+            return static_cast<double>(i) * ds.dPointInterval() + ds.dTimeOrigin();
+        };
         double sum = 0, lastTaken = 0;
         long count = 0;
         forEachValue(ds, graphNr, first, last, hasRemoved, hasMoved,
@@ -239,11 +245,11 @@ void GetAverage(clsDataset& ds, long graphNr, double t1, double t2, double& rdAv
                              lastTaken = y;
                          }
                          if (i == first) {
-                             rdX1used = ds.dTimeOfLocation(i);
+                             rdX1used = timeMs(i);
                              rdY1used = removed ? 0.0 : y;
                          }
                          if (i == last) {
-                             rdX2used = ds.dTimeOfLocation(i);
+                             rdX2used = timeMs(i);
                              rdY2used = lastTaken;
                          }
                          return true;
@@ -262,14 +268,18 @@ long RemoveSpikes(clsDataset& ds, long graphNr, double startTime, double stopTim
                   int checkOrRemove) {
     const bool moving = checkOrRemove == 2;
     long count = 0;
+    if (moving) {
+        userInteraction().setBottomMessage(std::to_string(nrPtsToMove));
+        // One step for all the points: the counter is written once, at the end, and a failure
+        // leaves the point files as they were.
+        ds.BeginPointEdits(graphNr);
+    }
     try {
-        if (moving) {
-            userInteraction().setBottomMessage(std::to_string(nrPtsToMove));
-        }
         const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
         const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
-        const long i0 = ds.lLocationOfTime(startTime);
-        long last = ds.lLocationOfTime(stopTime) + 2;
+        // Either order, as the windows take two times.
+        const long i0 = ds.lLocationOfTime(std::min(startTime, stopTime));
+        long last = ds.lLocationOfTime(std::max(startTime, stopTime)) + 2;
         if (last >= ds.lPointsPerChannel()) {
             last = ds.lPointsPerChannel() - 1;
         }
@@ -296,8 +306,16 @@ long RemoveSpikes(clsDataset& ds, long graphNr, double startTime, double stopTim
                          }
                          return true;
                      });
+        if (moving) {
+            ds.EndPointEdits(graphNr);
+        }
     } catch (...) {
-        // The points moved so far stay moved.
+        if (moving) {
+            ds.CancelPointEdits(graphNr);
+            userInteraction().setBottomMessage("");
+            throw;
+        }
+        // A count that fails answers what it counted so far.
     }
     if (moving) {
         userInteraction().setBottomMessage(std::to_string(count));

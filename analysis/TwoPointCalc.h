@@ -11,7 +11,8 @@ class clsDataset;
 namespace TwoPointCalc {
 
 // Least squares of distance over time for every usable location between the two times (sums
-// in location order). Slope in distance units per time unit, intercept in distance units.
+// in location order). Times in, in the data set's time unit; slope in distance units per ms
+// whatever unit the time axis shows, intercept in distance units at 0 ms.
 // rbSuccess is false when both times fall on one location, fewer than two locations are
 // usable, the time sum is 0 or the arithmetic fails. rlSamples (optional) gets the count used.
 void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double t2, long graphNr,
@@ -19,7 +20,8 @@ void GetSlopeInterceptAverage(clsDataset& ds, bool& rbSuccess, double t1, double
                               long* rlSamples = nullptr);
 
 // Trapezoidal integral of the values over time (ms), one trapezoid spanning removed locations;
-// with stopAtBaseline it ends at the first value of 0 or less. Reports its failures in message
+// with stopAtBaseline it ends at the first value of 0 or less. rdBaselineEndTime is in ms.
+// Reports its failures in message
 // boxes ("Error - no points found in current range. ", "Please choose a start time with a
 // positive Y value.", "Error - while calculating Integral").
 void CalculateIntegral2pts(clsDataset& ds, long graphNr, double t1, double t2, bool stopAtBaseline,
@@ -32,8 +34,10 @@ void GetAverage(clsDataset& ds, long graphNr, double t1, double t2, double& rdAv
                 double& rdY2used, bool averageOfAll);
 
 // Raises every dip below the highest distance seen so far, from the start time's location to
-// two locations past the stop time's. checkOrRemove 1 counts, 2 counts and moves the points.
-// Answers the count (the count reached so far when an error stops it).
+// two locations past the stop time's (the two times in either order). checkOrRemove 1 counts,
+// 2 counts and moves the points as one edit (clsDataset::BeginPointEdits). Answers the count;
+// a count that fails answers the count reached so far. Moving throws NumberedError when the
+// points cannot be stored, after putting the point files back: nothing is moved then.
 long RemoveSpikes(clsDataset& ds, long graphNr, double startTime, double stopTime, long nrPtsToMove,
                   int checkOrRemove);
 

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QUrl>
 
 #include <fstream>
@@ -107,6 +109,15 @@ void AppUserInteraction::processEvents() {
 bool AppUserInteraction::openDocument(const std::string& path) {
     const QString p = QString::fromStdString(path);
     if (!QFileInfo::exists(p)) {
+        return false;
+    }
+    // openUrl reports only that xdg-open started, not that any program took the file: ask the
+    // desktop's MIME database for a default program first, where it can be asked.
+    const QString type = QMimeDatabase().mimeTypeForFile(p).name();
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", type});
+    if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
+        query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty()) {
         return false;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(p));

@@ -137,20 +137,26 @@ void frmMDImain::openManual(const std::string& document) {
     mlUtils::OpenDocument(mlUtils::sProgramFolder() + document);
 }
 
-void frmMDImain::Startup(const std::string& commandLine) {
+void frmMDImain::RecordInstallation(const std::string& install) {
+    // At the top level: a group named "General" would be written as "[%General]".
+    QSettings settings("QuenloII", "QuenloII");
+    settings.setValue("Installed", QString::fromStdString(install));
+    settings.setValue("Drivers", QString::fromStdString(StartupSteps::sDriversFolder(install)));
+    settings.sync();
+}
+
+void frmMDImain::Startup(const std::string& setFile, const std::string& argumentsProblem) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().topLeft());
     }
-    const std::string path = StartupSteps::sCommandLinePath(commandLine);
+    if (!argumentsProblem.empty()) {
+        mlUtils::ShowMessage(argumentsProblem);
+    }
+    const std::string& path = setFile;
     const bool openRequested = !path.empty() && StartupSteps::bCommandLineFileOpens(path);
 
     const std::string install = installFolder();
-    QSettings settings("QuenloII", "QuenloII");
-    settings.beginGroup("General");
-    settings.setValue("Installed", QString::fromStdString(install));
-    settings.setValue("Drivers", QString::fromStdString(StartupSteps::sDriversFolder(install)));
-    settings.endGroup();
-    settings.sync();
+    RecordInstallation(install);
 
     StartupSteps::bWarnAboutPeriod(install);
 

@@ -28,10 +28,14 @@ public:
     frmMDImain();
     ~frmMDImain() override;
 
-    // Start-up in its order: the window's place, the command line (the arguments after the
-    // program's name, joined by spaces), the per-user application settings, the installation
-    // folder's check, the data set named on the command line or the intro box, the caption.
-    void Startup(const std::string& commandLine);
+    // Start-up in its order: the window's place, the set file named on the command line (empty
+    // for none; argumentsProblem, when not empty, is shown instead), the per-user application
+    // settings, the installation folder's check, the data set named on the command line or the
+    // intro box, the caption.
+    void Startup(const std::string& setFile, const std::string& argumentsProblem = {});
+    // The two per-user application settings ("Installed", "Drivers"), at the top level of the
+    // settings file, which files them under "[General]".
+    static void RecordInstallation(const std::string& installFolder);
 
     void SetupForAnalysis();
     void SetupForRetrieval();

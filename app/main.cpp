@@ -1,7 +1,9 @@
-// qn2analyze: the windowed program. Its only argument is the set file of a data set to open;
+// qn2analyze: the windowed program. Its only argument (after Qt's own options) is the set file of
+// a data set to open;
 // "--data-folder" prints the default data folder and exits (for the start script).
 #include "app/AppUserInteraction.h"
 #include "app/QtGraphShell.h"
+#include "app/core/StartupSteps.h"
 #include "app/frmMDImain.h"
 #include "graphs/msgGraphs.h"
 #include "settings/ZandorIni_Utils.h"
@@ -12,18 +14,22 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--data-folder") == 0) {
         std::cout << ZandorIni_Utils::sDataFolder() << '\n';
         return 0;
     }
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    }
-
     QApplication app(argc, argv);
+    // Only what remains once Qt has taken its own options (-style, -platform ...).
+    std::vector<std::string> arguments;
+    const QStringList remaining = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < remaining.size(); ++i) {
+        arguments.push_back(remaining[i].toStdString());
+    }
+    std::string argumentsProblem;
+    const std::string setFile = StartupSteps::sArgumentsPath(arguments, argumentsProblem);
     QApplication::setApplicationName("QN2Analyze");
     QApplication::setQuitOnLastWindowClosed(false);
     int rc = 0;
@@ -34,7 +40,7 @@ int main(int argc, char** argv) {
         QtGraphShell shell(mainWindow);
         msgGraphs::SetGraphShell(&shell);
         mainWindow.show();
-        QTimer::singleShot(0, &mainWindow, [&] { mainWindow.Startup(commandLine); });
+        QTimer::singleShot(0, &mainWindow, [&] { mainWindow.Startup(setFile, argumentsProblem); });
         rc = QApplication::exec();
         msgGraphs::CloseAllDataSets();
         msgGraphs::SetGraphShell(nullptr);

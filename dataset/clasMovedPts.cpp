@@ -1,6 +1,7 @@
 #include "dataset/clasMovedPts.h"
 
 #include "settings/FileDescriptor.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 
 #include <cerrno>
@@ -32,8 +33,18 @@ void encodeLE(std::uint64_t u, int width, unsigned char* p) {
 
 // True when all len bytes at offset could be read.
 bool readWhole(const std::string& path, long long offset, unsigned char* buf, std::size_t len) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f || offset < 0 || static_cast<unsigned long long>(offset) + len > f->size()) {
+            return false;
+        }
+        std::memcpy(buf, f->data() + offset, len);
+        return true;
+    }
+    // A FIFO or device is no point file: O_NONBLOCK keeps a FIFO's open from waiting.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
     std::size_t done = 0;
@@ -54,9 +65,22 @@ bool readWhole(const std::string& path, long long offset, unsigned char* buf, st
 // Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
 int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
                std::size_t len) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (MemoryFiles::bInside(path)) {
+        std::string& f = MemoryFiles::Open(path);
+        const auto end = static_cast<std::size_t>(offset) + len;
+        if (f.size() < end) {
+            f.resize(end, '\0');
+        }
+        std::memcpy(&f[static_cast<std::size_t>(offset)], buf, len);
+        return 0;
+    }
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (fd.get() < 0) {
         return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return EINVAL;
     }
     std::size_t done = 0;
     while (done < len) {
@@ -76,6 +100,9 @@ int writeWhole(const std::string& path, long long offset, const unsigned char* b
 // As on Windows, an existing file without write permission is read-only even for the
 // superuser.
 bool bReadOnly(const std::string& path) {
+    if (MemoryFiles::bInside(path)) {
+        return false;
+    }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
@@ -97,7 +124,8 @@ void clasMovedPts::Setup(const std::string& locationFile, const std::string& val
     filter_.clear();
     endKnown_ = false;
     struct stat st {};
-    noFile_ = ::stat(locationFile_.c_str(), &st) != 0;
+    noFile_ = MemoryFiles::bInside(locationFile_) ? MemoryFiles::Find(locationFile_) == nullptr
+                                                  : ::stat(locationFile_.c_str(), &st) != 0;
     if (noFile_) {
         endKnown_ = true;
         return;
@@ -277,4 +305,20 @@ void clasMovedPts::StoreMovedPtInFile(long location, double newValue, bool& rbAl
         endKnown_ = false;
     }
     noFile_ = false;
+}
+
+long clasMovedPts::lCount() {
+    if (noFile_) {
+        return 0;
+    }
+    long n = 0;
+    for (long p = 1;; ++p) {
+        const Page* page = pageAt(p);
+        if (!page) {
+            return n;
+        }
+        for (const std::int32_t loc : page->locations) {
+            n += loc > 0 ? 1 : 0;
+        }
+    }
 }

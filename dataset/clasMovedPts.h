@@ -42,6 +42,10 @@ public:
     // write permission); the point is then not moved.
     void StoreMovedPtInFile(long location, double newValue, bool& rbAlreadyMoved);
 
+    // The moved locations the files hold (filled slots of the pages that can be read whole):
+    // the true count of moved points, whatever a stored counter says.
+    long lCount();
+
 private:
     struct Page {
         std::array<std::int32_t, SlotsPerPage> locations{};

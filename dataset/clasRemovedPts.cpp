@@ -1,6 +1,7 @@
 #include "dataset/clasRemovedPts.h"
 
 #include "settings/FileDescriptor.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 
 #include <algorithm>
@@ -59,7 +60,16 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 
 // The whole file; false when it does not exist. Throws when it exists but cannot be read.
 bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (f) {
+            rBytes = *f;
+            rMode = 0644;
+        }
+        return f != nullptr;
+    }
+    // O_NONBLOCK: a FIFO in the file's place must not hang the open.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return false;
@@ -95,6 +105,10 @@ bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) 
 // Replaces the file by a new one holding bytes: a temporary file in the same folder, flushed,
 // then renamed over the old name, so that the old file stays whole until the new one is.
 void replaceFile(const std::string& path, const std::string& bytes, bool keepMode, mode_t mode) {
+    if (MemoryFiles::bInside(path)) {
+        MemoryFiles::Open(path) = bytes;
+        return;
+    }
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -163,7 +177,14 @@ void clasRemovedPts::loadState() {
     nrUsed_ = 0;
     finger_ = 0;
     struct stat st {};
-    if (fileName_.empty() || ::stat(fileName_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (MemoryFiles::bInside(fileName_)) {
+        const std::string* f = MemoryFiles::Find(fileName_);
+        if (!f) {
+            fileMissing_ = true;
+            return;
+        }
+        st.st_size = static_cast<off_t>(f->size());
+    } else if (fileName_.empty() || ::stat(fileName_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fileMissing_ = true;
         return;
     }
@@ -192,9 +213,17 @@ void clasRemovedPts::readBlock(long blockNr) {
     const long long offset = static_cast<long long>(blockNr - 1) * BlockBytes;
     const long long want = std::max(0LL, std::min<long long>(BlockBytes, recordBytes_ - offset));
     std::size_t got = 0;
-    if (want > 0) {
-        FileDescriptor fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() >= 0) {
+    if (want > 0 && MemoryFiles::bInside(fileName_)) {
+        const std::string* f = MemoryFiles::Find(fileName_);
+        if (f && static_cast<std::size_t>(offset) < f->size()) {
+            got = std::min(static_cast<std::size_t>(want),
+                           f->size() - static_cast<std::size_t>(offset));
+            std::memcpy(bytes, f->data() + offset, got);
+        }
+    } else if (want > 0) {
+        FileDescriptor fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat st {};
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
             got = readAt(fd.get(), offset, bytes, static_cast<std::size_t>(want));
         }
     }
@@ -341,4 +370,22 @@ void clasRemovedPts::StoreRemovedPtInSortedFile(long location) {
     updated.append(old, pos * 4, (records - pos) * 4);
     replaceFile(fileName_, updated, exists, mode);
     loadState();
+}
+
+long clasRemovedPts::lCount() const {
+    std::string bytes;
+    mode_t mode = 0;
+    try {
+        if (fileName_.empty() || !readWholeFile(fileName_, bytes, mode)) {
+            return 0;
+        }
+    } catch (const NumberedError&) {
+        return 0;
+    }
+    long n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        n += decode(p + i) > 0 ? 1 : 0;
+    }
+    return n;
 }

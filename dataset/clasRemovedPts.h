@@ -36,6 +36,10 @@ public:
     // ErrFileAccess when the file cannot be read or replaced (or has no write permission).
     void StoreRemovedPtInSortedFile(long location);
 
+    // The locations the file holds (its whole records above 0): the true count of removed
+    // points, whatever a stored counter says. 0 for a missing or unreadable file.
+    long lCount() const;
+
 private:
     void loadState();
     void loadFirstBlock();

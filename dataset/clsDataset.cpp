@@ -10,7 +10,11 @@
 #include "graphs/clsGraphBroker.h"
 #include "rawdata/CMapFile.h"
 #include "rawdata/clasRawFileSettings.h"
+#include "settings/FileLock.h"
+#include "settings/FileSnapshot.h"
 #include "settings/File_Utils.h"
+#include "settings/IniFile.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 #include "settings/UserInteraction.h"
 #include "settings/iniFunctions.h"
@@ -22,6 +26,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +55,80 @@ void bottomMessage(const std::string& text) {
     userInteraction().setBottomMessage(text);
 }
 
+// Sub-graphs are numbered up to this: higher numbers have no point files.
+constexpr long kLastSubGraph = 300;
+
+bool openingWritesNothing = false;
+std::string lastOpeningFailure;
+
+// Why a required key cannot be used, or empty when it holds a number.
+std::string numberKeyProblem(const std::string& setFile, const std::string& section,
+                             const std::string& key) {
+    std::string text;
+    bool found = false;
+    iniFunctions::GetIniStrCheckFound(setFile, section, key, text, found);
+    if (!found) {
+        return "The key \"" + key + "\" is missing from section [" + section + "] of " + setFile;
+    }
+    double v = 0;
+    iniFunctions::ParseDoubleCheckFound(text, v, found);
+    if (!found || !std::isfinite(v)) {
+        return "The key \"" + key + "\" of section [" + section + "] of " + setFile +
+               " is not a number: \"" + text + "\"";
+    }
+    return {};
+}
+
+// The set file must be a regular file with something in it: a FIFO or a link to a device
+// would block the opening or never end.
+void checkSetFile(const std::string& path) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f || f->empty()) {
+            throw NumberedError(53, kSource,
+                                "The set file " + path + (f ? " is empty" : " does not exist"));
+        }
+        return;
+    }
+    const std::string notRegular = File_Utils::sNotRegularProblem(path);
+    if (!notRegular.empty()) {
+        throw NumberedError(75, kSource, notRegular);
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        throw NumberedError(53, kSource, "The set file " + path + " does not exist");
+    }
+    if (fs::file_size(path, ec) == 0) {
+        throw NumberedError(53, kSource, "The set file " + path + " is empty");
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw NumberedError(75, kSource, "The set file " + path + " cannot be read");
+    }
+}
+
+// The highest N of the set file's "Event" + N sections (0 when there is none).
+long lastEventSection(const std::string& setFile) {
+    long last = 0;
+    for (const std::string& name : IniFile::sectionNames(setFile)) {
+        if (name.size() > 5 && name.size() <= 5 + 9 &&
+            (name.compare(0, 5, "Event") == 0 || name.compare(0, 5, "event") == 0 ||
+             name.compare(0, 5, "EVENT") == 0) &&
+            name.find_first_not_of("0123456789", 5) == std::string::npos) {
+            last = std::max(last, std::stol(name.substr(5)));
+        }
+    }
+    return last;
+}
+
 } // namespace
+
+void clsDataset::SetOpeningWritesNothing(bool writesNothing) {
+    openingWritesNothing = writesNothing;
+}
+
+const std::string& clsDataset::sLastOpeningFailure() {
+    return lastOpeningFailure;
+}
 
 struct clsDataset::GraphSlot {
     std::unique_ptr<clsGraph> graph;
@@ -62,6 +141,12 @@ struct clsDataset::GraphSlot {
     long eventNr = 0;
     int channel = 1;
     bool isEvent = false;
+};
+
+struct clsDataset::PendingEdits {
+    long graphNr = 0;
+    std::unique_ptr<FileLock> lock;
+    std::vector<FileSnapshot> files;
 };
 
 clsDataset::clsDataset(DataSetHost& host)
@@ -77,6 +162,7 @@ clsDataset::~clsDataset() = default;
 
 bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent) {
     int step = 1;
+    lastOpeningFailure.clear();
     try {
         dataSetNr_ = dataSetNr;
         silent_ = silent;
@@ -88,11 +174,34 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         tables_->Setup(*setFile_, *rawSettings_);
 
         step = 2;
-        const long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
-        channels_ = setFile_->wNrChannels();
+        // Where the first reads would fail anyway; the cause is said plainly.
+        checkSetFile(setFilePath);
+        long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
+        if (const std::string problem = numberKeyProblem(setFilePath, "settings", "NrChannels");
+            !problem.empty()) {
+            throw NumberedError(3242, "Set File Object", problem);
+        }
+        try {
+            channels_ = setFile_->wNrChannels();
+        } catch (const NumberedError&) {
+            channels_ = 0; // beyond 16 bits: said below as any other count out of range
+        }
         if (channels_ < 1 || channels_ > 5) {
             throw NumberedError(3246, "Set File Object",
-                                "Invalid channel count in settingsNrChannels");
+                                "\"NrChannels\" of section [settings] is " +
+                                    setFile_->sGetMainStr("NrChannels") + " in " + setFilePath +
+                                    "; it must lie between 1 and 5");
+        }
+        // Only sections that exist can become sub-graphs, and sub-graph numbers end at 300:
+        // an absurd count must not keep the opening busy.
+        const long sections = std::min(lastEventSection(setFilePath), kLastSubGraph);
+        if (events > sections) {
+            mlUtils::ShowMessage("\"NrEventGraphs\" is " + std::to_string(events) + " in " +
+                                 setFilePath + ", but sub-graph sections go only up to Event" +
+                                 std::to_string(sections) +
+                                 (sections == kLastSubGraph ? " (the last sub-graph number)" : "") +
+                                 ".[nl]The sub-graphs after it are left out.");
+            events = sections;
         }
         if (setFile_->bIsSettingTrue("settings", "Change Time")) {
             try {
@@ -110,6 +219,7 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         openRawData();
 
         step = 4;
+        checkUnitResistance();
         channelTables_.assign(static_cast<std::size_t>(channels_) + 1, {});
         for (int c = 1; c <= channels_; ++c) {
             long nrValues = 0;
@@ -132,7 +242,9 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         if (!silent_) {
             mlUtils::ShowMessage("All graphs drawn.");
         }
-        if (!bTestCurIniFileWriteable()) {
+        // An opening that writes nothing asks the file system instead of writing a probe; a
+        // failed edit then reports the read-only set itself.
+        if (!openingWritesNothing && !bTestCurIniFileWriteable()) {
             mlUtils::ShowMessage(
                 "The settings file is read-only.  You will not be able to save changes to "
                 "graphs.[nl]"
@@ -142,7 +254,21 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         }
         host_.focusCurGraph();
         return true;
+    } catch (const std::exception& e) {
+        // The system's text, and on a second line what was wrong and where.
+        lastOpeningFailure = e.what();
+        if (!silent) {
+            mlUtils::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
+                                 lastOpeningFailure);
+        }
+        CloseAll();
+        host_.showToolPalette(false);
+        if (!silent) {
+            host_.showIntroBox();
+        }
+        return false;
     } catch (...) {
+        lastOpeningFailure = "an unknown error";
         if (!silent) {
             mlUtils::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.");
         }
@@ -158,13 +284,41 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
 void clsDataset::openRawData() {
     try {
         rawFile_ = setFile_->sRawFileName();
-        const long long bytes = static_cast<long long>(fs::file_size(rawFile_));
+        const std::string* inMemory = MemoryFiles::Find(rawFile_);
+        std::error_code ec;
+        if (!inMemory && !MemoryFiles::bInside(rawFile_)) {
+            if (const std::string problem = File_Utils::sNotRegularProblem(rawFile_);
+                !problem.empty()) {
+                throw NumberedError(75, kSource, problem);
+            }
+        }
+        if (!inMemory && !fs::exists(rawFile_, ec)) {
+            throw NumberedError(53, kSource, "The raw data file " + rawFile_ + " does not exist");
+        }
+        const long long bytes = inMemory ? static_cast<long long>(inMemory->size())
+                                         : static_cast<long long>(fs::file_size(rawFile_));
+        if (bytes < 4) {
+            throw NumberedError(62, kSource,
+                                "The raw data file " + rawFile_ +
+                                    (bytes == 0 ? " is empty" : " holds no whole sample"));
+        }
+        if (!inMemory && ::access(rawFile_.c_str(), R_OK) != 0) {
+            throw NumberedError(75, kSource, "The raw data file " + rawFile_ + " cannot be read");
+        }
         const long long total = bytes / 2;
+        for (const char* key : {"SampleSpeedInHz", "PreTriggerPts"}) {
+            if (const std::string problem = numberKeyProblem(setFilePath_, "settings", key);
+                !problem.empty()) {
+                throw NumberedError(3242, "Set File Object", problem);
+            }
+        }
         const long speed = setFile_->lGetSetLongInt("settings", "SampleSpeedInHz");
         const long preTrigger = setFile_->lGetSetLongInt("settings", "PreTriggerPts");
         if (speed <= 0) {
             throw NumberedError(3245, "Set File Object",
-                                "Invalid number at settingsSampleSpeedInHz");
+                                "\"SampleSpeedInHz\" of section [settings] is " +
+                                    std::to_string(speed) + " in " + setFilePath_ +
+                                    "; it must be above 0");
         }
         const bool stopPressed = setFile_->bIsSettingTrue("settings", "Stop Pressed");
         const bool triggered = setFile_->bIsSettingTrue("settings", "Triggered");
@@ -185,10 +339,43 @@ void clsDataset::openRawData() {
         reader->InitMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
         pointsPerChannel_ = static_cast<long>(total / channels_);
         reader_ = std::move(reader);
+    } catch (const std::exception& e) {
+        reader_.reset();
+        pointsPerChannel_ = 0;
+        const auto* numbered = dynamic_cast<const NumberedError*>(&e);
+        const std::string cause =
+            numbered && numbered->number() == 3152
+                ? "The raw data file " + rawFile_ + " cannot be read as samples"
+                : std::string(e.what());
+        mlUtils::ShowMessage("Can't read data - not enough virtual memory.[nl]" + cause);
     } catch (...) {
         reader_.reset();
         pointsPerChannel_ = 0;
         mlUtils::ShowMessage("Can't read data - not enough virtual memory.");
+    }
+}
+
+void clsDataset::checkUnitResistance() const {
+    // Zero, a negative or a value that is no number gives VODs that mean nothing.
+    double unitRes = 0;
+    bool found = false;
+    bool embedded = false;
+    if (rawSettings_) {
+        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, unitRes);
+    }
+    std::string text = embedded ? std::to_string(unitRes) : std::string();
+    if (!embedded) {
+        iniFunctions::GetIniStrCheckFound(setFilePath_, clasSetFileEC::sChannelSection(1),
+                                          "Unit resistance", text, found);
+        if (!found) {
+            return; // the conversion reports a missing value itself
+        }
+        iniFunctions::ParseDoubleCheckFound(text, unitRes, found);
+    }
+    if (!(std::isfinite(unitRes) && unitRes > 0)) {
+        throw NumberedError(3245, "Set File Object",
+                            "\"Unit resistance\" of section [Channel1] is \"" + text + "\" in " +
+                                setFilePath_ + "; it must be a number above 0");
     }
 }
 
@@ -209,7 +396,9 @@ void clsDataset::createChannelGraph(long g) {
     s.section = clasSetFileEC::sChannelSection(1);
     s.isEvent = false;
     s.channel = 1;
-    setFile_->WriteStrInCurSet(s.section, "NrAnnotations", "0");
+    if (!openingWritesNothing) {
+        setFile_->WriteStrInCurSet(s.section, "NrAnnotations", "0");
+    }
     long nrValues = 0;
     tables_->MakeLookupTable(1, s.table, nrValues);
     s.graph->SetAsEvent(false);
@@ -243,6 +432,16 @@ void clsDataset::createSubGraph(int n, int total) {
         s.graph->SetAsEvent(true);
         s.graph->SetEventNr(n);
         s.graph->SetChannelNr(channel);
+    } catch (const std::exception& e) {
+        if (g > 0) {
+            closeSlot(g);
+        }
+        host_.setPlotFileToLoad("");
+        if (const auto* numbered = dynamic_cast<const NumberedError*>(&e);
+            numbered && numbered->number() == 75) {
+            mlUtils::ShowMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" + e.what());
+        }
+        return;
     } catch (...) {
         if (g > 0) {
             closeSlot(g);
@@ -261,6 +460,15 @@ void clsDataset::createSubGraph(int n, int total) {
 
 void clsDataset::setUpPointObjects(long g) {
     GraphSlot& s = slot(g);
+    // A FIFO or device in a point file's place would block every read of the graph.
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        const std::string problem = File_Utils::sNotRegularProblem(
+            setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+        if (!problem.empty()) {
+            throw NumberedError(75, kSource, problem);
+        }
+    }
     s.moved = std::make_unique<clasMovedPts>();
     s.moved->Setup(setFile_->sCustomFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
                    setFile_->sCustomFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
@@ -938,17 +1146,99 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
 // ---------------------------------------------------------------------------------------------
 // Removed and moved points
 
+void clsDataset::BeginPointEdits(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.movedReady || !s.removedReady) {
+        throw NumberedError(9, kSource, "Points can only be edited in sub-graphs");
+    }
+    if (pendingEdits_) {
+        throw NumberedError(5, kSource,
+                            "Point edits of graph " + std::to_string(pendingEdits_->graphNr) +
+                                " are still going on");
+    }
+    // Asked before the lock, so that a read-only set is left without even a lock file.
+    if (!IniFile::isWritable(setFilePath_)) {
+        throw NumberedError(75, kSource,
+                            "The set file " + setFilePath_ +
+                                " cannot be written (read-only); no point was changed");
+    }
+    auto p = std::make_unique<PendingEdits>();
+    p->graphNr = graphNr;
+    p->lock = std::make_unique<FileLock>(setFilePath_);
+    // Another process may have changed the point files while we waited for the lock.
+    setUpPointObjects(graphNr);
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        p->files.emplace_back(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+    }
+    pendingEdits_ = std::move(p);
+}
+
+void clsDataset::CancelPointEdits(long graphNr) {
+    if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
+        return;
+    }
+    for (const FileSnapshot& f : pendingEdits_->files) {
+        f.Restore();
+    }
+    pendingEdits_.reset();
+    setUpPointObjects(graphNr);
+}
+
+void clsDataset::EndPointEdits(long graphNr) {
+    if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
+        return;
+    }
+    const GraphSlot& s = slot(graphNr);
+    // The point files are the truth: the counters are written as they count, which also
+    // mends a counter left behind by an edit that was killed.
+    bool written = true;
+    for (const auto& [key, count] : {std::pair<const char*, long>{"Removed", s.removed->lCount()},
+                                     {"Moved", s.moved->lCount()}}) {
+        if (lGetGraphIniValDefault(graphNr, key, 0) != count) {
+            written = written && setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+        }
+    }
+    if (!written) {
+        CancelPointEdits(graphNr);
+        throw NumberedError(75, kSource,
+                            "The set file " + setFilePath_ +
+                                " could not be written; the points were left as they were");
+    }
+    pendingEdits_.reset();
+}
+
+namespace {
+
+// Runs one point edit as a step of its own unless a batch of edits is going on.
+template <typename Store> void pointEdit(clsDataset& ds, bool inBatch, long graphNr, Store store) {
+    if (inBatch) {
+        store();
+        return;
+    }
+    ds.BeginPointEdits(graphNr);
+    try {
+        store();
+        ds.EndPointEdits(graphNr);
+    } catch (...) {
+        ds.CancelPointEdits(graphNr);
+        throw;
+    }
+}
+
+} // namespace
+
 void clsDataset::StoreRemovedPt(double time, long graphNr, long) {
     GraphSlot& s = slot(graphNr);
     if (!s.removedReady) {
         throw NumberedError(9, kSource, "Points can only be removed from sub-graphs");
     }
     const long location = lLocationOfTime(time);
-    if (!s.removed->bPointRemoved(location)) {
-        // Stored first, counted after: a failed store leaves the count right.
-        s.removed->StoreRemovedPtInSortedFile(location);
-        setFile_->lRead_Increment_Return(s.section, "Removed");
-    }
+    pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
+        if (!s.removed->bPointRemoved(location)) {
+            s.removed->StoreRemovedPtInSortedFile(location);
+        }
+    });
 }
 
 void clsDataset::StoreMovedPt(long graphNr, long, double time, double newValue) {
@@ -960,17 +1250,26 @@ void clsDataset::StoreMovedPtAtLocation(long graphNr, long location, double newV
     if (!s.movedReady) {
         throw NumberedError(9, kSource, "Points can only be moved in sub-graphs");
     }
-    bool alreadyMoved = false;
-    s.moved->StoreMovedPtInFile(location, newValue, alreadyMoved);
-    if (!alreadyMoved) {
-        setFile_->lRead_Increment_Return(s.section, "Moved");
-    }
+    pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
+        bool alreadyMoved = false;
+        s.moved->StoreMovedPtInFile(location, newValue, alreadyMoved);
+    });
+}
+
+long clsDataset::lRemovedPtCount(long graphNr) const {
+    const GraphSlot& s = slot(graphNr);
+    return s.removedReady ? s.removed->lCount() : 0;
+}
+
+long clsDataset::lMovedPtCount(long graphNr) const {
+    const GraphSlot& s = slot(graphNr);
+    return s.movedReady ? s.moved->lCount() : 0;
 }
 
 bool clsDataset::bGraphHasRemovedPts(long graphNr) const {
-    return lGetGraphIniValDefault(graphNr, "Removed", 0) > 0;
+    return lRemovedPtCount(graphNr) > 0;
 }
 
 bool clsDataset::bGraphHasMovedPts(long graphNr) const {
-    return lGetGraphIniValDefault(graphNr, "Moved", 0) > 0;
+    return lMovedPtCount(graphNr) > 0;
 }

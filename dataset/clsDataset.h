@@ -30,8 +30,14 @@ public:
     clsDataset& operator=(const clsDataset&) = delete;
 
     // Opens the set file as data set number dataSetNr and creates its graphs. Reports failures
-    // to the user (silent suppresses the opening messages, not the warnings) and answers false.
+    // to the user (silent suppresses the opening messages, not the warnings), the system's text
+    // with the cause on a second line, and answers false.
     bool bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent);
+    // For tools whose commands only read (qn2): openings from then on write nothing to the set
+    // file (no "NrAnnotations", no writability probe, no read-only message); edits still write.
+    static void SetOpeningWritesNothing(bool writesNothing);
+    // Why the last opening failed (empty after one that succeeded).
+    static const std::string& sLastOpeningFailure();
     long lDataSetNr() const { return dataSetNr_; }
     void CloseAll();
     // Rebuilds the graph's conversion table from the set file (after the unit resistance changed).
@@ -120,12 +126,27 @@ public:
     void GetLocationValues(long graphNr, long first, long count, bool useRemoved, bool useMoved,
                            double* values, std::uint8_t* removed);
 
-    // Removed and moved points of a sub-graph.
+    // Removed and moved points of a sub-graph. Each store outside BeginPointEdits and
+    // EndPointEdits is an edit of its own. A store that fails puts the graph's point files back
+    // as they were and throws NumberedError (75 when a file cannot be written).
     void StoreRemovedPt(double time, long graphNr, long channel) override;
     void StoreMovedPt(long graphNr, long channel, double time, double newValue) override;
     void StoreMovedPtAtLocation(long graphNr, long location, double newValue);
+    // From the point files, which are the truth where "Removed" or "Moved" says otherwise.
     bool bGraphHasRemovedPts(long graphNr) const;
     bool bGraphHasMovedPts(long graphNr) const;
+    long lRemovedPtCount(long graphNr) const;
+    long lMovedPtCount(long graphNr) const;
+
+    // Many point edits of one sub-graph as one step (despike). Begin waits for the set file's
+    // lock (FileLock), rereads the graph's point files and remembers them; it throws
+    // NumberedError 75, before anything is written, when the set file cannot be written. The
+    // stores in between write the point files only. End writes "Removed" and "Moved" once,
+    // as the point files count them, and releases the lock; when that write fails it puts
+    // the point files back and throws. Cancel puts the point files back and releases the lock.
+    void BeginPointEdits(long graphNr);
+    void EndPointEdits(long graphNr);
+    void CancelPointEdits(long graphNr);
 
     // Facts of the open data set.
     const clasSetFileEC& setFile() const { return *setFile_; }
@@ -147,8 +168,10 @@ public:
 
 private:
     struct GraphSlot;
+    struct PendingEdits;
 
     void openRawData();
+    void checkUnitResistance() const;
     long addGraphSlot();
     void createChannelGraph(long slot);
     void createSubGraph(int eventNr, int total);
@@ -180,6 +203,7 @@ private:
     std::string rawFile_;
     std::vector<GraphSlot> slots_;                   // index 0 unused
     std::vector<std::vector<double>> channelTables_; // index 0 unused
+    std::unique_ptr<PendingEdits> pendingEdits_;
     bool timeRescaled_ = false;
     double timeMultiplier_ = 1;
     std::string timeUnit_;

@@ -2,28 +2,19 @@
 // as moved is in its slot of a location page, and a stored point is found again, by the
 // object that stored it and by a fresh one reading the files.
 #include "dataset/clasMovedPts.h"
+#include "settings/MemoryFiles.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
-std::string scratchFolder() {
-    return std::filesystem::is_directory("/dev/shm")
-               ? std::string("/dev/shm")
-               : std::filesystem::temp_directory_path().string();
-}
+const std::string kFolder = "/qn2-fuzz-memory/";
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    MemoryFiles::Open(path) = bytes;
 }
 
 bool inSomeSlot(const std::string& locations, long n) {
@@ -44,7 +35,13 @@ bool inSomeSlot(const std::string& locations, long n) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string stem = scratchFolder() + "/qn2fuzz_points_" + std::to_string(getpid());
+    // The files live in memory: the reader and writer are the same, without the disk.
+    static const bool mounted = [] {
+        MemoryFiles::Mount(kFolder);
+        return true;
+    }();
+    (void)mounted;
+    static const std::string stem = kFolder + "points";
     static const std::string ml = stem + ".ml01";
     static const std::string mv = stem + ".mv01";
     if (size < 2) {
@@ -54,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = (static_cast<std::size_t>(data[0]) << 8 | data[1]) % (size - 1);
     const std::string locations(reinterpret_cast<const char*>(data) + 2, split);
     const std::string values(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
-    std::remove(ml.c_str());
+    MemoryFiles::Clear();
     if (data[0] % 2 == 0) {
         writeFile(ml, locations);
     }
@@ -91,7 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    std::remove(ml.c_str());
-    std::remove(mv.c_str());
+    MemoryFiles::Clear();
     return 0;
 }

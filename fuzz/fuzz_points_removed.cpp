@@ -1,27 +1,18 @@
 // Arbitrary bytes as a removed-point file: lookups end and never report a location the file
 // does not hold, and a store adds exactly one record (none when the location is there).
 #include "dataset/clasRemovedPts.h"
+#include "settings/MemoryFiles.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-std::string scratchFolder() {
-    return std::filesystem::is_directory("/dev/shm")
-               ? std::string("/dev/shm")
-               : std::filesystem::temp_directory_path().string();
-}
+const std::string kFolder = "/qn2-fuzz-memory/";
 
 std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
     std::vector<std::int32_t> out(bytes.size() / 4);
@@ -36,21 +27,23 @@ std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
 }
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string* f = MemoryFiles::Find(path);
+    return f ? *f : std::string();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // In memory where possible: every store flushes the file.
-    static const std::string path =
-        scratchFolder() + "/qn2fuzz_points_" + std::to_string(getpid()) + ".r01";
+    // The file lives in memory: every store rewrites it, without the disk.
+    static const bool mounted = [] {
+        MemoryFiles::Mount(kFolder);
+        return true;
+    }();
+    (void)mounted;
+    static const std::string path = kFolder + "points.r01";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    MemoryFiles::Clear();
+    MemoryFiles::Open(path) = bytes;
     std::vector<std::int32_t> held = wholeRecords(bytes);
     std::vector<std::int32_t> sorted = held;
     std::sort(sorted.begin(), sorted.end());
@@ -92,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (after != held) {
         std::abort();
     }
-    std::remove(path.c_str());
+    MemoryFiles::Clear();
     return 0;
 }

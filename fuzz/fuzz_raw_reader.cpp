@@ -5,6 +5,7 @@
 #include "rawdata/CMapFile.h"
 #include "rawdata/RawDataOrder.h"
 #include "rawdata/clasRawFileSettings.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 #include "settings/clasSetFileEC.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,13 @@ template <typename F> void expectError9(F f) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string stem = "/tmp/qn2fuzz_raw_" + std::to_string(getpid());
+    // The files live in memory: the readers run without the disk.
+    static const bool mounted = [] {
+        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        return true;
+    }();
+    (void)mounted;
+    static const std::string stem = "/qn2-fuzz-memory/raw";
     static const std::string rawPath = stem + ".raw";
     static const std::string setPath = stem + ".qn2";
     if (size < kHeader) {
@@ -52,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return static_cast<int>(static_cast<std::int8_t>(data[i]));
     };
     {
-        std::ofstream set(setPath, std::ios::binary | std::ios::trunc);
+        std::ostringstream set;
         set << "[settings]\r\nNrChannels=" << channels << "\r\n";
         const std::uint8_t present = data[5];
         if (present & 1) {
@@ -67,13 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (present & 8) {
             set << "ASTOP Channel=" << signedByte(4) << "\r\n";
         }
+        MemoryFiles::Open(setPath) = set.str();
     }
     const std::uint8_t* raw = data + kHeader;
     const std::size_t rawSize = size - kHeader;
-    {
-        std::ofstream out(rawPath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(raw), static_cast<std::streamsize>(rawSize));
-    }
+    MemoryFiles::Open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
 
     clasRawFileSettings rfs;
     check(rfs.RFE_InitDataFileName(rawPath));

@@ -1,23 +1,23 @@
 // Arbitrary bytes as a settings file: every read must answer, every write must keep the file
 // readable and hold the value written.
 #include "settings/IniFile.h"
+#include "settings/MemoryFiles.h"
 #include "settings/clasSetFileEC.h"
 #include "settings/iniFunctions.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/qn2fuzz_settings_" + std::to_string(getpid()) + ".ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // The file lives in memory: reads and writes parse and build it without the disk.
+    static const bool mounted = [] {
+        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        return true;
+    }();
+    (void)mounted;
+    static const std::string path = "/qn2-fuzz-memory/settings.ini";
+    MemoryFiles::Open(path).assign(reinterpret_cast<const char*>(data), size);
     // Names taken from the input itself, so that the fuzzer finds keys that exist.
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string section = text.substr(0, size % 7);
@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    std::remove(path.c_str());
+    MemoryFiles::Clear();
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "graphs/ChartState.h"
 
 #include "settings/GeneralUtils.h"
+#include "settings/File_Utils.h"
 #include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +154,11 @@ bool save(const std::string& path, const ChartState& s) {
 }
 
 bool load(const std::string& path, ChartState& s) {
+    // A FIFO or device in the plot file's place would block or never end: said and skipped.
+    if (const std::string problem = File_Utils::sNotRegularProblem(path); !problem.empty()) {
+        mlUtils::ShowMessage(problem + "[nl]The graph's titles and annotations are not loaded.");
+        return false;
+    }
     if (!mlUtils::bFileExists(path)) {
         return false;
     }
@@ -176,8 +184,13 @@ bool load(const std::string& path, ChartState& s) {
     r.ymin = chart.number("ymin", 0);
     r.ymax = chart.number("ymax", 0);
     r.showAnnotations = chart.flag("showannotations");
-    const long n = chart.integer("nrannotations", 0);
-    for (long i = 1; i <= n && i <= 100000; ++i) {
+    // Only annotations whose sections exist: an absurd count must not keep the opening busy.
+    long sections = 0;
+    for (const auto& entry : all) {
+        sections += entry.first.size() > 10 && entry.first.compare(0, 10, "annotation") == 0 ? 1 : 0;
+    }
+    const long n = std::min(chart.integer("nrannotations", 0), sections);
+    for (long i = 1; i <= n; ++i) {
         const PlotValues sec(all, "annotation" + std::to_string(i));
         ChartAnnotation a;
         a.type = static_cast<int>(sec.integer("type", 0));

@@ -542,7 +542,9 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
         switch (mode) {
         case Vod2Points:
             addLine(t1, y1, t2, y2,
-                    TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits()), Black);
+                    TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits(),
+                                                graph_->dataset()->dTimeMultiplier()),
+                    Black);
             break;
         case VodRegression: {
             bool ok = false;
@@ -550,7 +552,9 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
             TwoPointCalc::GetSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
                                                    average, slope, intercept);
             if (ok) {
-                addLine(t1, slope * t1 + intercept, t2, slope * t2 + intercept,
+                // The slope is per ms; the line is drawn in the axis's own unit.
+                const double m = graph_->dataset()->dTimeMultiplier();
+                addLine(t1, slope * t1 * m + intercept, t2, slope * t2 * m + intercept,
                         TwoPointTexts::sRegressionVod(slope, graph_->sVODunits()), Black);
             }
             break;
@@ -734,7 +738,13 @@ void GraphWindowLogic::RemoveNegativeDistanceChanges() {
                                         std::to_string(n) + " points. Continue?")) {
         return;
     }
-    TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, n, 2);
+    try {
+        TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, n, 2);
+    } catch (const NumberedError& e) {
+        // Nothing was moved: say why rather than show the points as moved.
+        showMessage(e.description());
+        return;
+    }
     graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
 }
 

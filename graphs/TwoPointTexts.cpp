@@ -9,17 +9,19 @@ namespace TwoPointTexts {
 const char* const AverageFailed = "Error : average not calculated";
 const char* const SubGraphsOnly = "This function is only available for sub-graphs.";
 
-bool TwoPointVod(double t1, double d1, double t2, double d2, double& rdVod) {
+bool TwoPointVod(double t1, double d1, double t2, double d2, double& rdVod, double timeMultiplier) {
     if (t1 == t2) {
         return false;
     }
-    rdVod = std::fabs((d2 - d1) / (t2 - t1)) * 1000;
+    const double m = timeMultiplier == 0 ? 1.0 : timeMultiplier;
+    rdVod = std::fabs((d2 - d1) / (t2 * m - t1 * m)) * 1000;
     return true;
 }
 
-std::string sTwoPointVod(double t1, double d1, double t2, double d2, const std::string& vodUnits) {
+std::string sTwoPointVod(double t1, double d1, double t2, double d2, const std::string& vodUnits,
+                         double timeMultiplier) {
     double vod = 0;
-    if (!TwoPointVod(t1, d1, t2, d2, vod)) {
+    if (!TwoPointVod(t1, d1, t2, d2, vod, timeMultiplier)) {
         return "VOD = ?";
     }
     return "VOD = " + formatNumber(vod, "#0.0") + " " + vodUnits;

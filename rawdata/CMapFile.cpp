@@ -2,6 +2,7 @@
 
 #include "rawdata/clasRawFileSettings.h"
 #include "settings/FileDescriptor.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 
 #include <cerrno>
@@ -72,6 +73,20 @@ bool CMapFile::InitMapFileAndRead(const clasSetFileEC& parentSetFile,
 }
 
 bool CMapFile::readOrMap(const std::string& path) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        const std::size_t words = f ? f->size() / 2 : 0;
+        if (words < 2 || words > static_cast<std::size_t>(MaxInMemoryWords)) {
+            return false;
+        }
+        memory_.reset(new std::uint16_t[words]);
+        std::memcpy(memory_.get(), f->data(), words * 2);
+        memory_[0] = memory_[1];
+        words_ = memory_.get();
+        inMemory_ = true;
+        wordCount_ = static_cast<long>(words);
+        return true;
+    }
     // O_NONBLOCK so that a FIFO given as the raw file cannot hang the open.
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {

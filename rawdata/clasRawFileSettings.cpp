@@ -1,6 +1,10 @@
 #include "rawdata/clasRawFileSettings.h"
 
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <fstream>
 
@@ -8,6 +12,15 @@ bool clasRawFileSettings::RFE_InitDataFileName(const std::string& rawFilePath) {
     fileName_ = rawFilePath;
     blockRead_ = false;
     block_.fill(0);
+    if (MemoryFiles::bInside(rawFilePath)) {
+        const std::string* f = MemoryFiles::Find(rawFilePath);
+        if (!f) {
+            return false;
+        }
+        std::memcpy(block_.data(), f->data(), std::min<std::size_t>(f->size(), BlockBytes));
+        blockRead_ = true;
+        return true;
+    }
     std::ifstream in(rawFilePath, std::ios::binary);
     if (!in) {
         return false;

@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer harness of a fuzz build for a few seconds, seeded from fuzz/corpus/.
-#   scripts/fuzz.sh [build-dir [seconds]]
+# Runs each libFuzzer harness of a fuzz build, seeded from fuzz/corpus/, and prints its
+# executions per second. A short run (the default, 20 s each) works in a temporary corpus; a
+# long run keeps what it finds in build-dir/fuzz-corpus/<name>/ and goes on from there.
+#   scripts/fuzz.sh [--long] [build-dir [seconds]]
+#     --long   one hour per harness unless seconds is given; the grown corpus is kept
 set -euo pipefail
 cd "$(dirname "$0")/.."
+long=0
+if [ "${1:-}" = "--long" ]; then
+    long=1
+    shift
+fi
 build="${1:-build-fuzz}"
-seconds="${2:-20}"
+seconds="${2:-$([ "$long" -eq 1 ] && echo 3600 || echo 20)}"
 passed=0
 failed=0
 for harness in "$build"/fuzz/fuzz_*; do
     [ -x "$harness" ] || continue
     name="$(basename "$harness")"
-    work="$(mktemp -d)"
     seeds="fuzz/corpus/${name#fuzz_}"
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+    if [ "$long" -eq 1 ]; then
+        work="$build/fuzz-corpus/$name"
+        mkdir -p "$work"
+    else
+        work="$(mktemp -d)"
+    fi
+    [ -d "$seeds" ] && cp -rn "$seeds"/. "$work"/
+    log="$(mktemp)"
     if "$harness" "$work" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-        >"$work.log" 2>&1; then
-        echo "fuzz $name: ok"
+        -timeout=10 -print_final_stats=1 >"$log" 2>&1; then
+        rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
+        runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+        echo "fuzz $name: ok, ${runs:-?} executions, ${rate:-?} per second"
         passed=$((passed + 1))
     else
         echo "fuzz $name: FAILED"
-        tail -n 40 "$work.log"
+        tail -n 40 "$log"
         failed=$((failed + 1))
     fi
-    rm -rf "$work" "$work.log"
+    rm -f "$log"
+    [ "$long" -eq 1 ] || rm -rf "$work"
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,5 +1,7 @@
 #include "settings/File_Utils.h"
 
+#include <sys/stat.h>
+
 namespace File_Utils {
 
 void SplitFolderAndName(const std::string& path, std::string& rsFolder, std::string& rsName) {
@@ -36,6 +38,32 @@ std::string sChangeExtension(const std::string& path, const std::string& ext) {
     const std::string stem =
         (dot == std::string::npos || dot < nameStart) ? path : path.substr(0, dot);
     return stem + "." + ext.substr(0, 3);
+}
+
+bool bSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool bExistsNotRegular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string sNotRegularProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        return {};
+    }
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe (FIFO)"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    return path + " is " + kind + ", not a regular file";
 }
 
 } // namespace File_Utils

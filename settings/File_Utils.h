@@ -20,4 +20,13 @@ std::string sNameAfterLastBackslash(const std::string& path);
 // ending in ".".
 std::string sChangeExtension(const std::string& path, const std::string& ext);
 
+// True when both paths exist and name one file (same device and inode), links followed.
+bool bSameFile(const std::string& a, const std::string& b);
+// True when the path exists and is not a regular file once links are followed: a folder, FIFO,
+// device or socket. Reading or replacing one of those blocks, never ends or destroys it.
+bool bExistsNotRegular(const std::string& path);
+// The reason a file to be read must be refused ("... is not a regular file"), or empty when it
+// is a regular file or does not exist (the reader then reports the missing file itself).
+std::string sNotRegularProblem(const std::string& path);
+
 } // namespace File_Utils

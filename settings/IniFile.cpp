@@ -1,14 +1,13 @@
 #include "settings/IniFile.h"
 
 #include "settings/Cp1252.h"
+#include "settings/MemoryFiles.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,15 +61,42 @@ bool equalsNoCase(const std::string& s, std::size_t b, std::size_t e, const std:
     return true;
 }
 
+// Only regular files are read: a FIFO would block the open or the read forever and a device
+// such as /dev/zero never ends. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (f) {
+            out = *f;
+        }
+        return f != nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 Parsed parse(std::string bytes) {
@@ -234,6 +260,40 @@ bool storable(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// For a writable file in a folder that is not: no temporary file can be made beside it, so
+// the file is rewritten where it stands. Not atomic, but the only way such a file can change.
+bool writeInPlace(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The room for a longer file first: a full disk then leaves the file as it was.
+    if (ok && static_cast<off_t>(bytes.size()) > st.st_size) {
+        ok = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == 0;
+    }
+    ok = ok && writeAll(fd, bytes);
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
 bool writeAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -242,20 +302,13 @@ bool writeAtomically(const std::string& path, const std::string& bytes, mode_t m
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && ::access(path.c_str(), W_OK) == 0) {
+            return writeInPlace(path, bytes);
+        }
         return false;
     }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = w > 0;
-        if (ok) {
-            done += static_cast<std::size_t>(w);
-        }
-    }
+    bool ok = writeAll(fd, bytes);
     // No fsync: a write per key must stay cheap, and the rename already guarantees that a
     // crash leaves the old file or the new one, never a mixture.
     ok = ok && fchmod(fd, mode) == 0;
@@ -375,7 +428,27 @@ long intOf(const std::string& value, long defaultValue) {
     return static_cast<long>(static_cast<std::int32_t>(n));
 }
 
+std::vector<std::string> sectionNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        return names;
+    }
+    const Parsed p = parse(std::move(bytes));
+    for (const Line& l : p.lines) {
+        std::size_t b = 0, e = 0;
+        if (sectionName(p.bytes, l, b, e)) {
+            const std::string name = p.bytes.substr(b, e - b);
+            names.push_back(p.utf8 ? name : Cp1252::toUtf8(name));
+        }
+    }
+    return names;
+}
+
 bool isWritable(const std::string& path) {
+    if (MemoryFiles::bInside(path)) {
+        return MemoryFiles::Find(path) != nullptr;
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return false;
@@ -391,28 +464,35 @@ bool writeValue(const std::string& path, const std::string& section, const std::
         key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';') {
         return false;
     }
-    // Write through a symbolic link to the file it names rather than replacing the link.
     std::error_code ec;
     std::string target = path;
-    if (fs::is_symlink(path, ec)) {
-        target = fs::weakly_canonical(path, ec).string();
-        if (ec) {
-            return false;
-        }
-    }
     std::string bytes;
-    mode_t mode = newFileMode();
-    if (fs::exists(target, ec)) {
-        if (!isWritable(target) || !readFile(target, bytes)) {
-            return false;
+    mode_t mode = 0;
+    bool existed = false;
+    const bool inMemory = MemoryFiles::bInside(path);
+    if (inMemory) {
+        existed = readFile(path, bytes);
+    } else {
+        // Write through a symbolic link to the file it names rather than replacing the link.
+        if (fs::is_symlink(path, ec)) {
+            target = fs::weakly_canonical(path, ec).string();
+            if (ec) {
+                return false;
+            }
         }
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
+        mode = newFileMode();
+        if (fs::exists(target, ec)) {
+            if (!isWritable(target) || !readFile(target, bytes)) {
+                return false;
+            }
+            struct stat st {};
+            if (::stat(target.c_str(), &st) == 0) {
+                mode = st.st_mode & 07777;
+            }
         }
+        existed = fs::exists(target, ec);
     }
     const std::string before = bytes;
-    const bool existed = fs::exists(target, ec);
     Parsed p = parse(std::move(bytes));
     const std::string sec = toDisk(p, section);
     const std::string k = toDisk(p, key);
@@ -441,6 +521,10 @@ bool writeValue(const std::string& path, const std::string& section, const std::
     }
     if (existed && s == before) {
         return true; // the file already holds this value
+    }
+    if (inMemory) {
+        MemoryFiles::Open(path) = s;
+        return true;
     }
     return writeAtomically(target, s, mode);
 }

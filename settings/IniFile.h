@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Our own reader and writer of sectioned key-value files, behaving as the Windows profile
 // functions do for the files this system writes and for files edited by hand on Windows:
@@ -40,11 +41,16 @@ long readInt(const std::string& path, const std::string& section, const std::str
 // Sets the key's value: replaces its line, or adds the key after the last key of its section,
 // or adds the section at the end of the file, or creates the file. The file is replaced
 // atomically (temporary file in the same folder, then rename), so a crash or a full disk never
-// leaves it half-written. Answers false, leaving the file untouched, when the file is read-only,
-// the folder cannot be written, or a name or value cannot be stored (line breaks, NUL, "=" in a
-// key, "]" in a section name).
+// leaves it half-written; when no temporary file can be made beside an existing file that can
+// itself be written (a folder that cannot be written, a name too long for the temporary
+// name), the file is rewritten in place instead. Answers false, leaving the file untouched,
+// when the file is read-only or cannot be created, or a name or value cannot be stored (line
+// breaks, NUL, "=" in a key, "]" in a section name).
 bool writeValue(const std::string& path, const std::string& section, const std::string& key,
                 const std::string& value);
+
+// The names of the file's sections in file order, as written (empty when the file is absent).
+std::vector<std::string> sectionNames(const std::string& path);
 
 // True when the file exists and may be changed: a file without any write permission bit
 // counts as read-only even for the superuser, as a read-only file does on Windows.

@@ -1,6 +1,8 @@
 #include "settings/clasSetFileEC.h"
 
+#include "settings/FileLock.h"
 #include "settings/File_Utils.h"
+#include "settings/IniFile.h"
 #include "settings/NumberedError.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
@@ -8,11 +10,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kSource = "Set File Object";
 const char* const kMain = "settings";
+
+// Point files are named for graphs up to this number.
+constexpr int kLastPointFileGraph = 300;
 
 std::string twoDigits(int n) {
     char buf[16];
@@ -96,6 +104,54 @@ std::string clasSetFileEC::sPlotFileName(int eventNr) const {
     return File_Utils::sChangeExtension(path_, "") + "plot" + buf;
 }
 
+std::string clasSetFileEC::sLockFileName() const {
+    return FileLock::sLockFileName(path_);
+}
+
+bool clasSetFileEC::bIsOwnFile(const std::string& path) const {
+    struct stat target {};
+    if (path_.empty() || ::stat(path.c_str(), &target) != 0) {
+        return false;
+    }
+    std::set<std::string> names = {path_, sRawFileName(), sCompressedFileName(), sLockFileName(),
+                                   sCustomFileName(CustomFileKind::FolderSettings, 1)};
+    for (int n = 0; n <= kLastPointFileGraph; ++n) {
+        for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                                CustomFileKind::MovedPointsSecond}) {
+            names.insert(sCustomFileName(kind, n));
+        }
+        names.insert(sPlotFileName(n));
+    }
+    const auto same = [&](const std::string& name) {
+        struct stat st {};
+        return !name.empty() && ::stat(name.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+               st.st_ino == target.st_ino;
+    };
+    if (same(path_)) {
+        return true;
+    }
+    // Only the names that exist in the folder are looked at, not every name the rule allows.
+    std::string folder, name;
+    File_Utils::SplitFolderAndName(path_, folder, name);
+    try {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folder.empty() ? std::string(".") : folder)) {
+            const std::string full = folder + entry.path().filename().string();
+            if (names.count(full) > 0 && same(full)) {
+                return true;
+            }
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        // A folder that cannot be listed: each name is tried instead.
+        for (const auto& n : names) {
+            if (same(n)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string clasSetFileEC::sCurSetStr(const std::string& section, const std::string& key) const {
     std::string text;
     bool found = false;
@@ -158,6 +214,8 @@ bool clasSetFileEC::bIsSettingTrue(const std::string& section, const std::string
 
 long clasSetFileEC::lRead_Increment_Return(const std::string& section,
                                            const std::string& key) const {
+    // Read and write back as one step: another process may count at the same time.
+    const FileLock lock(path_);
     long next = 1;
     try {
         const long v = lGetSetLongInt(section, key);
@@ -171,6 +229,8 @@ long clasSetFileEC::lRead_Increment_Return(const std::string& section,
 
 int clasSetFileEC::wRead_Increment_Return(const std::string& section,
                                           const std::string& key) const {
+    // Read and write back as one step: another process may count at the same time.
+    const FileLock lock(path_);
     int next = 1;
     try {
         const int v = wGetIntInCurSet(section, key);
@@ -182,9 +242,10 @@ int clasSetFileEC::wRead_Increment_Return(const std::string& section,
     return next;
 }
 
-void clasSetFileEC::WriteStrInCurSet(const std::string& section, const std::string& key,
+bool clasSetFileEC::WriteStrInCurSet(const std::string& section, const std::string& key,
                                      const std::string& text) const {
-    iniFunctions::WriteIniStr(path_, section, key, text);
+    const FileLock lock(path_);
+    return IniFile::writeValue(path_, section, key, text);
 }
 
 std::string clasSetFileEC::sGetMainStr(const std::string& key) const {

@@ -28,6 +28,12 @@ public:
     std::string sCompressedFileName() const;
     // Plot file of event graph N (three digits); N = 0 is the temporary plot file.
     std::string sPlotFileName(int eventNr) const;
+    // The hidden file beside the set file that writers lock while they change the data set.
+    std::string sLockFileName() const;
+    // True when path is, by file identity (device and inode, links followed), one of the data
+    // set's own files: set file, raw and compressed data, point files, plot files, folder
+    // settings or lock file. False when path does not exist.
+    bool bIsOwnFile(const std::string& path) const;
 
     // Typed accessors over any section.
     std::string sCurSetStr(const std::string& section, const std::string& key) const;
@@ -44,7 +50,8 @@ public:
     // Add one and store; an absent or unusable value, or the type's maximum, restarts at 1.
     long lRead_Increment_Return(const std::string& section, const std::string& key) const;
     int wRead_Increment_Return(const std::string& section, const std::string& key) const;
-    void WriteStrInCurSet(const std::string& section, const std::string& key,
+    // Under the set file's lock (FileLock); answers whether the value was written.
+    bool WriteStrInCurSet(const std::string& section, const std::string& key,
                           const std::string& text) const;
 
     // Main section "settings".

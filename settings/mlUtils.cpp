@@ -1,5 +1,7 @@
 #include "settings/mlUtils.h"
 
+#include "settings/MemoryFiles.h"
+
 #include "settings/File_Utils.h"
 #include "settings/GeneralUtils.h"
 #include "settings/UserInteraction.h"
@@ -18,7 +20,11 @@ std::string sLineBreaksToNl(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
             out += "[nl]";
-            ++i; // the line feed after it
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i; // CR LF is one break
+            }
+        } else if (text[i] == '\n') {
+            out += "[nl]"; // typed here, a break is a lone line feed
         } else {
             out += text[i];
         }
@@ -32,6 +38,9 @@ void ShowMessage(const std::string& text) {
 
 bool bFileExists(const std::string& path) {
     std::error_code ec;
+    if (MemoryFiles::bInside(path)) {
+        return MemoryFiles::Find(path) != nullptr;
+    }
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 

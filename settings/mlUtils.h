@@ -4,7 +4,8 @@
 
 namespace mlUtils {
 
-// Each CR and the one character after it replaced by "[nl]".
+// Each line break replaced by "[nl]": CR LF, a lone CR and a lone LF (Windows and this
+// platform's breaks), so that no break reaches a one-line value.
 std::string sLineBreaksToNl(const std::string& text);
 // Modal message box titled "  Message"; "[nl]" becomes a line break.
 void ShowMessage(const std::string& text);

@@ -61,7 +61,17 @@ std::vector<std::string> SetFilesIn(const std::string& folder) {
             names.push_back(name);
         }
     }
-    std::sort(names.begin(), names.end());
+    // As a Windows file list sorts: letter case ignored, ties in a fixed order.
+    const auto folded = [](const std::string& t) {
+        std::string f = t;
+        std::transform(f.begin(), f.end(), f.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return f;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        const std::string fa = folded(a), fb = folded(b);
+        return fa != fb ? fa < fb : a < b;
+    });
     return names;
 }
 

@@ -27,7 +27,8 @@ std::string sStartFolder();
 // Stores folder as the start folder.
 void SetStartDirectory(const std::string& folder);
 
-// Names of the set files ("*.qn2", letter case ignored) in folder, sorted; empty when the
+// Names of the set files ("*.qn2", letter case ignored) in folder, sorted without regard to
+// letter case; empty when the
 // folder cannot be read.
 std::vector<std::string> SetFilesIn(const std::string& folder);
 Selection Select(const std::string& folder, const std::string& name);

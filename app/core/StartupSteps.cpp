@@ -22,6 +22,17 @@ std::string sCommandLinePath(const std::string& commandLine) {
     return path.size() > 5 ? path : std::string();
 }
 
+std::string sArgumentsPath(const std::vector<std::string>& arguments, std::string& rsProblem) {
+    rsProblem.clear();
+    if (arguments.size() > 1) {
+        rsProblem = "Only one set file can be opened from the command line; " +
+                    std::to_string(arguments.size()) +
+                    " arguments were given.[nl]Put a path that holds blanks in quotes.";
+        return {};
+    }
+    return arguments.empty() ? std::string() : arguments.front();
+}
+
 bool bCommandLineFileOpens(const std::string& path) {
     try {
         // A missing file is reported like any other file that cannot be opened.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The start-up of the windowed program, without its windows: the command line, the drivers
 // folder, the installation-path check and the opening of a set file named on the command line.
@@ -12,6 +13,12 @@ extern const char* const PeriodWarning;
 // The set file named on the command line: every double quote removed; empty when 5 characters
 // or fewer remain.
 std::string sCommandLinePath(const std::string& commandLine);
+
+// The set file named by the program's arguments that remain once the toolkit has taken its own
+// options (the program's name excluded): one argument is the path exactly as given, quotes and
+// blanks included; none gives no path. More than one gives no path, and rsProblem the message
+// to show.
+std::string sArgumentsPath(const std::vector<std::string>& arguments, std::string& rsProblem);
 
 // Whether the set file at path may be opened at start: it exists, its "DataCollector" names a
 // kind this program converts and its download had no errors. Shows "The file ... had errors

@@ -81,6 +81,7 @@ void open(OpenSet& set, const std::string& path, CliInteraction& ui) {
     }
     set.ds = msgGraphs::DataSet(msgGraphs::lDataSetCount());
     ui.flush();
+    warnIfNotFullyDownloaded(path);
     if (!set.ds->bRawDataOpen()) {
         throw CommandError{ExitCode::Failed, "the raw data of " + path + " cannot be read"};
     }
@@ -213,8 +214,9 @@ int info(const std::string& path, bool asJson) {
                                           : g->sGetGraphString(GraphString::MainTitle)},
              {"start_ms", r.from},
              {"end_ms", r.to},
-             {"removed", ds.lGetGraphIniValDefault(n, "Removed", 0)},
-             {"moved", ds.lGetGraphIniValDefault(n, "Moved", 0)}});
+             // The point files' own counts: they are the truth where a counter lags.
+             {"removed", ds.lRemovedPtCount(n)},
+             {"moved", ds.lMovedPtCount(n)}});
     }
     j["graphs"] = graphs;
     if (asJson) {
@@ -328,9 +330,10 @@ int vod(const RangeOptions& o, const std::string& method) {
             throw CommandError{ExitCode::Failed, "a chosen point is a removed point"};
         }
         const double t1 = ds.dTimeOfLocation(l1), t2 = ds.dTimeOfLocation(l2);
-        label = TwoPointTexts::sTwoPointVod(t1, d1, t2, d2, units);
+        const double m = ds.dTimeMultiplier();
+        label = TwoPointTexts::sTwoPointVod(t1, d1, t2, d2, units, m);
         double v = 0;
-        j["vod"] = TwoPointTexts::TwoPointVod(t1, d1, t2, d2, v) ? json(v) : json(nullptr);
+        j["vod"] = TwoPointTexts::TwoPointVod(t1, d1, t2, d2, v, m) ? json(v) : json(nullptr);
         const auto bound = GraphVodAnalysis::twoPointBound(ds, o.graph, r.from, r.to);
         if (bound.ok) {
             j["quantisation_bound"] = bound.bound;

@@ -1,6 +1,7 @@
 #include "app/qn2/CommandSupport.h"
 
 #include "settings/NumberedError.h"
+#include "settings/iniFunctions.h"
 
 #include <exception>
 #include <iostream>
@@ -46,4 +47,15 @@ int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc) {
         return ExitCode::BadUsage;
     }
     return rc;
+}
+
+void warnIfNotFullyDownloaded(const std::string& setFile) {
+    std::string errors;
+    bool found = false;
+    iniFunctions::GetIniStrCheckFound(setFile, "settings", "Errors", errors, found);
+    if (found && (errors == "T" || errors == "t")) {
+        printError("warning: the test in " + setFile +
+                   " was not fully downloaded (\"Errors\" = T); part of its recording is "
+                   "missing and reads as zeros");
+    }
 }

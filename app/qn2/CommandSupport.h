@@ -55,6 +55,10 @@ void printError(const std::string& text);
 // rc; answers the exit code (usage errors and --help included).
 int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc);
 
+// Prints a warning on standard error when the set file says its download had errors: such a
+// test holds real data only up to where the download broke off.
+void warnIfNotFullyDownloaded(const std::string& setFile);
+
 // Every command file adds its subcommands through one of these; each subcommand stores its
 // exit code in rc when it runs.
 void addRecorderCommands(CLI::App& app, int& rc);

@@ -2,10 +2,14 @@
 #include "app/qn2/CommandSupport.h"
 #include "app/qn2/DrawingCommands.h"
 
+#include "dataset/clsDataset.h"
+
 #include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
     CLI::App app{"qn2: the commands that draw", "qn2"};
+    // Drawing only reads: the set file is left as it is.
+    clsDataset::SetOpeningWritesNothing(true);
     int rc = ExitCode::Ok;
     // One call per command file; each command also needs its line in kDrawingCommands.
     addPlotCommands(app, rc);

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -99,10 +100,17 @@ int runExport(const ExportOptions& o) {
         if (!ExportRequest::bParseTime(o.to, to)) {
             throw CommandError{ExitCode::BadUsage, "--to is not a finite number: \"" + o.to + "\""};
         }
+        // Either order, as the windows and the other commands take two times.
+        if (from > to) {
+            std::swap(from, to);
+        }
         const std::string order = ExportRequest::sTimeOrderProblem(from, to);
         if (!order.empty()) {
             throw CommandError{ExitCode::BadUsage, order};
         }
+    }
+    if (const std::string problem = File_Utils::sNotRegularProblem(o.setFile); !problem.empty()) {
+        throw CommandError{ExitCode::Failed, problem};
     }
     if (!mlUtils::bFileExists(o.setFile)) {
         throw CommandError{ExitCode::Failed, "no set file " + o.setFile};
@@ -124,9 +132,11 @@ int runExport(const ExportOptions& o) {
     OpenedSets closer;
     expandIfCompressed(o.setFile);
     if (!msgGraphs::OpenDataSet(o.setFile, true)) {
-        throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile};
+        throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +
+                                                 clsDataset::sLastOpeningFailure()};
     }
     clsDataset* ds = msgGraphs::DataSet(1);
+    warnIfNotFullyDownloaded(o.setFile);
     const std::string graphProblem = ExportRequest::sGraphProblem(*ds, o.graph);
     if (!graphProblem.empty()) {
         throw CommandError{ExitCode::Failed, graphProblem};

@@ -2,6 +2,8 @@
 #include "app/qn2/CommandSupport.h"
 #include "app/qn2/DrawingCommands.h"
 
+#include "analysis/DataExport.h"
+#include "analysis/ExportFile.h"
 #include "dataset/clsDataset.h"
 #include "graphs/GraphShell.h"
 #include "graphs/GraphView.h"
@@ -9,11 +11,13 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
+#include "settings/NumberedError.h"
 #include "settings/UserInteraction.h"
 
 #include <QApplication>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -125,8 +129,8 @@ int plot(const PlotOptions& o) {
         printError("--from and --to go together");
         return ExitCode::BadUsage;
     }
-    if (o.from && !(std::isfinite(*o.from) && std::isfinite(*o.to) && *o.from < *o.to)) {
-        printError("--from must be a finite time before --to");
+    if (o.from && !(std::isfinite(*o.from) && std::isfinite(*o.to) && *o.from != *o.to)) {
+        printError("--from and --to must be two different finite times");
         return ExitCode::BadUsage;
     }
     if (o.width < 16 || o.height < 16 || o.width > 20000 || o.height > 20000) {
@@ -145,10 +149,11 @@ int plot(const PlotOptions& o) {
     PlotShell shell;
     expandIfCompressed(o.set);
     if (!msgGraphs::OpenDataSet(o.set, true)) {
-        printError("cannot open the data set " + o.set);
+        printError("cannot open the data set " + o.set + ": " + clsDataset::sLastOpeningFailure());
         return ExitCode::Failed;
     }
     clsDataset* ds = msgGraphs::DataSet(msgGraphs::lDataSetCount());
+    warnIfNotFullyDownloaded(o.set);
     if (!ds->bRawDataOpen()) {
         printError("the raw data of " + o.set + " cannot be read");
         return ExitCode::Failed;
@@ -167,13 +172,15 @@ int plot(const PlotOptions& o) {
 
     ChartState state = window->chartState();
     if (o.from) {
-        g->ResetPlotPtsChannel(*o.from, *o.to, true, false);
+        // Either order, as the windows take two times.
+        const double from = std::min(*o.from, *o.to), to = std::max(*o.from, *o.to);
+        g->ResetPlotPtsChannel(from, to, true, false);
         double ymin = -1, ymax = 1;
-        if (!GraphView::valueRangeIn(g->X(), g->Y(), g->lPlotCount(), *o.from, *o.to, ymin, ymax)) {
+        if (!GraphView::valueRangeIn(g->X(), g->Y(), g->lPlotCount(), from, to, ymin, ymax)) {
             printError("no data between --from and --to");
             return ExitCode::Failed;
         }
-        const GraphView::Range r = GraphView::firstDisplayRange({*o.from, *o.to, ymin, ymax}, true);
+        const GraphView::Range r = GraphView::firstDisplayRange({from, to, ymin, ymax}, true);
         state.hasRange = true;
         state.xmin = r.xmin;
         state.xmax = r.xmax;
@@ -184,8 +191,18 @@ int plot(const PlotOptions& o) {
     chart.widget()->resize(o.width, o.height);
     chart.setSeries(g->X(), g->Y(), g->lPlotCount());
     chart.setState(state);
-    if (!chart.save(o.output, format, o.width, o.height)) {
-        printError("cannot write " + o.output);
+    // Written as the exports are: under a temporary name, renamed only when complete.
+    try {
+        DataExport::CheckExportTarget(*ds, o.output);
+        ExportFile file(o.output);
+        file.releaseForWriter();
+        if (!chart.save(file.temporaryName(), format, o.width, o.height)) {
+            printError("cannot write " + o.output);
+            return ExitCode::Failed;
+        }
+        file.commit();
+    } catch (const NumberedError& e) {
+        printError("cannot write " + o.output + ": " + e.description());
         return ExitCode::Failed;
     }
     return ExitCode::Ok;

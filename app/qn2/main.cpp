@@ -2,6 +2,8 @@
 #include "app/qn2/CommandSupport.h"
 #include "app/qn2/DrawingCommands.h"
 
+#include "dataset/clsDataset.h"
+
 #include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
         return runDrawingCommand(argc, argv);
     }
     CLI::App app{"qn2: analyse QN2 velocity-of-detonation data sets and drive the recorder"};
+    // Commands that only read leave the set file as it is; edits write what they change.
+    clsDataset::SetOpeningWritesNothing(true);
     int rc = ExitCode::Ok;
     // Subcommands are added here, one call per command file; drawing commands go to
     // DrawMain.cpp and kDrawingCommands instead.

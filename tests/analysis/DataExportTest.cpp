@@ -25,6 +25,8 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Kind = ScriptedUserInteraction::Kind;
@@ -485,7 +487,8 @@ TEST_F(ExportTest, FailuresShowTheirOwnMessage) {
         EXPECT_EQ(ui.clipboard(), "untouched");
     }
     for (const auto& name : folderFiles(data_)) {
-        EXPECT_TRUE(name.rfind("set.", 0) == 0) << name; // no export and no temporary file
+        // No export and no temporary file; the set's lock file is one of its own files.
+        EXPECT_TRUE(name.rfind("set.", 0) == 0 || name == ".set.qn2.lock") << name;
     }
 
     // Without its raw data a data set still has graphs, but no values to copy.
@@ -635,6 +638,144 @@ TEST_F(ExportTest, RescaledTimeGoesToClipboardAndWorkbookButTheFileKeepsMillisec
     EXPECT_EQ(cells.at("B6").text, "Time (s)");
     EXPECT_NEAR(cells.at("B7").number, 1.234, 1e-12);
     EXPECT_NEAR(cells.at("B8").number, 1.235, 1e-12);
+}
+
+TEST_F(ExportTest, RescaledClipboardTimesTellEverySampleApart) {
+    const struct {
+        const char* name;
+        long speedHz;
+        bool rescaled;
+        std::vector<std::string> firstTimes; // of locations 1001 and 1002
+    } cases[] = {
+        {"1 MHz in seconds", 1000000, true, {"0.001", "0.001001"}},
+        {"100 kHz in seconds", 100000, true, {"0.01", "0.01001"}},
+        {"1 MHz in ms keeps 0.0###", 1000000, false, {"1.0", "1.001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = write(3000, c.speedHz);
+        if (c.rescaled) {
+            iniFunctions::WriteIniStr(set, "settings", "Change Time", "T");
+            iniFunctions::WriteIniStr(set, "settings", "Change Time Factor", "1000");
+            iniFunctions::WriteIniStr(set, "settings", "Change Time Units", "s");
+        }
+        clsDataset* ds = open(set);
+        ASSERT_NE(ds, nullptr);
+        for (const int type : {DataExport::CopyTimes, DataExport::CopyPairs}) {
+            SCOPED_TRACE(type);
+            ui.clear();
+            ASSERT_TRUE(DataExport::CopyDataToClipboardOnly(*ds, 1, type, ds->dTimeOfLocation(1001),
+                                                            ds->dTimeOfLocation(2000))
+                            .done);
+            const auto got = lines(ui.clipboard());
+            ASSERT_EQ(got.size(), 1000u);
+            std::set<std::string> times;
+            for (const auto& line : got) {
+                times.insert(line.substr(0, line.find(',')));
+            }
+            EXPECT_EQ(times.size(), got.size()) << "two samples share a time";
+            EXPECT_EQ(got[0].substr(0, got[0].find(',')), c.firstTimes[0]);
+            EXPECT_EQ(got[1].substr(0, got[1].find(',')), c.firstTimes[1]);
+        }
+        msgGraphs::CloseAllDataSets();
+    }
+}
+
+TEST_F(ExportTest, ExportsRefuseTheSetsOwnFilesAndFilesThatAreNotRegular) {
+    const std::string set = write(2000, 1000000, 0.05, 0.9);
+    clsDataset* ds = open(set);
+    ASSERT_NE(ds, nullptr);
+    ds->StoreRemovedPt(ds->dTimeOfLocation(300), 2, 1);
+    const std::string raw = data_ + "/set.raw";
+    const std::string points = data_ + "/set.r01";
+    ASSERT_TRUE(fs::exists(points));
+    fs::create_directories(dir.file("elsewhere"));
+    fs::create_hard_link(raw, dir.file("elsewhere/hard.raw"));
+    fs::create_symlink(set, dir.file("elsewhere/link.txt"));
+    ASSERT_EQ(::mkfifo(dir.file("elsewhere/fifo.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir.file("elsewhere/null.txt"));
+    const struct {
+        const char* name;
+        std::string target;
+        const char* why;
+    } cases[] = {
+        {"the set file", set, "is one of the files of the data set"},
+        {"the raw file", raw, "is one of the files of the data set"},
+        {"a point file", points, "is one of the files of the data set"},
+        {"the raw file under another spelling", data_ + "/./set.raw",
+         "is one of the files of the data set"},
+        {"a hard link to the raw file", dir.file("elsewhere/hard.raw"),
+         "is one of the files of the data set"},
+        {"a symbolic link to the set file", dir.file("elsewhere/link.txt"),
+         "is one of the files of the data set"},
+        {"a FIFO", dir.file("elsewhere/fifo.txt"), "not a regular file"},
+        {"a link to a device", dir.file("elsewhere/null.txt"), "not a regular file"},
+    };
+    const std::string setBefore = readBytes(set), rawBefore = readBytes(raw),
+                      pointsBefore = readBytes(points);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        const auto text = DataExport::CopyGraphNrDataToFile(*ds, 2, ds->dTimeOfLocation(100),
+                                                            ds->dTimeOfLocation(200), c.target);
+        EXPECT_FALSE(text.done);
+        EXPECT_NE(text.failure.find(c.why), std::string::npos) << text.failure;
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - while copying data to a file"});
+        const auto book =
+            DataExport::CopyDataToExcel(*ds, 2, "Distance (m)", ds->dTimeOfLocation(100),
+                                        ds->dTimeOfLocation(200), "info", c.target);
+        EXPECT_FALSE(book.done);
+        EXPECT_NE(book.failure.find(c.why), std::string::npos) << book.failure;
+    }
+    EXPECT_EQ(readBytes(set), setBefore);
+    EXPECT_EQ(readBytes(raw), rawBefore);
+    EXPECT_EQ(readBytes(points), pointsBefore);
+    EXPECT_TRUE(fs::is_symlink(dir.file("elsewhere/null.txt")));
+    EXPECT_EQ(fs::status(dir.file("elsewhere/fifo.txt")).type(), fs::file_type::fifo);
+    // An ordinary file of another name beside the set is still written.
+    EXPECT_TRUE(DataExport::CopyGraphNrDataToFile(*ds, 2, ds->dTimeOfLocation(100),
+                                                  ds->dTimeOfLocation(200), data_ + "/set.txt")
+                    .done);
+}
+
+TEST_F(ExportTest, TheNextExportRemovesTemporaryFilesOfKilledExports) {
+    clsDataset* ds = open(write(2000));
+    ASSERT_NE(ds, nullptr);
+    // Left by a process that no longer runs, by one that still runs, and a file not ours.
+    const std::string dead = data_ + "/.out.txt.999999999.1f2e.0.part";
+    const std::string alive = data_ + "/.out.txt." + std::to_string(::getppid()) + ".1f2e.0.part";
+    const std::string other = data_ + "/.notes.part";
+    for (const auto& f : {dead, alive, other}) {
+        writeBytes(f, std::string(4096, 'x'));
+    }
+    ASSERT_TRUE(DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(100),
+                                                  ds->dTimeOfLocation(200), data_ + "/out.txt")
+                    .done);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(ExportTest, AWorkbookNoProgramCanOpenIsNamedToTheUser) {
+    clsDataset* ds = open(write(2000));
+    ASSERT_NE(ds, nullptr);
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        ui.clear();
+        ui.setOpenDocumentResult(opens);
+        const auto book =
+            DataExport::CopyDataToExcel(*ds, 1, "Distance (m)", ds->dTimeOfLocation(100),
+                                        ds->dTimeOfLocation(200), "info", dir.file("b.xlsx"));
+        ASSERT_TRUE(book.done) << book.failure;
+        EXPECT_EQ(book.fileName, fs::absolute(dir.file("b.xlsx")).lexically_normal().string());
+        if (opens) {
+            EXPECT_TRUE(ui.messages().empty());
+        } else {
+            EXPECT_EQ(ui.messages(),
+                      std::vector<std::string>{std::string(DataExport::NoSpreadsheetProgram) +
+                                               "\r\n" + book.fileName});
+        }
+    }
 }
 
 TEST(ExportWorkbookCheck, FindsAWorksheetThatIsNotWhole) {

@@ -93,11 +93,23 @@ TEST_F(DataSetTest, OpeningFailuresNameTheirStep) {
         const char* key;
         const char* value; // nullptr removes the key by renaming it
         const char* message;
+        const char* cause; // on the message's second line
     } cases[] = {
-        {"no NrChannels", "settings", "NrChannels", nullptr, "Error 2 : Graphs not shown."},
-        {"no channels", "settings", "NrChannels", "0", "Error 2 : Graphs not shown."},
-        {"calibration missing", "Channel1", "VF", nullptr, "Error 4 : Graphs not shown."},
-        {"unit resistance 0", "Channel1", "Unit resistance", "0", "Error 4 : Graphs not shown."},
+        {"no NrChannels", "settings", "NrChannels", nullptr, "Error 2 : Graphs not shown.",
+         "The key \"NrChannels\" is missing from section [settings]"},
+        {"no channels", "settings", "NrChannels", "0", "Error 2 : Graphs not shown.",
+         "\"NrChannels\" of section [settings] is 0"},
+        {"too many channels", "settings", "NrChannels", "65536", "Error 2 : Graphs not shown.",
+         "\"NrChannels\" of section [settings] is 65536"},
+        {"calibration missing", "Channel1", "VF", nullptr, "Error 4 : Graphs not shown.", "VF"},
+        {"unit resistance 0", "Channel1", "Unit resistance", "0", "Error 4 : Graphs not shown.",
+         "\"Unit resistance\" of section [Channel1] is \"0\""},
+        {"unit resistance negative", "Channel1", "Unit resistance", "-10",
+         "Error 4 : Graphs not shown.", "\"Unit resistance\" of section [Channel1] is \"-10\""},
+        {"unit resistance not a number", "Channel1", "Unit resistance", "nan",
+         "Error 4 : Graphs not shown.", "\"Unit resistance\" of section [Channel1] is \"nan\""},
+        {"unit resistance infinite", "Channel1", "Unit resistance", "1e999",
+         "Error 4 : Graphs not shown.", "must be a number above 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +123,12 @@ TEST_F(DataSetTest, OpeningFailuresNameTheirStep) {
         }
         ui.clear();
         EXPECT_FALSE(msgGraphs::OpenDataSet(file, false));
-        EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string shown = ui.messages().front();
+        EXPECT_EQ(shown.substr(0, shown.find("\r\n")), c.message);
+        ASSERT_NE(shown.find("\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
+        EXPECT_NE(clsDataset::sLastOpeningFailure().find(c.cause), std::string::npos);
         EXPECT_EQ(msgGraphs::lDataSetCount(), 0);
         EXPECT_TRUE(shell.logged("showIntroBox"));
         ui.clear();
@@ -124,24 +141,40 @@ TEST_F(DataSetTest, UnreadableRawDataStillGivesGraphs) {
     const struct {
         const char* name;
         const char* key;
-        const char* value;
-    } cases[] = {{"raw file missing", nullptr, nullptr},
-                 {"sample speed 0", "SampleSpeedInHz", "0"},
-                 {"sample speed negative", "SampleSpeedInHz", "-5"},
-                 {"no pre-trigger points", "PreTriggerPts", "x"}};
+        const char* value; // nullptr with a key removes the key
+        const char* cause; // on the message's second line
+    } cases[] = {{"raw file missing", nullptr, nullptr, "r.raw does not exist"},
+                 {"raw file empty", "", nullptr, "r.raw is empty"},
+                 {"sample speed 0", "SampleSpeedInHz", "0", "\"SampleSpeedInHz\" of section"},
+                 {"sample speed negative", "SampleSpeedInHz", "-5", "it must be above 0"},
+                 {"sample speed missing", "SampleSpeedInHz", nullptr,
+                  "The key \"SampleSpeedInHz\" is missing"},
+                 {"sample speed not a number", "SampleSpeedInHz", "fast",
+                  "\"SampleSpeedInHz\" of section [settings] of"},
+                 {"no pre-trigger points", "PreTriggerPts", "x",
+                  "\"PreTriggerPts\" of section [settings] of"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = DataSetFixture::write(dir.path(), "r", ramp(100));
-        if (c.key) {
+        if (c.key && std::string(c.key).empty()) {
+            writeBytes(dir.file("r.raw"), "");
+        } else if (c.key && c.value) {
             set(file, "settings", c.key, c.value);
+        } else if (c.key) {
+            std::string text = readBytes(file);
+            text.replace(text.find(std::string(c.key) + "="), std::string(c.key).size(), "Gone");
+            writeBytes(file, text);
         } else {
             fs::remove(dir.file("r.raw"));
         }
         ui.clear();
         clsDataset* ds = open(file);
         ASSERT_NE(ds, nullptr);
-        EXPECT_EQ(ui.messages(),
-                  std::vector<std::string>{"Can't read data - not enough virtual memory."});
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string shown = ui.messages().front();
+        EXPECT_EQ(shown.substr(0, shown.find("\r\n")),
+                  "Can't read data - not enough virtual memory.");
+        EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
         ASSERT_NE(ds->graph(1), nullptr);
         EXPECT_EQ(ds->graph(1)->lPlotCount(), 0);
         msgGraphs::CloseAllDataSets();

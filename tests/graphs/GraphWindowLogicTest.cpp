@@ -331,6 +331,42 @@ TEST_F(GraphWindowTest, TwoClickVodOnAModelDetonation) {
     EXPECT_EQ(notes[5].x, g.X()[static_cast<std::size_t>(b)]);
 }
 
+TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
+    // The same detonation with its time axis in seconds ("Change Time" factor 1000, unit "s").
+    Qn2ModelParams p;
+    p.column = {{6.0, 6500.0}};
+    p.noiseLsb = 0;
+    file = Qn2TestData::writeDataSet(p, dir.path(), "Model").setFile;
+    iniFunctions::WriteIniStr(file, "settings", "Change Time", "T");
+    iniFunctions::WriteIniStr(file, "settings", "Change Time Factor", "1000");
+    iniFunctions::WriteIniStr(file, "settings", "Change Time Units", "s");
+    clsDataset* ds = open();
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(ds->sTimeUnits(), "s");
+    FakeGraphWindow& w = window(0);
+    w.MenuZoom();
+    w.ZoomCompleted({0.001, 0.002, -1, 7});
+    const clsGraph& g = *ds->graph(1);
+    const long a = indexNear(g, 0.0012), b = indexNear(g, 0.0018);
+    const auto& notes = w.chartState().annotations;
+    for (const bool regression : {false, true}) {
+        SCOPED_TRACE(regression ? "regression" : "two points");
+        if (regression) {
+            msgGraphs::SendCurGraphMsg(9);
+        } else {
+            w.CalculateVod2Points();
+        }
+        click(w, a);
+        click(w, b);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NEAR(numberIn(notes.back().text), 6500, 65) << notes.back().text;
+        // The line's far end lies on the data, in the axis's own unit.
+        const auto& end = notes[notes.size() - 2];
+        EXPECT_NEAR(end.x, g.X()[static_cast<std::size_t>(b)], 1e-12);
+        EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
+    }
+}
+
 TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
     clsDataset* ds = openRamp(3000, false);
     ASSERT_NE(ds, nullptr);

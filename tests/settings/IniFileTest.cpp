@@ -7,7 +7,10 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -223,6 +226,61 @@ TEST(IniFileWrite, AnUnchangedValueLeavesTheFileAlone) {
     ::stat(f.c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino); // replaced, not rewritten in place
     EXPECT_EQ(readBytes(f), "[s]\nk=2\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IniFileWrite, AWritableFileWithNoRoomForATemporaryBesideItIsWrittenInPlace) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string folderToLock; // made read-only for the write (only without the superuser)
+    };
+    // "." + name + ".XXXXXX" no longer fits the 255 bytes of a file name.
+    std::vector<Case> cases = {
+        {"name too long for a temporary name", dir.file(std::string(250, 'n') + ".qn2"), ""}};
+    if (::geteuid() != 0) {
+        std::filesystem::create_directories(dir.file("ro"));
+        cases.push_back({"folder not writable", dir.file("ro/set.qn2"), dir.file("ro")});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(c.file, "[settings]\r\nMoved=1\r\nTitle=long enough to shrink\r\n");
+        if (!c.folderToLock.empty()) {
+            ::chmod(c.folderToLock.c_str(), 0555);
+        }
+        struct stat before {
+        }, after{};
+        ::stat(c.file.c_str(), &before);
+        EXPECT_TRUE(IniFile::writeValue(c.file, "settings", "Moved", "2"));
+        EXPECT_TRUE(IniFile::writeValue(c.file, "settings", "Title", "short"));
+        EXPECT_TRUE(IniFile::writeValue(c.file, "settings", "Added", "grows the file"));
+        ::stat(c.file.c_str(), &after);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(readBytes(c.file),
+                  "[settings]\r\nMoved=2\r\nTitle=short\r\nAdded=grows the file\r\n");
+        if (!c.folderToLock.empty()) {
+            ::chmod(c.folderToLock.c_str(), 0755);
+        }
+    }
+}
+
+TEST(IniFileRead, FilesThatAreNotRegularFilesAreNotRead) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.ini"));
+    std::filesystem::create_directories(dir.file("folder.ini"));
+    for (const char* name : {"fifo.ini", "zero.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        // Would block forever on the FIFO and never end on /dev/zero.
+        EXPECT_EQ(IniFile::readValue(dir.file(name), "s", "k"), std::nullopt);
+        EXPECT_FALSE(IniFile::writeValue(dir.file(name), "s", "k", "1"));
+    }
+    EXPECT_EQ(std::filesystem::status(dir.file("fifo.ini")).type(),
+              std::filesystem::file_type::fifo);
 }
 
 } // namespace

@@ -141,7 +141,22 @@ TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
         }
     }
     EXPECT_EQ(GeneralUtils::sNlToLineBreaks("a[nl]b[nl]"), "a\r\nb\r\n");
-    EXPECT_EQ(mlUtils::sLineBreaksToNl("a\r\nb\rc"), "a[nl]b[nl]");
+    const struct {
+        const char* name;
+        const char* text;
+        const char* stored;
+    } breaks[] = {
+        {"CR LF", "a\r\nb", "a[nl]b"},
+        {"lone CR keeps what follows", "a\r\nb\rc", "a[nl]b[nl]c"},
+        {"lone LF", "one\ntwo\n", "one[nl]two[nl]"},
+        {"LF CR is two breaks", "a\n\rb", "a[nl][nl]b"},
+        {"CR CR LF", "a\r\r\nb", "a[nl][nl]b"},
+        {"no break", "plain", "plain"},
+    };
+    for (const auto& b : breaks) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(mlUtils::sLineBreaksToNl(b.text), b.stored);
+    }
 }
 
 TEST(Messages, ShowMessageIsTitledAndBreaksLines) {

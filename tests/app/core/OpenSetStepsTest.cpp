@@ -37,6 +37,14 @@ TEST_F(OpenSetTest, ListsSetFilesOfAFolder) {
     EXPECT_TRUE(OpenSetSteps::SetFilesIn(dir.file("absent")).empty());
 }
 
+TEST_F(OpenSetTest, SetFilesAreSortedWithoutRegardToLetterCase) {
+    for (const char* name : {"X1.qn2", "c.qn2", "B.QN2", "a2.qn2", "A1.qn2"}) {
+        writeBytes(dir.file(name), "[settings]\r\n");
+    }
+    const std::vector<std::string> expected{"A1.qn2", "a2.qn2", "B.QN2", "c.qn2", "X1.qn2"};
+    EXPECT_EQ(OpenSetSteps::SetFilesIn(dir.path()), expected);
+}
+
 TEST_F(OpenSetTest, ShowsCommentSerialAndFileError) {
     const std::string set = makeSet("s");
     iniFunctions::WriteIniStr(set, "settings", "FileComment", "first[nl]second");

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(StartupSteps, CommandLinePath) {
@@ -28,6 +31,30 @@ TEST(StartupSteps, CommandLinePath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
         EXPECT_EQ(StartupSteps::sCommandLinePath(c.commandLine), c.path);
+    }
+}
+
+TEST(StartupSteps, ArgumentsPath) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* path;
+        bool problem;
+    } cases[] = {
+        {"none", {}, "", false},
+        {"one, as given", {"/data/my test.qn2"}, "/data/my test.qn2", false},
+        {"a quote in a folder name",
+         {"/data/the \"best\" shots/a.qn2"},
+         "/data/the \"best\" shots/a.qn2",
+         false},
+        {"a short name", {"a.qn2"}, "a.qn2", false},
+        {"two are not joined", {"/data/my", "test.qn2"}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem = "left over";
+        EXPECT_EQ(StartupSteps::sArgumentsPath(c.arguments, problem), c.path);
+        EXPECT_EQ(!problem.empty(), c.problem) << problem;
     }
 }
 

@@ -44,6 +44,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -568,6 +570,18 @@ TEST_F(ProgramWindows, BottomMessageLine) {
     EXPECT_EQ(main->bottomMessage(), "120 points moved of 480");
     app.setBottomMessage("");
     EXPECT_FALSE(main->bottomMessageShown());
+}
+
+TEST(MainWindow, InstallationSettingsAreFiledUnderGeneral) {
+    TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.path()));
+    frmMDImain::RecordInstallation("/opt/qn2");
+    const std::string file = readBytes(dir.file("QuenloII/QuenloII.conf"));
+    EXPECT_NE(file.find("[General]\nDrivers=/opt/qn2/drivers\nInstalled=/opt/qn2\n"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("%General"), std::string::npos) << file;
 }
 
 TEST(IntroBox, KeysAndButtonsChooseTheirCommands) {

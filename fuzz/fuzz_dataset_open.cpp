@@ -1,0 +1,93 @@
+// Arbitrary bytes as a whole data set, opened end to end as the program opens one: the set file
+// with its graph sections, the removed-point file, the moved-point pair and the plot file of
+// sub-graph 1, beside a small raw file. Parts are separated by "\n--8<--\n". Every file lives
+// in memory. The opening must answer, never crash or hang, and every graph it made must answer
+// for its values and its regression.
+#include "analysis/TwoPointCalc.h"
+#include "dataset/clsDataset.h"
+#include "graphs/clsGraph.h"
+#include "graphs/msgGraphs.h"
+#include "settings/MemoryFiles.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFolder = "/qn2-fuzz-memory/";
+const std::string kSet = kFolder + "f.qn2";
+
+std::vector<std::string> parts(const std::uint8_t* data, std::size_t size) {
+    static const std::string separator = "\n--8<--\n";
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (out.size() < 4) {
+        const auto at = text.find(separator, start);
+        if (at == std::string::npos) {
+            break;
+        }
+        out.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    out.push_back(text.substr(start));
+    out.resize(5);
+    return out;
+}
+
+// A rising recording: every sample value of the 12-bit range appears.
+std::string rawFile() {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) {
+        const int v = 4095 - i;
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>(v >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string raw = rawFile();
+    static const bool mounted = [] {
+        MemoryFiles::Mount(kFolder);
+        return true;
+    }();
+    (void)mounted;
+    MemoryFiles::Clear();
+    const auto p = parts(data, size);
+    MemoryFiles::Open(kSet) = p[0];
+    MemoryFiles::Open(kFolder + "f.raw") = raw;
+    const char* names[] = {"f.r01", "f.ml01", "f.mv01", "f.plot001"};
+    for (int i = 0; i < 4; ++i) {
+        if (!p[static_cast<std::size_t>(i) + 1].empty()) {
+            MemoryFiles::Open(kFolder + names[i]) = p[static_cast<std::size_t>(i) + 1];
+        }
+    }
+
+    if (msgGraphs::OpenDataSet(kSet, true)) {
+        clsDataset& ds = *msgGraphs::DataSet(msgGraphs::lDataSetCount());
+        const long points = ds.lPointsPerChannel();
+        if (ds.bRawDataOpen() && points > 4) {
+            for (long g = 1; g <= ds.lGraphCount(); ++g) {
+                if (!ds.graph(g)) {
+                    continue;
+                }
+                double v = 0;
+                for (const long location : {1L, 2L, points / 2, points - 1}) {
+                    ds.bLocationValue(g, location, v);
+                }
+                bool ok = false;
+                double average = 0, slope = 0, intercept = 0;
+                TwoPointCalc::GetSlopeInterceptAverage(ds, ok, ds.dTimeOfLocation(2),
+                                                       ds.dTimeOfLocation(points - 1), g, average,
+                                                       slope, intercept);
+            }
+        }
+    }
+    msgGraphs::CloseAllDataSets();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// Files held in memory in place of one folder, for the fuzz harnesses: while a folder is
+// mounted, the readers and writers of the data set's files (set file, raw data, point files,
+// plot files) serve every path inside it from memory and never reach the disk, so that a
+// harness runs the whole opening of a data set thousands of times a second. The programs
+// mount nothing; a path outside the folder is untouched.
+namespace MemoryFiles {
+
+// folder ends in "/". Mounting again replaces the folder and forgets every file.
+void Mount(const std::string& folder);
+void Unmount();
+// True when path lies inside the mounted folder (and is then served from memory only).
+bool bInside(const std::string& path);
+// The bytes of a file in memory, or nullptr when there is no such file.
+std::string* Find(const std::string& path);
+// The file's bytes, created empty when it is missing.
+std::string& Open(const std::string& path);
+void Remove(const std::string& path);
+// Forgets every file, keeping the folder mounted.
+void Clear();
+
+} // namespace MemoryFiles
