@@ -34,11 +34,10 @@ PY
 fresh() { # fresh copy of the base set in folder $1
     rm -rf "$1" && mkdir -p "$1" && cp "$work/base/shot.qn2" "$work/base/shot.raw" "$1/"
 }
-count_in_file() { # Moved counter of graph $2 in set $1 and the point file's own count
+in_file() { # the moved points of graph $2 of set $1 as its point files count them
     "$qn2" info "$1" --json | python3 -c '
 import json, sys
-g = [x for x in json.load(sys.stdin)["graphs"] if x["number"] == int(sys.argv[1])][0]
-print(g["moved"], g.get("moved_in_file", g["moved"]))' "$2"
+print([x for x in json.load(sys.stdin)["graphs"] if x["number"] == int(sys.argv[1])][0]["moved"])' "$2"
 }
 counter() { # the "Moved" key of section $2 as the set file holds it
     python3 -c '
@@ -73,10 +72,10 @@ for i in $(seq 1 "$rounds"); do
         fail "round $i: the set does not open after the kill"
         continue
     fi
-    read -r moved infile < <(count_in_file "$work/k/shot.qn2" 2)
+    infile=$(in_file "$work/k/shot.qn2" 2)
     [ "$(counter "$work/k/shot.qn2" Event1)" != "$infile" ] && behind=$((behind + 1))
     "$qn2" despike "$work/k/shot.qn2" --graph 2 >/dev/null 2>&1
-    read -r moved infile < <(count_in_file "$work/k/shot.qn2" 2)
+    infile=$(in_file "$work/k/shot.qn2" 2)
     if [ "$(counter "$work/k/shot.qn2" Event1)" = "$infile" ] && [ "$infile" = "$ref2" ]; then
         corrected=$((corrected + 1))
     else
