@@ -15,6 +15,7 @@
 #include "graphs/qt/frmGraphDialog.h"
 #include "graphs/qt/frmShowPts.h"
 #include "graphs/qt/frmToolbar.h"
+#include "report/qt/TestReportActions.h"
 #include "settings/NumberedError.h"
 #include "settings/UserInteraction.h"
 #include "settings/mlUtils.h"
@@ -65,6 +66,7 @@ frmMDImain::frmMDImain()
     layout->addWidget(picMessage_);
     setCentralWidget(central);
     buildMenus();
+    TestReportActions::install();
 
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry()

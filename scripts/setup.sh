@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth python3 python3-numpy xdotool
     xdg-utils desktop-file-utils shared-mime-info
+    poppler-utils fonts-dejavu-core groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

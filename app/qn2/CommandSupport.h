@@ -68,5 +68,7 @@ void addCopyCommands(CLI::App& app, int& rc);
 // The expansion step of opening: a compressed data set not yet expanded is expanded first.
 // Throws CommandError when that fails.
 void expandIfCompressed(const std::string& setFile);
+void addBatchCommands(CLI::App& app, int& rc);
 // qn2-draw's commands (they link the chart, so Qt): see DrawingCommands.h.
 void addPlotCommands(CLI::App& app, int& rc);
+void addReportCommands(CLI::App& app, int& rc);

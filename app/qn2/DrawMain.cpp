@@ -1,10 +1,14 @@
 // qn2-draw: the qn2 commands that draw, started by qn2 with the arguments it was given.
 #include "app/qn2/CommandSupport.h"
 #include "app/qn2/DrawingCommands.h"
+#include "app/qn2/ManPage.h"
 
 #include "dataset/clsDataset.h"
 
 #include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <iostream>
 
 int main(int argc, char** argv) {
     CLI::App app{"qn2: the commands that draw", "qn2"};
@@ -13,5 +17,11 @@ int main(int argc, char** argv) {
     int rc = ExitCode::Ok;
     // One call per command file; each command also needs its line in kDrawingCommands.
     addPlotCommands(app, rc);
+    addReportCommands(app, rc);
+    // The drawing commands' sections of qn2's manual page.
+    if (argc == 2 && std::strcmp(argv[1], "--manual-page-commands") == 0) {
+        std::cout << manPageCommands(app, [](const CLI::App&) { return true; });
+        return ExitCode::Ok;
+    }
     return parseAndRun(app, argc, argv, rc);
 }

@@ -15,6 +15,8 @@ struct DrawingCommand {
 // Every command qn2-draw adds, with the line qn2 --help shows for it.
 inline constexpr DrawingCommand kDrawingCommands[] = {
     {"plot", "Draw a graph as its window shows it (titles, annotations) into a picture file"},
+    {"report", "Write the one-page test report of a data set (A4 PDF): header, picture of the VOD "
+               "regions, regions table with the shot's verdict, sub-graph VOD labels"},
 };
 
 // The entry of kDrawingCommands named so, or nullptr.

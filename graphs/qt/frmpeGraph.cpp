@@ -22,12 +22,18 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The graph window that was last made active: activation runs only when another window
 // becomes active, not when the program merely gets the focus back from a tool window.
 QPointer<QMdiSubWindow> lastActivated;
+
+frmpeGraph::TestReportHandler& testReportHandler() {
+    static frmpeGraph::TestReportHandler handler;
+    return handler;
+}
 
 ChartAdapter::Format formatOf(GraphWindowView::ImageKind kind) {
     switch (kind) {
@@ -151,6 +157,11 @@ void frmpeGraph::buildMenus() {
     addItem(current, "MenuCurrentGraphInfo", "Current Graph Information", nullptr)
         ->setEnabled(false);
     addItem(file, "MenuSaveAs", "Save as", &frmpeGraph::menuSaveAsSet);
+    file->addSeparator();
+    addItem(file, "MenuExportTestReport", "Export Test Report (PDF)...",
+            &frmpeGraph::menuExportTestReport);
+    addItem(file, "MenuPrintTestReport", "Print Test Report...", &frmpeGraph::menuPrintTestReport);
+    file->addSeparator();
     addItem(file, "MenuFileExit", "Exit", &frmpeGraph::menuFileExit);
 
     QMenu* graph = menuBar_->addMenu("&Graph");
@@ -269,6 +280,22 @@ void frmpeGraph::menuFileOpen() {
 
 void frmpeGraph::menuFileExit() {
     QTimer::singleShot(0, [] { msgGraphs::ExitGraphsToIntro(); });
+}
+
+void frmpeGraph::setTestReportHandler(TestReportHandler handler) {
+    testReportHandler() = std::move(handler);
+}
+
+void frmpeGraph::menuExportTestReport() {
+    if (testReportHandler()) {
+        testReportHandler()(*this, TestReportAction::ExportPdf);
+    }
+}
+
+void frmpeGraph::menuPrintTestReport() {
+    if (testReportHandler()) {
+        testReportHandler()(*this, TestReportAction::Print);
+    }
 }
 
 void frmpeGraph::menuSaveAsSet() {

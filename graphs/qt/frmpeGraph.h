@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <functional>
+
 class ChartAdapter;
 class QAction;
 class QLabel;
@@ -28,6 +30,12 @@ public:
     // A menu item by its name (MenuZoom, MenuGraphSave...), or nullptr.
     QAction* menuAction(const QString& name) const;
     bool statusBoxVisible() const;
+
+    // The test report of the window's graph, made by the program's report module (the graph
+    // window does not draw reports itself): Export Test Report and Print Test Report.
+    enum class TestReportAction { ExportPdf, Print };
+    using TestReportHandler = std::function<void(frmpeGraph&, TestReportAction)>;
+    static void setTestReportHandler(TestReportHandler handler);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +75,8 @@ private:
     void menuFileOpen();
     void menuSaveAsSet();
     void menuFileExit();
+    void menuExportTestReport();
+    void menuPrintTestReport();
     void menuGraphSave();
     void menuSaveTimes();
     void menuRename();

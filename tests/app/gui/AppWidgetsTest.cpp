@@ -15,6 +15,8 @@
 #include "graphs/qt/frmShowPts.h"
 #include "graphs/qt/frmToolbar.h"
 #include "graphs/qt/frmpeGraph.h"
+#include "report/qt/TestReportActions.h"
+#include "report/qt/TestReportPage.h"
 #include "settings/ScriptedUserInteraction.h"
 #include "settings/iniFunctions.h"
 
@@ -582,6 +584,36 @@ TEST(MainWindow, InstallationSettingsAreFiledUnderGeneral) {
               std::string::npos)
         << file;
     EXPECT_EQ(file.find("%General"), std::string::npos) << file;
+}
+
+TEST_F(ProgramWindows, TestReportItemsWriteAndPrintTheReportPage) {
+    ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("rep", true), true));
+    const auto windows = graphWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    for (frmpeGraph* w : windows) {
+        QAction* exportItem = w->menuAction("MenuExportTestReport");
+        QAction* printItem = w->menuAction("MenuPrintTestReport");
+        ASSERT_NE(exportItem, nullptr);
+        ASSERT_NE(printItem, nullptr);
+        EXPECT_EQ(exportItem->text(), "Export Test Report (PDF)...");
+        EXPECT_EQ(printItem->text(), "Print Test Report...");
+    }
+    frmpeGraph* sub = windows[1];
+    const TestReport report = TestReportActions::reportOf(*sub);
+    EXPECT_EQ(report.setName, "rep");
+    EXPECT_EQ(report.graphTitle, "Column");
+    std::string error;
+    ASSERT_TRUE(TestReportActions::exportPdf(*sub, dir.file("rep.pdf"), error)) << error;
+    EXPECT_EQ(readBytes(dir.file("rep.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_FALSE(TestReportActions::exportPdf(*sub, dir.file("absent/rep.pdf"), error));
+    EXPECT_NE(error.find("absent/rep.pdf"), std::string::npos) << error;
+
+    // What the print preview prints: the same page on the printer.
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("printed.pdf")));
+    ASSERT_TRUE(TestReportPage::paint(printer, report));
+    EXPECT_EQ(readBytes(dir.file("printed.pdf")).substr(0, 5), "%PDF-");
 }
 
 TEST(IntroBox, KeysAndButtonsChooseTheirCommands) {

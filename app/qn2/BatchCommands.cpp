@@ -1,0 +1,302 @@
+// qn2 batch: every data set of a folder analysed unattended, one table row per set, a summary of
+// the shots' steady VODs, and optionally a test report per set.
+#include "app/qn2/CommandSupport.h"
+
+#include "report/BatchCsv.h"
+#include "report/BatchRun.h"
+#include "report/RegionFindings.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BatchOptions {
+    std::string folder;
+    std::string output;
+    std::string reports;
+};
+
+// The program that draws (qn2's drawing commands), beside this one: qn2 itself links no Qt.
+std::string drawingProgram() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("qn2-draw") : (self.parent_path() / "qn2-draw").string();
+}
+
+// Runs the drawing program's report command for one set, with an argument list (no shell).
+// Answers an empty text when the report was written, else the reason.
+std::string writeReport(const std::string& set, const std::string& pdf) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::string("cannot start the report: ") + std::strerror(errno);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string program = drawingProgram();
+    std::vector<std::string> args = {program, "report", set, "--output", pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string errors;
+    char buf[512];
+    while (spawned == 0) {
+        const ssize_t got = read(pipeFds[0], buf, sizeof buf);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        errors.append(buf, static_cast<std::size_t>(got));
+    }
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        return "cannot start " + program + ": " + std::strerror(spawned);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return {};
+    }
+    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) {
+        errors.pop_back();
+    }
+    for (char& c : errors) {
+        if (c == '\n') {
+            c = ' ';
+        }
+    }
+    if (errors.rfind("qn2: ", 0) == 0) {
+        errors.erase(0, 5);
+    }
+    return "report not written" + (errors.empty() ? std::string() : ": " + errors);
+}
+
+// The table file, written under a temporary name in its folder and renamed when complete, so
+// that a stopped run leaves no half table under the name asked for.
+class TableFile {
+public:
+    explicit TableFile(const std::string& path) : path_(path) {
+        temp_ = path + ".XXXXXX";
+        fd_ = mkstemp(temp_.data());
+        if (fd_ < 0) {
+            error_ = std::string(std::strerror(errno));
+        }
+    }
+    ~TableFile() {
+        if (fd_ >= 0) {
+            close(fd_);
+            unlink(temp_.c_str());
+        }
+    }
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    const std::string& tempPath() const { return temp_; }
+    const std::string& error() const { return error_; }
+
+    // Writes the whole text and names the file; false with the reason in error().
+    bool commit(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error_ = std::strerror(errno);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        // mkstemp makes the file private; a table gets the mode any new file would get.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+        const bool synced = fsync(fd_) == 0;
+        const int closed = close(fd_);
+        fd_ = -1;
+        if (!synced || closed != 0 || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error_ = std::strerror(errno);
+            unlink(temp_.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string path_, temp_, error_;
+    int fd_ = -1;
+};
+
+std::string baseBeforeFirstDot(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
+
+int batch(const BatchOptions& o) {
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    bool allDone = true;
+
+    std::unique_ptr<TableFile> table;
+    if (!o.output.empty()) {
+        table = std::make_unique<TableFile>(o.output);
+        if (!table->ok()) {
+            printError("cannot write the table " + o.output + ": " + table->error() +
+                       "; the analysis goes on");
+            allDone = false;
+        }
+    }
+    bool reportsWritable = !o.reports.empty();
+    if (reportsWritable) {
+        std::error_code ec;
+        fs::create_directories(o.reports, ec);
+        if (ec || access(o.reports.c_str(), W_OK | X_OK) != 0) {
+            printError("cannot write reports to " + o.reports + ": " +
+                       (ec ? ec.message() : std::string(std::strerror(errno))) +
+                       "; the analysis goes on without them");
+            reportsWritable = false;
+            allDone = false;
+        }
+    }
+
+    std::vector<std::string> skipped;
+    std::vector<std::string> sets;
+    try {
+        sets = BatchRun::listSets(o.folder, skipped);
+    } catch (const std::runtime_error& e) {
+        printError(e.what());
+        allDone = false;
+    }
+    // Files of a set (raw data, plot and point files) are its own; anything else is named.
+    std::set<std::string> bases;
+    for (const std::string& s : sets) {
+        bases.insert(baseBeforeFirstDot(s));
+    }
+    // The run's own table (and its temporary file) may lie in the folder too.
+    auto ownFile = [&](const fs::path& path) {
+        std::error_code ec;
+        return (!o.output.empty() && fs::equivalent(path, o.output, ec)) ||
+               (table && table->ok() && fs::equivalent(path, table->tempPath(), ec));
+    };
+    for (const std::string& name : skipped) {
+        std::error_code ec;
+        const fs::path path = fs::path(o.folder) / name;
+        if (fs::is_directory(path, ec) || ownFile(path)) {
+            continue;
+        }
+        if (bases.count(baseBeforeFirstDot(name)) == 0) {
+            printError(path.string() + ": not a data set, skipped");
+        }
+    }
+    if (sets.empty() && allDone) {
+        printError("no data sets in " + o.folder);
+    }
+
+    std::vector<BatchRun::Row> rows;
+    std::size_t maxRegions = 0;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        if (progress) {
+            std::cerr << "\rqn2 batch: " << (i + 1) << " of " << sets.size() << ": " << sets[i]
+                      << "\x1b[K" << std::flush;
+        }
+        const std::string path = (fs::path(o.folder) / sets[i]).string();
+        BatchRun::Row row = BatchRun::analyse(path, &RegionFindingsSource::find);
+        if (row.analysed && !o.reports.empty()) {
+            if (reportsWritable) {
+                const std::string pdf =
+                    (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
+                const std::string why = writeReport(path, pdf);
+                if (why.empty()) {
+                    row.report = pdf;
+                } else {
+                    row.problems.push_back(why);
+                    allDone = false;
+                }
+            } else {
+                row.problems.push_back("report not written: cannot write to " + o.reports);
+            }
+        }
+        if (progress) {
+            std::cerr << "\r\x1b[K" << std::flush;
+        }
+        if (!row.analysed) {
+            allDone = false;
+        }
+        if (!row.analysed || !row.report.empty() || !row.problems.empty()) {
+            std::string text;
+            for (const std::string& p : row.problems) {
+                text += (text.empty() ? "" : "; ") + p;
+            }
+            if (!row.analysed) {
+                printError(path + ": not analysed: " + text);
+            } else if (!text.empty()) {
+                printError(path + ": " + text);
+            }
+        }
+        maxRegions = std::max(maxRegions, row.findings.regions.size());
+        rows.push_back(std::move(row));
+    }
+
+    std::string csv = BatchCsv::sLine(BatchRun::header(maxRegions));
+    for (const BatchRun::Row& row : rows) {
+        csv += BatchCsv::sLine(BatchRun::fields(row, maxRegions));
+    }
+    std::ostream& summaryStream = table ? std::cout : std::cerr;
+    if (!table) {
+        std::cout << csv << std::flush;
+    } else if (table->ok() && !table->commit(csv)) {
+        printError("cannot write the table " + o.output + ": " + table->error());
+        allDone = false;
+    }
+    for (const std::string& line : BatchRun::summaryLines(rows)) {
+        summaryStream << line << '\n';
+    }
+    return allDone ? ExitCode::Ok : ExitCode::Failed;
+}
+
+} // namespace
+
+void addBatchCommands(CLI::App& app, int& rc) {
+    auto o = std::make_shared<BatchOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "batch", "Analyse every data set of a folder: a CSV row per set (regions, VOD and 95 % "
+                 "interval, verdict, problems) and a summary of the steady VODs");
+    sub->add_option("FOLDER", o->folder, "the folder of data sets (not its sub-folders)")
+        ->required();
+    sub->add_option("--output", o->output,
+                    "the table file (CSV); without it the table goes to standard output and the "
+                    "summary to standard error");
+    sub->add_option("--reports", o->reports, "write each analysed set's test report (PDF) here");
+    sub->callback([o, &rc] { rc = runCommand([o] { return batch(*o); }); });
+}

@@ -1,0 +1,159 @@
+#include "report/BatchRun.h"
+
+#include "dataset/clsDataset.h"
+#include "report/ReportTexts.h"
+#include "report/SetOpening.h"
+#include "report/VodSummary.h"
+#include "settings/NumberFormat.h"
+#include "settings/NumberedError.h"
+#include "settings/iniFunctions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string number(double v) {
+    return formatNumber(v, "0.000");
+}
+
+std::string numberOrNone(double v) {
+    return std::isfinite(v) ? formatNumber(v, "0.0") : "-";
+}
+
+} // namespace
+
+bool BatchRun::bIsSetFileName(const std::string& name) {
+    if (name.size() < 5 || name[name.size() - 4] != '.') {
+        return false;
+    }
+    const std::string ext = lower(name.substr(name.size() - 3));
+    return ext == "qn2" || ext == "plr" || ext == "tvp" || ext == "tv2" || ext == "grd";
+}
+
+std::vector<std::string> BatchRun::listSets(const std::string& folder,
+                                            std::vector<std::string>& rSkipped) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        throw std::runtime_error("cannot read the folder " + folder + ": " + ec.message());
+    }
+    std::vector<std::string> sets;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (bIsSetFileName(name) && entry.is_regular_file(typeError)) {
+            sets.push_back(name);
+        } else {
+            rSkipped.push_back(name);
+        }
+    }
+    if (ec) {
+        throw std::runtime_error("cannot read the folder " + folder + ": " + ec.message());
+    }
+    std::sort(sets.begin(), sets.end());
+    std::sort(rSkipped.begin(), rSkipped.end());
+    return sets;
+}
+
+BatchRun::Row BatchRun::analyse(const std::string& setPath, const Finder& finder) {
+    Row row;
+    row.set = fs::path(setPath).filename().string();
+    try {
+        SetOpening opened(setPath);
+        row.problems = opened.messages();
+        clsDataset& ds = opened.ds();
+        row.findings = finder(ds, 1);
+        row.analysed = true;
+        double steady = 0;
+        if (RegionFindingsSource::steadyVod(row.findings, steady)) {
+            // The summary uses the figure as the table shows it, so that anyone can check it.
+            bool found = false;
+            iniFunctions::ParseDoubleCheckFound(number(steady), row.steadyVod, found);
+            row.hasSteadyVod = found;
+        }
+    } catch (const NumberedError& e) {
+        row.problems.push_back(e.description() + " (error " + std::to_string(e.number()) + ")");
+    } catch (const std::exception& e) {
+        row.problems.push_back(e.what());
+    }
+    return row;
+}
+
+std::vector<std::string> BatchRun::header(std::size_t maxRegions) {
+    std::vector<std::string> h = {"set", "status", "vod_unit", "regions", "verdict", "steady_vod"};
+    for (std::size_t i = 1; i <= maxRegions; ++i) {
+        const std::string p = "region" + std::to_string(i) + "_";
+        for (const char* name :
+             {"start", "end", "length", "vod", "ci_low", "ci_high", "r2", "steadiness"}) {
+            h.push_back(p + name);
+        }
+    }
+    h.push_back("report");
+    h.push_back("problems");
+    return h;
+}
+
+std::vector<std::string> BatchRun::fields(const Row& row, std::size_t maxRegions) {
+    const RegionFindings& f = row.findings;
+    std::vector<std::string> out = {row.set,
+                                    row.analysed ? "analysed" : "failed",
+                                    row.analysed ? f.vodUnit : "",
+                                    row.analysed ? std::to_string(f.regions.size()) : "",
+                                    row.analysed ? f.verdict : "",
+                                    row.hasSteadyVod ? number(row.steadyVod) : ""};
+    for (std::size_t i = 0; i < maxRegions; ++i) {
+        if (i < f.regions.size()) {
+            const FoundRegion& r = f.regions[i];
+            for (double v : {r.startTime, r.endTime, r.length, r.vod, r.ciLow, r.ciHigh}) {
+                out.push_back(number(v));
+            }
+            out.push_back(ReportTexts::sR2(r.r2));
+            out.push_back(r.steadiness);
+        } else {
+            out.insert(out.end(), 8, "");
+        }
+    }
+    out.push_back(row.report);
+    std::string problems;
+    for (const std::string& p : row.problems) {
+        problems += (problems.empty() ? "" : "; ") + p;
+    }
+    out.push_back(problems);
+    return out;
+}
+
+std::vector<std::string> BatchRun::summaryLines(const std::vector<Row>& rows) {
+    std::map<std::string, std::vector<double>> byUnit;
+    for (const Row& r : rows) {
+        if (r.hasSteadyVod) {
+            byUnit[r.findings.vodUnit].push_back(r.steadyVod);
+        }
+    }
+    if (byUnit.empty()) {
+        return {"steady VOD: none"};
+    }
+    std::vector<std::string> lines;
+    for (const auto& [unit, vods] : byUnit) {
+        const VodSummary s = VodSummary::of(vods);
+        lines.push_back("steady VOD (" + unit + "): n " + std::to_string(s.n) + ", mean " +
+                        numberOrNone(s.mean) + ", SD " + numberOrNone(s.sd) + ", CV " +
+                        (std::isfinite(s.cvPercent) ? formatNumber(s.cvPercent, "0.00") : "-") +
+                        " %, min " + numberOrNone(s.min) + ", max " + numberOrNone(s.max));
+    }
+    return lines;
+}

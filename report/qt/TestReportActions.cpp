@@ -1,0 +1,113 @@
+#include "report/qt/TestReportActions.h"
+
+#include "dataset/clsDataset.h"
+#include "graphs/clsGraph.h"
+#include "graphs/qt/frmpeGraph.h"
+#include "report/RegionFindings.h"
+#include "report/qt/TestReportPage.h"
+#include "settings/NumberedError.h"
+#include "settings/UserInteraction.h"
+
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#ifndef QN2_VERSION_TEXT
+#define QN2_VERSION_TEXT "unknown"
+#endif
+
+namespace {
+
+void showFailure(const std::string& what) {
+    userInteraction().showMessage("  Message", what);
+}
+
+std::string describe(const std::exception& e) {
+    if (const auto* numbered = dynamic_cast<const NumberedError*>(&e)) {
+        return numbered->description() + " (error " + std::to_string(numbered->number()) + ")";
+    }
+    return e.what();
+}
+
+void exportWithDialog(frmpeGraph& window) {
+    clsGraph* g = window.graph();
+    if (!g || !g->dataset()) {
+        return;
+    }
+    const std::filesystem::path set(g->dataset()->sSetFileName());
+    const std::string proposed =
+        (set.parent_path() / (set.stem().string() + "_report.pdf")).string();
+    QString chosen = QFileDialog::getSaveFileName(
+        &window, "Export Test Report", QString::fromStdString(proposed), "PDF files (*.pdf)");
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (!chosen.endsWith(".pdf", Qt::CaseInsensitive)) {
+        chosen += ".pdf";
+    }
+    std::string error;
+    if (!TestReportActions::exportPdf(window, chosen.toStdString(), error)) {
+        showFailure("The test report was not written: " + error);
+        return;
+    }
+    userInteraction().setBottomMessage("Test report written to " + chosen.toStdString());
+}
+
+void printWithPreview(frmpeGraph& window) {
+    TestReport report;
+    try {
+        report = TestReportActions::reportOf(window);
+    } catch (const std::exception& e) {
+        showFailure("The test report cannot be made: " + describe(e));
+        return;
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
+    QPrintPreviewDialog preview(&printer, &window);
+    preview.setWindowTitle("Print Test Report");
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&report](QPrinter* target) { TestReportPage::paint(*target, report); });
+    preview.exec();
+}
+
+} // namespace
+
+namespace TestReportActions {
+
+void install() {
+    frmpeGraph::setTestReportHandler([](frmpeGraph& window, frmpeGraph::TestReportAction action) {
+        if (action == frmpeGraph::TestReportAction::ExportPdf) {
+            exportWithDialog(window);
+        } else {
+            printWithPreview(window);
+        }
+    });
+}
+
+TestReport reportOf(frmpeGraph& window) {
+    clsGraph* g = window.graph();
+    if (!g || !g->dataset()) {
+        throw std::runtime_error("the window shows no graph");
+    }
+    clsDataset& ds = *g->dataset();
+    const RegionFindings findings = RegionFindingsSource::find(ds, g->lGraphNr());
+    return TestReport::build(ds, g->lGraphNr(), findings, QN2_VERSION_TEXT, std::time(nullptr));
+}
+
+bool exportPdf(frmpeGraph& window, const std::string& path, std::string& rsError) {
+    try {
+        return TestReportPage::writePdf(path, reportOf(window), rsError);
+    } catch (const std::exception& e) {
+        rsError = describe(e);
+        return false;
+    }
+}
+
+} // namespace TestReportActions
