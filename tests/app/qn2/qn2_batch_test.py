@@ -41,7 +41,7 @@ check("version", r.returncode == 0 and re.fullmatch(r"qn2 \(QN2Analyze\) \d+\.\d
       (r.returncode, r.stdout))
 page = open(manpage, encoding="utf-8").read()
 top = run("--help").stdout
-commands = re.findall(r"^\s{2}(\w+)\s{2,}", top.split("SUBCOMMANDS:")[-1], re.M)
+commands = re.findall(r"^\s{2}(\w+)\s{2,}", top.split("Subcommands:")[-1], re.M)
 check("help lists commands", {"batch", "vod", "info"} <= set(commands), commands)
 for command in commands:
     check(f"manual page has {command}", f".SS {command}\n" in page, command)
@@ -97,8 +97,9 @@ with tempfile.TemporaryDirectory() as home:
         v = by[name]["steady_vod"]
         check(f"{name} steady VOD near the truth", v != "" and abs(float(v) - truth) < truth * 0.005,
               (name, v))
-        check(f"{name} interval around the VOD", float(by[name]["region1_ci_low"]) <=
-              float(by[name]["region1_vod"]) <= float(by[name]["region1_ci_high"]), by[name])
+        low, vod, high = (float(by[name].get(k) or "nan")
+                          for k in ("region1_ci_low", "region1_vod", "region1_ci_high"))
+        check(f"{name} interval around the VOD", low <= vod <= high, by[name])
 
     # The summary, recomputed from the table alone.
     summary = r.stdout.strip().splitlines()
@@ -124,6 +125,26 @@ with tempfile.TemporaryDirectory() as home:
                                                                      abs_tol=0.1))
                     for g, e in zip(got, expect))
         check(f"summary for {unit} equals the recomputation", close, (got, expect))
+
+    # A test report per analysed set, drawn by qn2-draw (built with the windows).
+    if os.path.exists(os.path.join(os.path.dirname(qn2), "qn2-draw")):
+        reports = os.path.join(home, "reports")
+        r = run("batch", sets, "--output", os.path.join(home, "with-reports.csv"),
+                "--reports", reports)
+        rows = list(csv.DictReader(open(os.path.join(home, "with-reports.csv"), newline="")))
+        for row in rows:
+            pdf = os.path.join(reports, row["set"].split(".")[0] + ".pdf")
+            if row["status"] == "analysed":
+                check(f"report of {row['set']}", row["report"] == pdf and
+                      open(pdf, "rb").read(5) == b"%PDF-", row)
+            else:
+                check(f"no report of {row['set']}", row["report"] == "" and
+                      not os.path.exists(pdf), row)
+        target = os.path.join(sets, "notes.txt", "reports")
+        r = run("batch", sets, "--output", os.path.join(home, "x.csv"), "--reports", target)
+        check("reports folder that cannot be made", r.returncode == 1 and
+              "qn2: cannot write reports to" in r.stderr and os.path.exists(
+                  os.path.join(home, "x.csv")), r.stderr)
 
     # Progress shows on a terminal.
     master, slave = pty.openpty()
