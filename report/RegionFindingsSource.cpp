@@ -1,12 +1,48 @@
 #include "report/RegionFindings.h"
 
+#include "analysis/GraphVodAnalysis.h"
+#include "dataset/clsDataset.h"
+#include "graphs/clsGraph.h"
+
 #include <stdexcept>
+#include <string>
 
 namespace RegionFindingsSource {
 
-RegionFindings find(clsDataset&, long) {
-    // Connected to the regions analysis once it is in the tree.
-    throw std::runtime_error("VOD regions are not available in this build");
+RegionFindings find(clsDataset& ds, long graphNr) {
+    clsGraph* g = ds.graph(graphNr);
+    if (!g) {
+        throw std::runtime_error("graph " + std::to_string(graphNr) +
+                                 " does not exist or is deleted");
+    }
+    // The graph's own range, as qn2 regions takes it by default.
+    double from = ds.dTimeOfLocation(1), to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
+    if (g->bIsEventGraph()) {
+        from = ds.dGetGraphIniValue(graphNr, "StartTimeInMilliSec");
+        to = ds.dGetGraphIniValue(graphNr, "EndTimeMilliSec");
+    }
+    const VodRegions::Result result = GraphVodAnalysis::findRegions(ds, graphNr, from, to);
+    // Region times come in ms; the report shows the data set's time unit.
+    const double perUnit = ds.dTimeMultiplier();
+    RegionFindings f;
+    f.vodUnit = g->sVODunits();
+    for (const VodRegions::Region& r : result.regions) {
+        FoundRegion found;
+        found.startTime = r.startMs / perUnit;
+        found.endTime = r.endMs / perUnit;
+        found.startDistance = r.startDistance;
+        found.endDistance = r.endDistance;
+        found.length = r.length;
+        found.vod = r.stats.vod;
+        found.ciLow = r.stats.vodLow;
+        found.ciHigh = r.stats.vodHigh;
+        found.r2 = r.stats.rSquared;
+        found.steadiness = r.steadiness.ok ? VodStatistics::trendText(r.steadiness.trend) : "";
+        f.regions.push_back(found);
+    }
+    f.verdict = VodRegions::verdictText(result.verdict.kind);
+    f.verdictReason = result.verdict.reason;
+    return f;
 }
 
 bool steadyVod(const RegionFindings& findings, double& rdVod) {

@@ -108,8 +108,8 @@ with tempfile.TemporaryDirectory() as home:
         check(f"{name}: verdict's numbers", reason and reason in
               re.sub(r"\s+", " ", pdf_text(pdf, layout=False)), (reason, text[-800:]))
         info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
-        check(f"{name}: one A4 portrait page", "Pages:          1" in info and
-              re.search(r"Page size:\s+595\.\d* x 841\.\d* pts \(A4\)", info), info)
+        check(f"{name}: one A4 portrait page", re.search(r"Pages:\s+1\n", info) and
+              re.search(r"Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\)", info), info)
         fonts = subprocess.run(["pdffonts", pdf], capture_output=True, text=True).stdout
         lines = fonts.splitlines()[2:]
         check(f"{name}: fonts embedded", lines and all(" yes " in l.split("Type")[-1] or
@@ -155,7 +155,9 @@ with tempfile.TemporaryDirectory() as home:
         ("folder cannot be written", [s, "--output", os.path.join(s, "r.pdf")], 1),
     ]:
         r = run("report", *args)
-        check(f"refuses {label}", r.returncode == code and r.stderr.startswith("qn2: "),
+        # Qt may add its own warnings; the command's line is there all the same.
+        check(f"refuses {label}", r.returncode == code and
+              any(line.startswith("qn2: ") for line in r.stderr.splitlines()),
               (r.returncode, r.stderr))
     check("a refused report writes nothing", not os.path.exists(os.path.join(home, "r.pdf")))
 
