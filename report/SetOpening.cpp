@@ -1,7 +1,9 @@
 #include "report/SetOpening.h"
 
+#include "compression/Exp64.h"
 #include "dataset/clsDataset.h"
 #include "graphs/msgGraphs.h"
+#include "settings/File_Utils.h"
 #include "settings/UserInteraction.h"
 #include "settings/clasSetFileEC.h"
 
@@ -75,6 +77,11 @@ SetOpening::SetOpening(const std::string& setPath)
     : ui_(std::make_unique<CollectingInteraction>(messages_)) {
     setUserInteraction(ui_.get());
     try {
+        // A compressed set is expanded first, as every opening does.
+        if (Exp64::ExpandSetIfCompressed(setPath) == Exp64::SetExpansion::Failed) {
+            throw std::runtime_error("Error - could not uncompress file " +
+                                     File_Utils::sChangeExtension(setPath, "cmp"));
+        }
         if (!msgGraphs::OpenDataSet(setPath, false)) {
             std::vector<std::string> why = messages_;
             const std::string recorder = otherKind(setPath);

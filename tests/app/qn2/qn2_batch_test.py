@@ -72,6 +72,10 @@ with tempfile.TemporaryDirectory() as home:
     os.remove(os.path.join(sets, "e_noraw.raw"))
     shutil.copy(os.path.join(sets, "a_6100.qn2"), os.path.join(sets, "f_other.grd"))
     os.mkdir(os.path.join(sets, "archive"))
+    # A compressed copy of a set: analysed as its original.
+    r = run("copy", os.path.join(sets, "a_6100.qn2"), "--to", sets, "--name", "g_packed",
+            "--compress")
+    check("compressed copy made", r.returncode == 0, r.stderr)
 
     table = os.path.join(home, "results.csv")
     r = run("batch", sets, "--output", table)
@@ -79,7 +83,7 @@ with tempfile.TemporaryDirectory() as home:
     rows = list(csv.DictReader(open(table, newline="", encoding="utf-8")))
     names = [row["set"] for row in rows]
     check("one row per set", names == ["a_6100.qn2", "b_6050.qn2", "c_5980.qn2", "d_feet.qn2",
-                                       "e_noraw.qn2", "f_other.grd"], names)
+                                       "e_noraw.qn2", "f_other.grd", "g_packed.qn2"], names)
     by = {row["set"]: row for row in rows}
     for name in ("a_6100.qn2", "b_6050.qn2", "c_5980.qn2", "d_feet.qn2"):
         check(f"{name} analysed", by.get(name, {}).get("status") == "analysed", by.get(name))
@@ -93,6 +97,8 @@ with tempfile.TemporaryDirectory() as home:
         check(f"stderr names {needle}", needle in err, err)
     check("no line for the sets' own files", "a_6100.raw" not in err and "archive" not in err, err)
     check("no progress on a pipe", "\r" not in err and " of 6" not in err, err)
+    check("compressed set as its original", by.get("g_packed.qn2", {}).get("steady_vod") ==
+          by["a_6100.qn2"]["steady_vod"] != "", by.get("g_packed.qn2"))
     for name, truth in (("a_6100.qn2", 6100), ("b_6050.qn2", 6050), ("c_5980.qn2", 5980)):
         v = by[name]["steady_vod"]
         check(f"{name} steady VOD near the truth", v != "" and abs(float(v) - truth) < truth * 0.005,
@@ -161,7 +167,7 @@ with tempfile.TemporaryDirectory() as home:
     except OSError:
         pass
     os.close(master)
-    check("progress on a terminal", b"6 of 6" in shown and p.returncode == 1, shown[-300:])
+    check("progress on a terminal", b"7 of 7" in shown and p.returncode == 1, shown[-300:])
 
     # Without --output the table goes to standard output and the summary to standard error.
     r = run("batch", sets)
