@@ -160,7 +160,9 @@ jpeg="$data/Smoke_C1G02.jpg"
 
 # File, Exit goes back to the intro box; X leaves the program.
 click 52 79
-click 78 166
+# Exit is the File menu's last item, which Up chooses in a menu just opened.
+xdotool key Up Return
+sleep 0.4
 intro="$(wait_window 'Main Menu')" || fail "no intro box after File, Exit"
 shot intro
 key_in "$intro" x
@@ -194,7 +196,9 @@ key_in "$box" Return
 sleep 0.5
 shot reopened
 click 52 79
-click 78 166
+# Exit is the File menu's last item, which Up chooses in a menu just opened.
+xdotool key Up Return
+sleep 0.4
 intro="$(wait_window 'Main Menu')" || fail "no intro box after reopening"
 key_in "$intro" x
 wait_exit || fail "the program did not end after reopening"
