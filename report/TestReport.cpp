@@ -114,11 +114,10 @@ TestReport TestReport::build(clsDataset& ds, long graphNr, const RegionFindings&
 
     for (std::size_t i = 0; i < findings.regions.size(); ++i) {
         const FoundRegion& f = findings.regions[i];
-        r.regions.push_back({std::to_string(i + 1), ReportTexts::sTime(f.startTime),
-                             ReportTexts::sTime(f.endTime), ReportTexts::sLength(f.length),
-                             ReportTexts::sVodWithCi(f.vod, f.ciLow, f.ciHigh),
-                             ReportTexts::sR2(f.r2),
-                             f.steadiness.empty() ? std::string("-") : f.steadiness});
+        r.regions.push_back(
+            {std::to_string(i + 1), ReportTexts::sTime(f.startTime), ReportTexts::sTime(f.endTime),
+             ReportTexts::sLength(f.length), ReportTexts::sVodWithCi(f.vod, f.ciLow, f.ciHigh),
+             ReportTexts::sR2(f.r2), f.steadiness.empty() ? std::string("-") : f.steadiness});
         r.regionLines.push_back({f.startTime, f.startDistance, f.endTime, f.endDistance,
                                  std::to_string(i + 1) + ": " +
                                      ReportTexts::sVodWithCi(f.vod, f.ciLow, f.ciHigh) + " " +
