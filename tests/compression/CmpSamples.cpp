@@ -31,6 +31,63 @@ Bytes randomBytes(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
+Bytes everyCodingPathFile() {
+    // Only the engine's raw output: distributions are not the same on every platform.
+    std::mt19937 gen(14);
+    const auto chance = [&](std::uint32_t oneIn) { return gen() % oneIn == 0; };
+    const auto sign = [&] { return gen() % 2 == 0 ? 1 : -1; };
+    Bytes raw;
+    const auto put = [&](int v) {
+        raw.push_back(static_cast<std::uint8_t>(v));
+        raw.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    for (int i = 0; i < 288; ++i) {
+        put(0x4000 | (i * 37 % 4096)); // settings words
+    }
+    constexpr int Block = 65536;
+    // Previous: steps, some larger than the residual table.
+    int level = 2000;
+    for (int i = 0; i < Block; ++i) {
+        if (chance(64)) {
+            level = 1000 + static_cast<int>(gen() % 2000);
+        } else if (chance(16)) {
+            level += sign();
+        }
+        put(level);
+    }
+    // Linear: a triangle wave of changing slopes.
+    int slope = 3;
+    level = 2000;
+    for (int i = 0; i < Block; ++i) {
+        if (level + slope < 100 || level + slope > 4000 || chance(500)) {
+            slope =
+                level < 2000 ? 1 + static_cast<int>(gen() % 5) : -1 - static_cast<int>(gen() % 5);
+        }
+        level += slope;
+        put(level);
+    }
+    // Words with the high bits set: zstd.
+    for (int i = 0; i < Block; ++i) {
+        put(0x8000 | (i / 100 % 4096));
+    }
+    // A level with sparse noise: one step on a level that moves often (the shortest mean),
+    // two steps on a level that moves seldom (16), nine steps on a still level (64).
+    for (const int spike : {1, 2, 9}) {
+        level = 2500;
+        for (int i = 0; i < Block; ++i) {
+            if ((spike == 1 && chance(40)) || (spike == 2 && chance(500))) {
+                level += sign();
+            }
+            put(level + (chance(spike == 1 ? 6 : spike == 2 ? 16 : 256) ? sign() * spike : 0));
+        }
+    }
+    for (int i = 0; i < 1001; ++i) {
+        put(3000 + static_cast<int>(gen() % 3));
+    }
+    raw.push_back(0xA5);
+    return raw;
+}
+
 Bytes readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -8,6 +8,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A QN2 raw data file from the physical model with the given converter noise (12-bit steps).
 Bytes modelRawFile(double noiseLsb, std::uint32_t seed = 1);
+// A raw file whose chunks take every path of the codec: a settings block, sample blocks that
+// each of the five predictors fits best (one with residuals that need escapes), a block of
+// words with the high bits set between them, a short last block and an odd last byte.
+Bytes everyCodingPathFile();
 // n bytes of a reproducible pseudo-random sequence.
 Bytes randomBytes(std::size_t n, std::uint32_t seed);
 Bytes readFile(const std::string& path);

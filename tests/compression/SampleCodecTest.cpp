@@ -75,6 +75,16 @@ TEST(SampleCodec, EveryInputComesBackUnchanged) {
     }
 }
 
+// A file written by the first release of the codec (kept in the tree, never rewritten) still
+// expands to its raw bytes: every predictor, escapes, zstd chunks and stored bytes.
+TEST(SampleCodec, FilesOfTheFirstCodecStillExpand) {
+    const Bytes packed = readFile(QN2_CMP_FIXTURES "/every_coding_path_v1.cmp");
+    ASSERT_EQ(packed.size(), 23372u);
+    Bytes back;
+    ASSERT_EQ(SampleCodec::expand(packed.data(), packed.size(), back), CmpError::None);
+    EXPECT_EQ(back, everyCodingPathFile());
+}
+
 // The predictor and the residual coder do what a general-purpose compressor cannot: a test at
 // a converter noise of one step takes a little over two bits a sample.
 TEST(SampleCodec, RecordingsShrinkToTheirNoise) {
