@@ -112,8 +112,9 @@ void BM_Codec_Compress(benchmark::State& state) {
 void BM_Codec_Expand(benchmark::State& state) {
     const Bytes& in = raw(static_cast<int>(state.range(0)));
     const Bytes packed = SampleCodec::compress(in.data(), in.size());
-    Bytes out;
     for (auto _ : state) {
+        // A new buffer each time, as the expansion of a file takes one.
+        Bytes out;
         if (SampleCodec::expand(packed.data(), packed.size(), out) != CmpError::None ||
             out.size() != in.size()) {
             state.SkipWithError("expansion failed");

@@ -120,66 +120,10 @@ void encode(const std::uint8_t* symbols, std::size_t n, const Table& t,
     out.insert(out.end(), p, end);
 }
 
-namespace {
-
-std::uint32_t readState(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-inline bool step(std::uint32_t& x, const DecodeTable& d, const std::uint8_t*& p,
-                 const std::uint8_t* end, std::uint8_t& out) {
-    const DecodeSlot& s = d[x & (Scale - 1)];
-    out = static_cast<std::uint8_t>(s.symbol);
-    x = s.freq * (x >> ScaleBits) + s.bias;
-    if (x < Low) {
-        // One byte always lifts the state back unless the frequency is tiny; then two.
-        if (end - p < 2) {
-            if (p == end) {
-                return false;
-            }
-            x = (x << 8) | *p++;
-            return x >= Low;
-        }
-        x = (x << 8) | *p++;
-        if (x < Low) {
-            x = (x << 8) | *p++;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-bool decode(const std::uint8_t* p, const std::uint8_t* end, const DecodeTable& d, std::size_t n,
-            std::uint8_t* out) {
-    if (end - p < 8) {
-        return false;
-    }
-    std::uint32_t x0 = readState(p);
-    std::uint32_t x1 = readState(p + 4);
-    p += 8;
-    const auto valid = [](std::uint32_t x) { return x >= Low && x < (Low << 8); };
-    if (!valid(x0) || !valid(x1)) {
-        return false;
-    }
-    std::size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        if (!step(x0, d, p, end, out[i]) || !step(x1, d, p, end, out[i + 1])) {
-            return false;
-        }
-    }
-    if (i < n && !step(x0, d, p, end, out[i])) {
-        return false;
-    }
-    return p == end && x0 == Low && x1 == Low;
-}
-
 void buildDecodeTable(const Table& t, DecodeTable& d) {
     for (int s = 0; s < t.symbols; ++s) {
         for (std::uint32_t k = 0; k < t.freq[s]; ++k) {
-            d[t.start[s] + k] =
-                DecodeSlot{t.freq[s], static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(s)};
+            d[t.start[s] + k] = std::uint32_t(s) << 24 | k << 12 | (t.freq[s] - 1u);
         }
     }
 }

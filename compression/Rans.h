@@ -35,17 +35,76 @@ double costBits(const Counts& counts, const Table& t);
 void encode(const std::uint8_t* symbols, std::size_t n, const Table& t,
             std::vector<std::uint8_t>& out);
 
-struct DecodeSlot {
-    std::uint16_t freq;
-    std::uint16_t bias; // slot - start
-    std::uint16_t symbol;
-};
-using DecodeTable = std::array<DecodeSlot, Scale>;
+// One word per slot of the scale, (symbol << 24) | (slot - start << 12) | (freq - 1), so that
+// a symbol takes one lookup and one multiplication: no search, no division.
+using DecodeTable = std::array<std::uint32_t, Scale>;
 void buildDecodeTable(const Table& t, DecodeTable& d);
 
-// Decodes n symbols from the bytes [p, end) into out. False when the bytes run out, are left
-// over, or do not end in the encoder's initial states: the stream is damaged.
-bool decode(const std::uint8_t* p, const std::uint8_t* end, const DecodeTable& d, std::size_t n,
-            std::uint8_t* out);
+// Decodes the two interleaved states over the bytes [p, end), symbol by symbol, so that the
+// caller can use each symbol at once. Symbols alternate between the states, the first taken by
+// state 0. A damaged stream never reads outside [p, end); it shows as a false answer or as
+// finished() false.
+class Decoder {
+public:
+    // Reads the initial states; false when they are missing or out of range.
+    bool begin(const std::uint8_t* p, const std::uint8_t* end) {
+        if (end - p < 8) {
+            return false;
+        }
+        x0_ = readState(p);
+        x1_ = readState(p + 4);
+        p_ = p + 8;
+        end_ = end;
+        return valid(x0_) && valid(x1_);
+    }
+
+    // A step reads at most two bytes: this many pairs of steps need no bounds checks.
+    std::size_t safePairs() const { return static_cast<std::size_t>(end_ - p_) / 4; }
+
+    // The next symbol of state K, without bounds checks (within safePairs()).
+    template <int K> unsigned fast(const DecodeTable& d) {
+        std::uint32_t& x = K == 0 ? x0_ : x1_;
+        const std::uint32_t e = d[x & (Scale - 1)];
+        x = ((e & 0xFFF) + 1) * (x >> ScaleBits) + ((e >> 12) & 0xFFF);
+        // For the common symbols a byte is needed about every other step: no branch for it.
+        const std::uint32_t need = x < Low;
+        x = (x << (8 * need)) | (p_[0] & (0u - need));
+        p_ += need;
+        if (x < Low) { // a rare symbol's small frequency: a second byte
+            x = (x << 8) | *p_++;
+        }
+        return e >> 24;
+    }
+
+    // The next symbol of state K, with bounds checks; false when the bytes run out.
+    template <int K> bool careful(const DecodeTable& d, unsigned& symbol) {
+        std::uint32_t& x = K == 0 ? x0_ : x1_;
+        const std::uint32_t e = d[x & (Scale - 1)];
+        symbol = e >> 24;
+        x = ((e & 0xFFF) + 1) * (x >> ScaleBits) + ((e >> 12) & 0xFFF);
+        for (int k = 0; k < 2 && x < Low; ++k) {
+            if (p_ == end_) {
+                return false;
+            }
+            x = (x << 8) | *p_++;
+        }
+        return x >= Low;
+    }
+
+    // All bytes used and both states back at the encoder's initial value.
+    bool finished() const { return p_ == end_ && x0_ == Low && x1_ == Low; }
+
+private:
+    static std::uint32_t readState(const std::uint8_t* p) {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+    static bool valid(std::uint32_t x) { return x >= Low && x < (Low << 8); }
+
+    std::uint32_t x0_ = 0;
+    std::uint32_t x1_ = 0;
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+};
 
 } // namespace Rans

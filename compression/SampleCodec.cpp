@@ -90,13 +90,25 @@ void residualsOf(int p, const std::uint16_t* s, std::size_t base, std::size_t m,
     }
 }
 
+// Samples are little-endian 16-bit words of the raw bytes; the predictors see their low 12 bits
+// (a block coded by the predictor holds nothing else, the history before it may).
+inline unsigned sampleAt(const std::uint8_t* o, std::ptrdiff_t i) {
+    return (unsigned(o[2 * i]) | unsigned(o[2 * i + 1]) << 8) & 0xFFF;
+}
+
+// Decodes m samples straight into the raw bytes o, each as soon as its symbol is known; the
+// predictor's history is the 64 words before o. Escaped residuals come from [esc, escEnd).
 template <int P>
-bool decodeSamples(std::uint16_t* s, std::size_t base, std::size_t m, const std::uint8_t* symbols,
-                   const std::uint8_t*& esc, const std::uint8_t* escEnd) {
-    unsigned sum = initialSum<P>(s, base);
-    for (std::size_t i = base; i < base + m; ++i) {
-        const unsigned p = predict<P>(s, i, sum);
-        unsigned z = symbols[i - base];
+bool decodeSamples(Rans::Decoder& rans, const Rans::DecodeTable& table, std::uint8_t* o,
+                   std::size_t m, const std::uint8_t*& esc, const std::uint8_t* escEnd) {
+    constexpr unsigned n = meanLength<P>();
+    unsigned sum = n / 2; // rounds the mean
+    for (unsigned k = 1; k <= n; ++k) {
+        sum += sampleAt(o, -std::ptrdiff_t(k));
+    }
+    unsigned last = sampleAt(o, -1);
+    unsigned beforeLast = sampleAt(o, -2);
+    const auto put = [&](std::size_t i, unsigned z) {
         if (z == Escape) {
             if (escEnd - esc < 2) {
                 return false;
@@ -107,14 +119,54 @@ bool decodeSamples(std::uint16_t* s, std::size_t base, std::size_t m, const std:
                 return false;
             }
         }
-        const int r = static_cast<int>(z >> 1) ^ -static_cast<int>(z & 1);
-        const unsigned x = (p + static_cast<unsigned>(r)) & 0xFFF;
-        s[i] = static_cast<std::uint16_t>(x);
-        if constexpr (meanLength<P>() > 0) {
-            sum += x - s[i - meanLength<P>()];
+        unsigned p;
+        if constexpr (n > 0) {
+            p = sum / n;
+        } else if constexpr (P == Linear) {
+            p = static_cast<unsigned>(std::clamp(2 * int(last) - int(beforeLast), 0, 4095));
+        } else {
+            p = last;
+        }
+        const unsigned r = (z >> 1) ^ (0u - (z & 1));
+        const unsigned x = (p + r) & 0xFFF;
+        o[2 * i] = static_cast<std::uint8_t>(x);
+        o[2 * i + 1] = static_cast<std::uint8_t>(x >> 8);
+        if constexpr (n > 0) {
+            sum += x - sampleAt(o, std::ptrdiff_t(i) - std::ptrdiff_t(n));
+        } else {
+            beforeLast = last;
+            last = x;
+        }
+        return true;
+    };
+    std::size_t i = 0;
+    while (i + 1 < m) {
+        const std::size_t safe = std::min((m - i) / 2, rans.safePairs());
+        if (safe == 0) { // the last few bytes of the stream
+            unsigned z0;
+            unsigned z1;
+            if (!rans.careful<0>(table, z0) || !rans.careful<1>(table, z1) || !put(i, z0) ||
+                !put(i + 1, z1)) {
+                return false;
+            }
+            i += 2;
+            continue;
+        }
+        for (const std::size_t stop = i + 2 * safe; i < stop; i += 2) {
+            const unsigned z0 = rans.fast<0>(table);
+            const unsigned z1 = rans.fast<1>(table);
+            if (!put(i, z0) || !put(i + 1, z1)) {
+                return false;
+            }
         }
     }
-    return true;
+    if (i < m) {
+        unsigned z0;
+        if (!rans.careful<0>(table, z0) || !put(i, z0)) {
+            return false;
+        }
+    }
+    return rans.finished();
 }
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -209,8 +261,8 @@ bool codeSamples(const std::uint16_t* s, std::size_t base, std::size_t m,
     return block.size() < 2 * m;
 }
 
-bool decodeBlock(const std::uint8_t* p, const std::uint8_t* end, std::uint16_t* s, std::size_t base,
-                 std::size_t m) {
+// A predicted block of m samples into the raw bytes o (64 words of history before it).
+bool decodeBlock(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t* o, std::size_t m) {
     if (end - p < 2) {
         return false;
     }
@@ -246,31 +298,29 @@ bool decodeBlock(const std::uint8_t* p, const std::uint8_t* end, std::uint16_t* 
     if (std::size_t(end - p) < ransLength) {
         return false;
     }
-    static thread_local Rans::DecodeTable decodeTable;
-    static thread_local std::vector<std::uint8_t> symbolsOf;
+    Rans::DecodeTable decodeTable;
     Rans::buildDecodeTable(table, decodeTable);
-    symbolsOf.resize(m);
-    if (!Rans::decode(p, p + ransLength, decodeTable, m, symbolsOf.data())) {
+    Rans::Decoder rans;
+    if (!rans.begin(p, p + ransLength)) {
         return false;
     }
-    const std::uint8_t* sym = symbolsOf.data();
     const std::uint8_t* esc = p + ransLength;
     bool ok = false;
     switch (predictor) {
     case Previous:
-        ok = decodeSamples<Previous>(s, base, m, sym, esc, end);
+        ok = decodeSamples<Previous>(rans, decodeTable, o, m, esc, end);
         break;
     case Linear:
-        ok = decodeSamples<Linear>(s, base, m, sym, esc, end);
+        ok = decodeSamples<Linear>(rans, decodeTable, o, m, esc, end);
         break;
     case Mean4:
-        ok = decodeSamples<Mean4>(s, base, m, sym, esc, end);
+        ok = decodeSamples<Mean4>(rans, decodeTable, o, m, esc, end);
         break;
     case Mean16:
-        ok = decodeSamples<Mean16>(s, base, m, sym, esc, end);
+        ok = decodeSamples<Mean16>(rans, decodeTable, o, m, esc, end);
         break;
     default:
-        ok = decodeSamples<Mean64>(s, base, m, sym, esc, end);
+        ok = decodeSamples<Mean64>(rans, decodeTable, o, m, esc, end);
         break;
     }
     return ok && esc == end;
@@ -383,8 +433,11 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
         return CmpError::Corrupt;
     }
 
-    std::vector<std::uint8_t> out(n);
-    std::vector<std::uint16_t> s(l.words > 0 ? PrefixWords + l.words : 0);
+    // Straight into the caller's buffer (its memory is reused when it has enough), emptied
+    // again on any failure.
+    raw.resize(n);
+    std::uint8_t* const out = raw.data();
+    uLong crc = crc32_z(0, nullptr, 0);
     std::size_t at = 0;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const Chunk& k = chunks[c];
@@ -393,51 +446,36 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
         const std::size_t words =
             sampleBlock ? std::min(CmpFormat::BlockWords, l.words - first) : 0;
         const std::size_t rawLength = c == 0 ? l.prefix : sampleBlock ? 2 * words : 1;
+        bool ok = false;
         switch (k.method) {
         case Method::Stored:
-            if (k.stored != rawLength) {
-                return CmpError::Corrupt;
+            ok = k.stored == rawLength;
+            if (ok) {
+                std::copy(k.p, k.p + k.stored, out + at);
             }
-            std::copy(k.p, k.p + k.stored, out.begin() + long(at));
             break;
         case Method::Zstd: {
-            const std::size_t got = ZSTD_decompress(out.data() + at, rawLength, k.p, k.stored);
-            if (ZSTD_isError(got) || got != rawLength) {
-                return CmpError::Corrupt;
-            }
+            const std::size_t got = ZSTD_decompress(out + at, rawLength, k.p, k.stored);
+            ok = !ZSTD_isError(got) && got == rawLength;
             break;
         }
-        case Method::Predicted: {
-            if (!sampleBlock ||
-                !decodeBlock(k.p, k.p + k.stored, s.data(), PrefixWords + first, words)) {
-                return CmpError::Corrupt;
-            }
-            std::uint8_t* o = out.data() + at;
-            const std::uint16_t* v = s.data() + PrefixWords + first;
-            for (std::size_t i = 0; i < words; ++i) {
-                o[2 * i] = static_cast<std::uint8_t>(v[i]);
-                o[2 * i + 1] = static_cast<std::uint8_t>(v[i] >> 8);
-            }
+        case Method::Predicted:
+            // Every sample block follows the settings block, so the history is there.
+            ok = sampleBlock && decodeBlock(k.p, k.p + k.stored, out + at, words);
             break;
         }
+        if (!ok) {
+            raw.clear();
+            return CmpError::Corrupt;
         }
-        // The history of the next sample block, whatever coded this chunk.
-        if (c == 0 && !s.empty()) {
-            for (std::size_t i = 0; i < PrefixWords; ++i) {
-                s[i] = static_cast<std::uint16_t>((out[2 * i] | out[2 * i + 1] << 8) & 0xFFF);
-            }
-        } else if (sampleBlock && k.method != Method::Predicted) {
-            for (std::size_t i = 0; i < words; ++i) {
-                s[PrefixWords + first + i] = static_cast<std::uint16_t>(
-                    (out[at + 2 * i] | out[at + 2 * i + 1] << 8) & 0xFFF);
-            }
-        }
+        // While the chunk is still in the cache.
+        crc = crc32_z(crc, out + at, rawLength);
         at += rawLength;
     }
-    if (crcOf(out.data(), n) != h.crc32) {
+    if (static_cast<std::uint32_t>(crc) != h.crc32) {
+        raw.clear();
         return CmpError::ChecksumMismatch;
     }
-    raw.swap(out);
     return CmpError::None;
 }
 
