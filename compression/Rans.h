@@ -65,7 +65,9 @@ public:
     template <int K> unsigned fast(const DecodeTable& d) {
         std::uint32_t& x = K == 0 ? x0_ : x1_;
         const std::uint32_t e = d[x & (Scale - 1)];
-        x = ((e & 0xFFF) + 1) * (x >> ScaleBits) + ((e >> 12) & 0xFFF);
+        const std::uint32_t q = x >> ScaleBits;
+        // freq * q + bias, with the multiplication last on the state's chain
+        x = (e & 0xFFF) * q + (q + ((e >> 12) & 0xFFF));
         // For the common symbols a byte is needed about every other step: no branch for it.
         const std::uint32_t need = x < Low;
         x = (x << (8 * need)) | (p_[0] & (0u - need));

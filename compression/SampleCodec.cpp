@@ -93,8 +93,34 @@ void residualsOf(int p, const std::uint16_t* s, std::size_t base, std::size_t m,
 // Samples are little-endian 16-bit words of the raw bytes; the predictors see their low 12 bits
 // (a block coded by the predictor holds nothing else, the history before it may).
 inline unsigned sampleAt(const std::uint8_t* o, std::ptrdiff_t i) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint16_t v;
+    std::memcpy(&v, o + 2 * i, 2);
+    return v & 0xFFFu;
+#else
     return (unsigned(o[2 * i]) | unsigned(o[2 * i + 1]) << 8) & 0xFFF;
+#endif
 }
+
+inline void putSample(std::uint8_t* o, std::size_t i, unsigned x) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const auto v = static_cast<std::uint16_t>(x);
+    std::memcpy(o + 2 * i, &v, 2);
+#else
+    o[2 * i] = static_cast<std::uint8_t>(x);
+    o[2 * i + 1] = static_cast<std::uint8_t>(x >> 8);
+#endif
+}
+
+// The residual of each symbol (zig-zag undone, modulo 4096).
+constexpr std::array<std::uint16_t, 256> residualTable() {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned z = 0; z < 256; ++z) {
+        t[z] = static_cast<std::uint16_t>(((z >> 1) ^ (0u - (z & 1))) & 0xFFF);
+    }
+    return t;
+}
+constexpr std::array<std::uint16_t, 256> ResidualOf = residualTable();
 
 // Decodes m samples straight into the raw bytes o, each as soon as its symbol is known; the
 // predictor's history is the 64 words before o. Escaped residuals come from [esc, escEnd).
@@ -109,6 +135,7 @@ bool decodeSamples(Rans::Decoder& rans, const Rans::DecodeTable& table, std::uin
     unsigned last = sampleAt(o, -1);
     unsigned beforeLast = sampleAt(o, -2);
     const auto put = [&](std::size_t i, unsigned z) {
+        unsigned r = ResidualOf[z];
         if (z == Escape) {
             if (escEnd - esc < 2) {
                 return false;
@@ -118,6 +145,7 @@ bool decodeSamples(Rans::Decoder& rans, const Rans::DecodeTable& table, std::uin
             if (z < Escape || z > MaxZigzag) {
                 return false;
             }
+            r = (z >> 1) ^ (0u - (z & 1));
         }
         unsigned p;
         if constexpr (n > 0) {
@@ -127,10 +155,8 @@ bool decodeSamples(Rans::Decoder& rans, const Rans::DecodeTable& table, std::uin
         } else {
             p = last;
         }
-        const unsigned r = (z >> 1) ^ (0u - (z & 1));
         const unsigned x = (p + r) & 0xFFF;
-        o[2 * i] = static_cast<std::uint8_t>(x);
-        o[2 * i + 1] = static_cast<std::uint8_t>(x >> 8);
+        putSample(o, i, x);
         if constexpr (n > 0) {
             sum += x - sampleAt(o, std::ptrdiff_t(i) - std::ptrdiff_t(n));
         } else {
