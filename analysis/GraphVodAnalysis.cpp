@@ -18,27 +18,31 @@ Samples readSamples(clsDataset& ds, long graphNr, double t1, double t2) {
     const bool useRemoved = ds.bGraphHasRemovedPts(graphNr);
     const bool useMoved = ds.bGraphHasMovedPts(graphNr);
     const std::size_t total = static_cast<std::size_t>(last - first + 1);
-    s.timeMs.reserve(total);
-    s.distance.reserve(total);
-    s.location.reserve(total);
+    // Values are read straight into the answer and removed locations squeezed out in place: a
+    // whole recording is a million samples, and a copy or a growth check per sample showed.
+    s.timeMs.resize(total);
+    s.distance.resize(total);
     const double t0 = ds.dTimeOrigin(), dt = ds.dPointInterval();
     constexpr long chunk = 65536;
-    std::vector<double> values(static_cast<std::size_t>(std::min<long>(chunk, last - first + 1)));
-    std::vector<std::uint8_t> removed(values.size());
+    std::vector<std::uint8_t> removed(
+        static_cast<std::size_t>(std::min<long>(chunk, last - first + 1)));
+    std::size_t kept = 0;
     for (long base = first; base <= last; base += chunk) {
         const long count = std::min(chunk, last - base + 1);
-        ds.GetLocationValues(graphNr, base, count, useRemoved, useMoved, values.data(),
-                             removed.data());
+        double* values = s.distance.data() + kept;
+        ds.GetLocationValues(graphNr, base, count, useRemoved, useMoved, values, removed.data());
+        // Each value moves down to its kept place, never above where it was read.
         for (long k = 0; k < count; ++k) {
             if (removed[static_cast<std::size_t>(k)]) {
                 continue;
             }
-            const long loc = base + k;
-            s.timeMs.push_back(t0 + static_cast<double>(loc) * dt);
-            s.distance.push_back(values[static_cast<std::size_t>(k)]);
-            s.location.push_back(loc);
+            s.distance[kept] = values[k];
+            s.timeMs[kept] = t0 + static_cast<double>(base + k) * dt;
+            ++kept;
         }
     }
+    s.timeMs.resize(kept);
+    s.distance.resize(kept);
     return s;
 }
 

@@ -20,7 +20,6 @@ namespace GraphVodAnalysis {
 struct Samples {
     std::vector<double> timeMs;   // time of each usable location, ms from the trigger
     std::vector<double> distance; // its value (table or moved)
-    std::vector<long> location;   // 1-based location of each
 };
 
 // Usable locations between the locations of the two times (in either order), inclusive.
