@@ -63,15 +63,25 @@ void runTool(const std::vector<std::string>& args) {
     }
 }
 
+// Argument: --jobs, 0 for the default (one worker per processor).
 void BM_Batch100Sets(benchmark::State& state) {
     makeSets(100);
     const std::string table = (folder() / "results.csv").string();
+    std::vector<std::string> args = {"batch", (folder() / "sets").string(), "--output", table};
+    if (state.range(0) > 0) {
+        args.insert(args.end(), {"--jobs", std::to_string(state.range(0))});
+    }
     for (auto _ : state) {
-        runTool({"batch", (folder() / "sets").string(), "--output", table});
+        runTool(args);
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_Batch100Sets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Batch100Sets)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_ReportOneSet(benchmark::State& state) {
     makeSets(100);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -34,7 +36,131 @@ std::string numberOrNone(double v) {
     return std::isfinite(v) ? formatNumber(v, "0.0") : "-";
 }
 
+// Length-prefixed fields; both ends are the same program, so numbers go as their bytes.
+class RowWriter {
+public:
+    void text(const std::string& s) {
+        count(s.size());
+        out_ += s;
+    }
+    void count(std::size_t n) {
+        const std::uint64_t v = n;
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void value(double v) { out_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void flag(bool b) { out_ += b ? '1' : '0'; }
+    std::string out_;
+};
+
+class RowReader {
+public:
+    explicit RowReader(const std::string& in) : in_(in) {}
+    std::string text() {
+        const std::size_t n = count();
+        need(n);
+        std::string s = in_.substr(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    std::size_t count() {
+        std::uint64_t v = 0;
+        take(&v, sizeof v);
+        if (v > in_.size()) {
+            throw std::runtime_error("bad row");
+        }
+        return static_cast<std::size_t>(v);
+    }
+    double value() {
+        double v = 0;
+        take(&v, sizeof v);
+        return v;
+    }
+    bool flag() {
+        char c = 0;
+        take(&c, 1);
+        if (c != '0' && c != '1') {
+            throw std::runtime_error("bad row");
+        }
+        return c == '1';
+    }
+    bool atEnd() const { return pos_ == in_.size(); }
+
+private:
+    void need(std::size_t n) const {
+        if (in_.size() - pos_ < n) {
+            throw std::runtime_error("bad row");
+        }
+    }
+    void take(void* to, std::size_t n) {
+        need(n);
+        std::memcpy(to, in_.data() + pos_, n);
+        pos_ += n;
+    }
+    const std::string& in_;
+    std::size_t pos_ = 0;
+};
+
 } // namespace
+
+std::string BatchRun::sEncode(const Row& row) {
+    RowWriter w;
+    w.text(row.set);
+    w.flag(row.analysed);
+    const RegionFindings& f = row.findings;
+    w.count(f.regions.size());
+    for (const FoundRegion& r : f.regions) {
+        for (double v : {r.startTime, r.endTime, r.startDistance, r.endDistance, r.length, r.vod,
+                         r.ciLow, r.ciHigh, r.r2}) {
+            w.value(v);
+        }
+        w.text(r.steadiness);
+    }
+    w.text(f.verdict);
+    w.text(f.verdictReason);
+    w.text(f.vodUnit);
+    w.flag(row.hasSteadyVod);
+    w.value(row.steadyVod);
+    w.count(row.problems.size());
+    for (const std::string& p : row.problems) {
+        w.text(p);
+    }
+    w.text(row.report);
+    return w.out_;
+}
+
+bool BatchRun::bDecode(const std::string& bytes, Row& rRow) {
+    try {
+        RowReader r(bytes);
+        Row row;
+        row.set = r.text();
+        row.analysed = r.flag();
+        for (std::size_t n = r.count(); n > 0; --n) {
+            FoundRegion g;
+            for (double* v : {&g.startTime, &g.endTime, &g.startDistance, &g.endDistance, &g.length,
+                              &g.vod, &g.ciLow, &g.ciHigh, &g.r2}) {
+                *v = r.value();
+            }
+            g.steadiness = r.text();
+            row.findings.regions.push_back(g);
+        }
+        row.findings.verdict = r.text();
+        row.findings.verdictReason = r.text();
+        row.findings.vodUnit = r.text();
+        row.hasSteadyVod = r.flag();
+        row.steadyVod = r.value();
+        for (std::size_t n = r.count(); n > 0; --n) {
+            row.problems.push_back(r.text());
+        }
+        row.report = r.text();
+        if (!r.atEnd()) {
+            return false;
+        }
+        rRow = std::move(row);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
 
 bool BatchRun::bIsSetFileName(const std::string& name) {
     if (name.size() < 5 || name[name.size() - 4] != '.') {

@@ -37,6 +37,11 @@ public:
     // problems; messages of the opening become problems too. Never throws for a bad set.
     static Row analyse(const std::string& setPath, const Finder& finder);
 
+    // A row as bytes and back, for the row of a set analysed in another process. bDecode
+    // answers false when the bytes are not one whole row.
+    static std::string sEncode(const Row& row);
+    static bool bDecode(const std::string& bytes, Row& rRow);
+
     // The table's column names and a row's fields, with region columns for maxRegions regions.
     static std::vector<std::string> header(std::size_t maxRegions);
     static std::vector<std::string> fields(const Row& row, std::size_t maxRegions);

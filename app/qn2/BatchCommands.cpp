@@ -4,6 +4,7 @@
 
 #include "report/BatchCsv.h"
 #include "report/BatchRun.h"
+#include "report/BatchWorkers.h"
 #include "report/RegionFindings.h"
 
 #include <fcntl.h>
@@ -35,6 +36,7 @@ struct BatchOptions {
     std::string folder;
     std::string output;
     std::string reports;
+    unsigned jobs = BatchWorkers::processorCount();
 };
 
 // The program that draws (qn2's drawing commands), beside this one: qn2 itself links no Qt.
@@ -223,49 +225,65 @@ int batch(const BatchOptions& o) {
         printError("no data sets in " + o.folder);
     }
 
-    std::vector<BatchRun::Row> rows;
-    std::size_t maxRegions = 0;
-    for (std::size_t i = 0; i < sets.size(); ++i) {
-        if (progress) {
-            std::cerr << "\rqn2 batch: " << (i + 1) << " of " << sets.size() << ": " << sets[i]
-                      << "\x1b[K" << std::flush;
-        }
+    // Each set in a worker process, a few at once; rows and messages keep the folder's order.
+    auto analyseOne = [&](std::size_t i) {
         const std::string path = (fs::path(o.folder) / sets[i]).string();
         BatchRun::Row row = BatchRun::analyse(path, &RegionFindingsSource::find);
-        if (row.analysed && !o.reports.empty()) {
-            if (reportsWritable) {
-                const std::string pdf =
-                    (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
-                const std::string why = writeReport(path, pdf);
-                if (why.empty()) {
-                    row.report = pdf;
-                } else {
-                    row.problems.push_back(why);
-                    allDone = false;
-                }
+        if (row.analysed && reportsWritable) {
+            const std::string pdf =
+                (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
+            const std::string why = writeReport(path, pdf);
+            if (why.empty()) {
+                row.report = pdf;
             } else {
-                row.problems.push_back("report not written: cannot write to " + o.reports);
+                row.problems.push_back(why);
             }
+        } else if (row.analysed && !o.reports.empty()) {
+            row.problems.push_back("report not written: cannot write to " + o.reports);
         }
+        return BatchRun::sEncode(row);
+    };
+    std::vector<BatchRun::Row> rows(sets.size());
+    std::vector<bool> arrived(sets.size(), false);
+    std::size_t shown = 0, finished = 0, maxRegions = 0;
+    auto collect = [&](std::size_t i, bool ok, const std::string& data) {
+        BatchRun::Row& row = rows[i];
+        if (!ok || !BatchRun::bDecode(data, row)) {
+            row = BatchRun::Row();
+            row.problems.push_back(ok ? "the analysis gave no result" : data);
+        }
+        row.set = sets[i];
+        arrived[i] = true;
+        ++finished;
         if (progress) {
-            std::cerr << "\r\x1b[K" << std::flush;
+            std::cerr << "\rqn2 batch: " << finished << " of " << sets.size() << ": " << sets[i]
+                      << "\x1b[K" << std::flush;
         }
-        if (!row.analysed) {
-            allDone = false;
-        }
-        if (!row.analysed || !row.report.empty() || !row.problems.empty()) {
+        for (; shown < rows.size() && arrived[shown]; ++shown) {
+            const BatchRun::Row& r = rows[shown];
+            const std::string path = (fs::path(o.folder) / r.set).string();
+            if (!r.analysed) {
+                allDone = false;
+            }
+            if (r.analysed && !o.reports.empty() && r.report.empty()) {
+                allDone = false;
+            }
             std::string text;
-            for (const std::string& p : row.problems) {
+            for (const std::string& p : r.problems) {
                 text += (text.empty() ? "" : "; ") + p;
             }
-            if (!row.analysed) {
-                printError(path + ": not analysed: " + text);
-            } else if (!text.empty()) {
-                printError(path + ": " + text);
+            if (!r.analysed || !text.empty()) {
+                if (progress) {
+                    std::cerr << "\r\x1b[K" << std::flush;
+                }
+                printError(path + ": " + (r.analysed ? "" : "not analysed: ") + text);
             }
+            maxRegions = std::max(maxRegions, r.findings.regions.size());
         }
-        maxRegions = std::max(maxRegions, row.findings.regions.size());
-        rows.push_back(std::move(row));
+    };
+    BatchWorkers::run(sets.size(), o.jobs, analyseOne, collect);
+    if (progress) {
+        std::cerr << "\r\x1b[K" << std::flush;
     }
 
     std::string csv = BatchCsv::sLine(BatchRun::header(maxRegions));
@@ -298,5 +316,8 @@ void addBatchCommands(CLI::App& app, int& rc) {
                     "the table file (CSV); without it the table goes to standard output and the "
                     "summary to standard error");
     sub->add_option("--reports", o->reports, "write each analysed set's test report (PDF) here");
+    sub->add_option("--jobs", o->jobs,
+                    "how many data sets are analysed at once (default: the number of processors)")
+        ->check(CLI::Range(1u, 1024u));
     sub->callback([o, &rc] { rc = runCommand([o] { return batch(*o); }); });
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <cctype>
+#include <clocale>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -50,6 +51,8 @@ int report(const ReportOptions& o) {
     static char name[] = "qn2";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // Qt takes the user's locale; the report writes its figures as qn2 does, with points.
+    std::setlocale(LC_NUMERIC, "C");
 
     std::unique_ptr<SetOpening> opened;
     try {

@@ -173,6 +173,39 @@ TEST_F(BatchAnalyse, BadSetsAreRowsWithTheirReason) {
     }
 }
 
+TEST(BatchRun, RowsPassAsBytesWholeOrNotAtAll) {
+    BatchRun::Row row;
+    row.set = "shot 1.qn2";
+    row.analysed = true;
+    row.findings.regions = {region(0.5, 2.25, 6100.123456789, "steady", 12.5),
+                            region(2.25, 3, -1e-300, "", 0)};
+    row.findings.verdict = "steady detonation";
+    row.findings.verdictReason = "line one\r\nline two";
+    row.findings.vodUnit = "ft/s";
+    row.hasSteadyVod = true;
+    row.steadyVod = 6100.123;
+    row.problems = {"first", "", std::string("nul\0inside", 11)};
+    row.report = "/tmp/r.pdf";
+    const std::string bytes = BatchRun::sEncode(row);
+
+    BatchRun::Row back;
+    ASSERT_TRUE(BatchRun::bDecode(bytes, back));
+    EXPECT_EQ(BatchRun::fields(back, 3), BatchRun::fields(row, 3));
+    EXPECT_EQ(back.findings.verdictReason, row.findings.verdictReason);
+    EXPECT_EQ(back.findings.regions[0].startDistance, row.findings.regions[0].startDistance);
+    EXPECT_EQ(back.findings.regions[1].vod, -1e-300);
+    EXPECT_EQ(back.steadyVod, row.steadyVod);
+    EXPECT_EQ(back.problems, row.problems);
+
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        BatchRun::Row partial;
+        partial.set = "untouched";
+        ASSERT_FALSE(BatchRun::bDecode(bytes.substr(0, cut), partial)) << cut;
+        EXPECT_EQ(partial.set, "untouched");
+    }
+    EXPECT_FALSE(BatchRun::bDecode(bytes + "x", back));
+}
+
 TEST(BatchRunSummary, OneLinePerVodUnitOverTheSteadyVods) {
     auto row = [](const std::string& unit, bool steady, double vod) {
         BatchRun::Row r;

@@ -107,6 +107,17 @@ with tempfile.TemporaryDirectory() as home:
                           for k in ("region1_ci_low", "region1_vod", "region1_ci_high"))
         check(f"{name} interval around the VOD", low <= vod <= high, by[name])
 
+    # Sets analysed one or several at a time give the same table and lines, in folder order.
+    first = open(table, "rb").read()
+    for jobs in ("1", "3"):
+        other = os.path.join(home, f"jobs{jobs}.csv")
+        j = run("batch", sets, "--output", other, "--jobs", jobs)
+        check(f"--jobs {jobs} same table", open(other, "rb").read() == first, jobs)
+        check(f"--jobs {jobs} same lines", (j.returncode, j.stdout, j.stderr) ==
+              (r.returncode, r.stdout, r.stderr), (j.stderr, r.stderr))
+    j = run("batch", sets, "--jobs", "0")
+    check("--jobs 0 refused", j.returncode == 2 and "--jobs" in j.stderr, j.stderr)
+
     # The summary, recomputed from the table alone.
     summary = r.stdout.strip().splitlines()
     for unit in sorted({row["vod_unit"] for row in rows if row["steady_vod"]}):
