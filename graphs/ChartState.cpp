@@ -1,7 +1,7 @@
 #include "graphs/ChartState.h"
 
-#include "settings/GeneralUtils.h"
 #include "settings/File_Utils.h"
+#include "settings/GeneralUtils.h"
 #include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
@@ -134,6 +134,9 @@ bool save(const std::string& path, const ChartState& s) {
         line(out, "Text", text(a.text));
         line(out, "Colour", std::to_string(a.colour));
         line(out, "Axis", std::to_string(a.axis));
+        if (!a.tip.empty()) {
+            line(out, "Tip", text(a.tip));
+        }
     }
     const std::string tmp = path + ".tmp";
     {
@@ -187,7 +190,8 @@ bool load(const std::string& path, ChartState& s) {
     // Only annotations whose sections exist: an absurd count must not keep the opening busy.
     long sections = 0;
     for (const auto& entry : all) {
-        sections += entry.first.size() > 10 && entry.first.compare(0, 10, "annotation") == 0 ? 1 : 0;
+        sections +=
+            entry.first.size() > 10 && entry.first.compare(0, 10, "annotation") == 0 ? 1 : 0;
     }
     const long n = std::min(chart.integer("nrannotations", 0), sections);
     for (long i = 1; i <= n; ++i) {
@@ -199,6 +203,7 @@ bool load(const std::string& path, ChartState& s) {
         a.text = sec.text("text");
         a.colour = sec.integer("colour", 0);
         a.axis = static_cast<int>(sec.integer("axis", 1));
+        a.tip = sec.text("tip");
         r.annotations.push_back(a);
     }
     s = r;

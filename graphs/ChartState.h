@@ -13,6 +13,8 @@ struct ChartAnnotation {
     std::string text;
     long colour = 0; // 0x00BBGGRR: red in the low byte, as plot files store colours
     int axis = 1;    // 1 for every annotation made here; 0 for a deleted one
+    // Shown while the pointer rests on a text annotation (the statistics of a VOD label).
+    std::string tip = {};
 };
 
 struct ChartState {

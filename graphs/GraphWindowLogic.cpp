@@ -1,6 +1,7 @@
 #include "graphs/GraphWindowLogic.h"
 
 #include "analysis/DataExport.h"
+#include "analysis/GraphVodAnalysis.h"
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
 #include "graphs/GraphCodes.h"
@@ -16,6 +17,7 @@
 #include "settings/mlUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -31,6 +33,48 @@ constexpr long MaxAnnotationGap = 10000;
 
 void showMessage(const std::string& text) {
     mlUtils::ShowMessage(text);
+}
+
+std::string distanceUnit(clsDataset& ds) {
+    std::string unit;
+    bool found = false;
+    ds.GetDistanceUnitVOD(unit, found);
+    return found ? unit : std::string();
+}
+
+// The statistics of a regression VOD for its label's tip; empty when they cannot be had.
+std::string regressionTip(clsDataset& ds, long graphNr, double t1, double t2) {
+    try {
+        const auto s = GraphVodAnalysis::regression(ds, graphNr, t1, t2);
+        const auto steady = GraphVodAnalysis::steadiness(ds, graphNr, t1, t2);
+        std::string tip = GraphVodAnalysis::statisticsText(s, distanceUnit(ds));
+        if (!tip.empty() && steady.ok) {
+            tip += "\n" + VodStatistics::steadinessText(steady);
+        }
+        return tip;
+    } catch (const NumberedError&) {
+        return {};
+    }
+}
+
+// The quantisation bound of a two-point VOD for its label's tip.
+std::string twoPointTip(clsDataset& ds, long graphNr, double t1, double t2) {
+    try {
+        const auto b = GraphVodAnalysis::twoPointBound(ds, graphNr, t1, t2);
+        if (!b.ok) {
+            return {};
+        }
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "Quantisation bound \xC2\xB1%.1f (\xC2\xB1%.2f %%)", b.bound,
+                      b.relative * 100);
+        std::string tip = buf;
+        if (b.warning) {
+            tip += "\n" + VodStatistics::twoPointWarning(b);
+        }
+        return tip;
+    } catch (const NumberedError&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -544,7 +588,7 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
             addLine(t1, y1, t2, y2,
                     TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits(),
                                                 graph_->dataset()->dTimeMultiplier()),
-                    Black);
+                    Black, twoPointTip(*graph_->dataset(), graphNr_, t1, t2));
             break;
         case VodRegression: {
             bool ok = false;
@@ -555,7 +599,8 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
                 // The slope is per ms; the line is drawn in the axis's own unit.
                 const double m = graph_->dataset()->dTimeMultiplier();
                 addLine(t1, slope * t1 * m + intercept, t2, slope * t2 * m + intercept,
-                        TwoPointTexts::sRegressionVod(slope, graph_->sVODunits()), Black);
+                        TwoPointTexts::sRegressionVod(slope, graph_->sVODunits()), Black,
+                        regressionTip(*graph_->dataset(), graphNr_, t1, t2));
             }
             break;
         }
@@ -602,11 +647,12 @@ std::size_t GraphWindowLogic::addAnnotation(int type, double x, double y, const 
 }
 
 void GraphWindowLogic::addLine(double x1, double y1, double x2, double y2, const std::string& label,
-                               long labelColour) {
+                               long labelColour, const std::string& tip) {
     addAnnotation(AnnotationType::LineStartMedium, x1, y1, "", Red);
     addAnnotation(AnnotationType::LineEnd, x2, y2, "", Red);
     if (!label.empty()) {
-        addAnnotation(AnnotationType::Text, x2, y2, label, labelColour);
+        const std::size_t at = addAnnotation(AnnotationType::Text, x2, y2, label, labelColour);
+        state_.annotations[at].tip = tip;
     }
     view_.showChartState(state_);
     view_.redraw();
@@ -712,6 +758,38 @@ void GraphWindowLogic::RemoveBadDataPoints() {
 void GraphWindowLogic::MoveBadDataPoints() {
     beginPointEditing(MoveBadPoint, "This function is unavailable in an Original graph.[nl]"
                                     "Save as a Sub-graph and try again.");
+}
+
+void GraphWindowLogic::FindVodRegions() {
+    const GraphView::Range r = currentRange();
+    clsDataset& ds = *graph_->dataset();
+    VodRegions::Result found;
+    std::string unit;
+    try {
+        found = GraphVodAnalysis::findRegions(ds, graphNr_, r.xmin, r.xmax);
+        unit = GraphVodAnalysis::regionOptions(ds, graphNr_).distanceUnit;
+    } catch (const NumberedError& e) {
+        showMessage("Error - while finding VOD regions: " + e.description());
+        return;
+    }
+    const std::string verdict = std::string("Shot verdict: ") +
+                                VodRegions::verdictText(found.verdict.kind) + " (" +
+                                found.verdict.reason + ")";
+    if (found.regions.empty()) {
+        showMessage("No VOD regions found in the range shown.[nl]" + verdict);
+        return;
+    }
+    // Times in the axis's unit, as the graph shows them; the label as the regression's (per ms).
+    const double m = ds.dTimeMultiplier();
+    for (std::size_t k = 0; k < found.regions.size(); ++k) {
+        const VodRegions::Region& g = found.regions[k];
+        const std::string tip = "Region " + std::to_string(k + 1) + ": " +
+                                GraphVodAnalysis::regionStatisticsText(g, unit) + "\n" + verdict;
+        addLine(g.startMs / m, g.startDistance, g.endMs / m, g.endDistance,
+                TwoPointTexts::sRegressionVod(g.stats.slope, graph_->sVODunits()), Black, tip);
+    }
+    showMessage(std::to_string(found.regions.size()) + " VOD region" +
+                (found.regions.size() > 1 ? "s" : "") + " found.[nl]" + verdict);
 }
 
 void GraphWindowLogic::RemoveNegativeDistanceChanges() {

@@ -107,6 +107,9 @@ public:
     void CalculateVod2Points();
     void CalculateVodRegression();
     void CalculateDelay();
+    // Find VOD Regions over the X range in view: each region drawn as a VOD line with its
+    // label (annotations, its statistics as the label's tip), then the shot's verdict shown.
+    void FindVodRegions();
     void CalculateDeltaY();
     // Copy Data to Clipboard (0 times, 1 values, 2 pairs), Make Data File and Export Data to
     // Excel over the X range in view.
@@ -160,7 +163,7 @@ private:
     void collectPoint(long index);
     void finishTwoPointFunction(long index1, long index2);
     void addLine(double x1, double y1, double x2, double y2, const std::string& label,
-                 long labelColour);
+                 long labelColour, const std::string& tip = {});
     // Adds an annotation under the graph's next annotation number; answers its index.
     std::size_t addAnnotation(int type, double x, double y, const std::string& text, long colour);
     void placeText(double x, double y);

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
+#include <QToolTip>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -90,6 +91,7 @@ ChartAdapter::ChartAdapter(QWidget* parent)
     connect(plot_, &QCustomPlot::mousePress, this, &ChartAdapter::onMousePress);
     connect(plot_, &QCustomPlot::mouseRelease, this, &ChartAdapter::onMouseRelease);
     connect(plot_, &QCustomPlot::mouseMove, this, &ChartAdapter::onMouseMove);
+    plot_->setMouseTracking(true);
     connect(plot_, &QCustomPlot::axisDoubleClick, this,
             [this](QCPAxis*, QCPAxis::SelectablePart part, QMouseEvent*) {
                 // A click on an axis title edits the title; the rest of an axis its limits.
@@ -168,6 +170,9 @@ void ChartAdapter::setState(const ChartState& s) {
                 text->setText(QString::fromStdString(a.text).remove('\r'));
                 text->setColor(colour);
                 text->setPadding(QMargins(4, 0, 0, 2));
+                if (!a.tip.empty()) {
+                    text->setProperty("tip", QString::fromStdString(a.tip).remove('\r'));
+                }
                 itemIndex_.insert(text, static_cast<long>(i));
             } else if ((a.type == AnnotationType::LineStartThin ||
                         a.type == AnnotationType::LineStartMedium ||
@@ -257,6 +262,14 @@ void ChartAdapter::onMouseMove(QMouseEvent* event) {
     if (textDragging_ && (event->buttons() & Qt::LeftButton)) {
         emit textDragged(plot_->xAxis->pixelToCoord(event->pos().x()),
                          plot_->yAxis->pixelToCoord(event->pos().y()));
+        return;
+    }
+    // A VOD label's statistics while the pointer rests on it.
+    const QString tip = tipAt(event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPosition().toPoint(), tip, plot_);
     }
 }
 
@@ -423,6 +436,10 @@ bool ChartAdapter::copyToClipboard(Format format, int width, int height) {
             return false;
         }
         mime->setImageData(img);
+        const QString tips = tipsText();
+        if (!tips.isEmpty()) {
+            mime->setText(tips);
+        }
         if (format == Format::Jpeg) {
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
@@ -433,6 +450,33 @@ bool ChartAdapter::copyToClipboard(Format format, int width, int height) {
     }
     clipboard->setMimeData(mime);
     return true;
+}
+
+QString ChartAdapter::tipAt(const QPoint& pixel) const {
+    for (int i = 0; i < plot_->itemCount(); ++i) {
+        auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
+        if (!text) {
+            continue;
+        }
+        const QString tip = text->property("tip").toString();
+        // Inside the text box counts as just under the chart's selection tolerance.
+        const double distance = tip.isEmpty() ? -1 : text->selectTest(pixel, false);
+        if (distance >= 0 && distance < plot_->selectionTolerance()) {
+            return tip;
+        }
+    }
+    return {};
+}
+
+QString ChartAdapter::tipsText() const {
+    QStringList parts;
+    for (int i = 0; i < plot_->itemCount(); ++i) {
+        auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
+        if (text && !text->property("tip").toString().isEmpty()) {
+            parts << text->text() + ": " + text->property("tip").toString();
+        }
+    }
+    return parts.join("\n\n");
 }
 
 bool ChartAdapter::printTo(QPrinter& printer) {

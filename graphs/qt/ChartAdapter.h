@@ -54,7 +54,14 @@ public:
     // The format of a file name's extension (.png .jpg .jpeg .bmp .svg .pdf); false otherwise.
     static bool formatOfPath(const std::string& path, Format& rFormat);
     QImage image(int width, int height);
+    // The picture, and beside it as text the tips of the annotations shown (the statistics of
+    // the VOD labels), so that a paste into text keeps the numbers.
     bool copyToClipboard(Format format, int width, int height);
+    // The tip of the text annotation at a pixel of the chart (within the selection tolerance), or
+    // "".
+    QString tipAt(const QPoint& pixel) const;
+    // Every tip shown, each after its label: "label: tip", one per paragraph.
+    QString tipsText() const;
     // Asks for a printer (printing to a PDF file needs none) and prints; false on failure, true
     // when printed or cancelled.
     bool print(QWidget* dialogParent);

@@ -223,6 +223,7 @@ void frmpeGraph::buildMenus() {
     addItem(analyze, "MenuMoveBadDataPt", "Move Bad Data Pt", &frmpeGraph::menuMoveBadDataPt);
     addItem(analyze, "MenuVODLR", "Calculate VOD (Linear Regression)", &frmpeGraph::menuVodLR);
     addItem(analyze, "MenuVOD2pt", "Calculate VOD (From 2 Points)", &frmpeGraph::menuVod2pt);
+    addItem(analyze, "MenuFindVodRegions", "Find VOD Regions", &frmpeGraph::menuFindVodRegions);
     addItem(analyze, "MenuRemoveDownSpikes", "Remove Negative Distance Changes",
             &frmpeGraph::menuRemoveDownSpikes);
     addItem(analyze, "MenuDeltaY", "Calculate Y value Difference", &frmpeGraph::menuDeltaY);
@@ -398,6 +399,9 @@ void frmpeGraph::menuUnzoom() {
 void frmpeGraph::menuResetToFullRange() {
     ResetToFullRange();
 }
+void frmpeGraph::menuFindVodRegions() {
+    FindVodRegions();
+}
 void frmpeGraph::menuVodLR() {
     CalculateVodRegression();
 }
@@ -563,7 +567,8 @@ void frmpeGraph::showSubGraphMenus(bool visible) {
 }
 
 void frmpeGraph::showVodMenus(bool visible) {
-    for (const char* name : {"MenuVOD2pt", "MenuVODLR", "MenuRemoveDownSpikes"}) {
+    for (const char* name :
+         {"MenuVOD2pt", "MenuVODLR", "MenuFindVodRegions", "MenuRemoveDownSpikes"}) {
         menuAction(name)->setVisible(visible);
     }
 }

@@ -107,6 +107,7 @@ private:
     void menuUnzoom();
     void menuResetToFullRange();
     void menuVodLR();
+    void menuFindVodRegions();
     void menuVod2pt();
     void menuDeltaY();
     void menuDelay();
