@@ -1043,12 +1043,15 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
         mode_ = NormalMouse;
         return;
     }
-    std::string result;
+    std::string result, detail;
     try {
+        // Slopes are per ms; the points and lines are in the axis's own unit.
+        const double m = graph_->dataset()->dTimeMultiplier();
         switch (code) {
         case 61:
-            result = TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits());
-            addLine(t1, y1, t2, y2, result, Black);
+            result = TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits(), m);
+            detail = twoPointTip(*graph_->dataset(), graphNr_, t1, t2);
+            addLine(t1, y1, t2, y2, result, Black, detail);
             break;
         case 62: {
             bool ok = false;
@@ -1057,7 +1060,9 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
                                                    average, slope, intercept);
             if (ok) {
                 result = TwoPointTexts::sRegressionVod(slope, graph_->sVODunits());
-                addLine(t1, slope * t1 + intercept, t2, slope * t2 + intercept, result, Black);
+                detail = regressionTip(*graph_->dataset(), graphNr_, t1, t2);
+                addLine(t1, slope * t1 * m + intercept, t2, slope * t2 * m + intercept, result,
+                        Black, detail);
             }
             break;
         }
@@ -1109,8 +1114,9 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
     } catch (...) {
         // A calculation that fails draws nothing and stores no result text.
         result.clear();
+        detail.clear();
     }
-    PickPts::SetCurResult(result);
+    PickPts::SetCurResult(result, detail);
     mode_ = NormalMouse;
 }
 

@@ -5,6 +5,8 @@
 #include "settings/NumberFormat.h"
 #include "settings/mlUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 PickedPointStore& theStore() {
@@ -49,8 +51,8 @@ bool GetTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) {
     return theStore().getTwoPoints(rT1, rY1, rT2, rY2);
 }
 
-void SetCurResult(const std::string& text) {
-    theStore().setCurResult(text);
+void SetCurResult(const std::string& text, const std::string& detail) {
+    theStore().setCurResult(text, detail);
 }
 
 void ClearPickedPoints() {
@@ -79,8 +81,21 @@ std::string CopyPointInfo(const std::string& yUnits) {
         return ts + " ms, " + vs + " " + yUnits + br;
     };
     if (p->hasResult) {
-        return br + line(p->pt1Set, p->pt1Time, p->pt1Value, "0.0000", "0.000000") +
-               line(p->pt2Set, p->pt2Time, p->pt2Value, "0.0000", "0.000000") + p->result + br;
+        std::string text = br + line(p->pt1Set, p->pt1Time, p->pt1Value, "0.0000", "0.000000") +
+                           line(p->pt2Set, p->pt2Time, p->pt2Value, "0.0000", "0.000000") +
+                           p->result + br;
+        std::size_t from = 0;
+        while (from < p->resultDetail.size()) {
+            const std::size_t end =
+                std::min(p->resultDetail.find('\n', from), p->resultDetail.size());
+            std::string detailLine = p->resultDetail.substr(from, end - from);
+            if (!detailLine.empty() && detailLine.back() == '\r') {
+                detailLine.pop_back();
+            }
+            text += detailLine + br;
+            from = end + 1;
+        }
+        return text;
     }
     return br + line(p->hasClickedPoint, p->clickedTime, p->clickedValue, "0.0000", "0.00000");
 }

@@ -19,10 +19,12 @@ void SetClickedPoint(double time, double value);
 bool GetClickedPoint(double& rTime, double& rValue);
 bool CopyClickedToPoint(int n);
 bool GetTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2);
-void SetCurResult(const std::string& text);
+// The result text as the system shows it, and the statistics that go beside it (or "").
+void SetCurResult(const std::string& text, const std::string& detail = {});
 // Empties every cell (a data set was opened).
 void ClearPickedPoints();
-// The text Copy puts on the clipboard for the current graph (CR LF line breaks).
+// The text Copy puts on the clipboard for the current graph (CR LF line breaks); a result's
+// statistics follow it, a line each.
 std::string CopyPointInfo(const std::string& yUnits);
 
 // "0.0000" + "," + "0.00000": the current point as the box shows it.

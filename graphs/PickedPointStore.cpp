@@ -88,12 +88,13 @@ bool PickedPointStore::getTwoPoints(double& rT1, double& rY1, double& rT2, doubl
     return true;
 }
 
-bool PickedPointStore::setCurResult(const std::string& text) {
+bool PickedPointStore::setCurResult(const std::string& text, const std::string& detail) {
     PickedPoint* p = currentCell();
     if (!p) {
         return false;
     }
     p->result = text;
+    p->resultDetail = detail;
     p->hasResult = true;
     return true;
 }

@@ -8,6 +8,8 @@
 struct PickedPoint {
     bool hasResult = false;
     std::string result;
+    // The statistics beside a VOD result (lines apart by "\n"); empty for other results.
+    std::string resultDetail;
     bool hasClickedPoint = false;
     double clickedTime = 0, clickedValue = 0;
     double pt1Time = 0, pt2Time = 0;
@@ -43,7 +45,7 @@ public:
     bool copyClickedToPoint(int n);
     // False unless both points are set.
     bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) const;
-    bool setCurResult(const std::string& text);
+    bool setCurResult(const std::string& text, const std::string& detail = {});
 
 private:
     PickedPoint* currentCell();

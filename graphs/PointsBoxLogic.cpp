@@ -63,6 +63,7 @@ void PointsBoxLogic::ClearTexts() {
     view_.setSelectedText(1, "");
     view_.setSelectedText(2, "");
     view_.setPeakInfoText("");
+    view_.setResultDetailText("");
 }
 
 void PointsBoxLogic::CurGraphChanged() {
@@ -90,6 +91,7 @@ void PointsBoxLogic::ShowClickedPoint() {
 void PointsBoxLogic::showResult() {
     const PickedPoint* p = PickPts::store().current();
     view_.setPeakInfoText(p && p->hasResult ? p->result : std::string());
+    view_.setResultDetailText(p && p->hasResult ? p->resultDetail : std::string());
 }
 
 void PointsBoxLogic::SelectPt(int n) {

@@ -31,8 +31,9 @@ frmShowPts::frmShowPts(QWidget* mainWindow)
       txtClickedPt_(textField("txtClickedPt", "Current point", 190)),
       txtSelectedPt_{textField("txtSelectedPt1", "Selected point 1", 190),
                      textField("txtSelectedPt2", "Selected point 2", 190)},
-      txtPeakInfo_(textField("txtPeakInfo", "Result", 190)), infoLines_(new QVBoxLayout),
-      logic_(*this) {
+      txtPeakInfo_(textField("txtPeakInfo", "Result", 190)),
+      txtResultDetail_(textField("txtResultDetail", "Statistics", 190)),
+      infoLines_(new QVBoxLayout), logic_(*this) {
     setObjectName("frmShowPts");
     setWindowTitle(PointsBoxLogic::Caption);
     setAccessibleName(PointsBoxLogic::Caption);
@@ -66,6 +67,7 @@ frmShowPts::frmShowPts(QWidget* mainWindow)
     }
     infoLines_->setSpacing(2);
     infoLines_->addWidget(txtPeakInfo_);
+    infoLines_->addWidget(txtResultDetail_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -88,7 +90,8 @@ frmShowPts::frmShowPts(QWidget* mainWindow)
                         button("cmdImpulsePt1toPt2"),
                         button("cmdZoom"),
                         button("cmdCopy"),
-                        txtPeakInfo_};
+                        txtPeakInfo_,
+                        txtResultDetail_};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
         setTabOrder(chain[i], chain[i + 1]);
     }
@@ -133,6 +136,14 @@ void frmShowPts::setSelectedText(int n, const std::string& text) {
 void frmShowPts::setPeakInfoText(const std::string& text) {
     txtPeakInfo_->setText(QString::fromStdString(text));
     txtPeakInfo_->setCursorPosition(0);
+}
+
+void frmShowPts::setResultDetailText(const std::string& text) {
+    // One line in the box; the lines as they are in the tooltip.
+    const QString all = QString::fromStdString(text).remove('\r');
+    txtResultDetail_->setText(QString(all).replace('\n', "; "));
+    txtResultDetail_->setCursorPosition(0);
+    txtResultDetail_->setToolTip(all);
 }
 
 void frmShowPts::showBox() {

@@ -27,6 +27,8 @@ public:
         return txtSelectedPt_.at(static_cast<std::size_t>(n - 1));
     }
     QLineEdit* txtPeakInfo() const { return txtPeakInfo_; }
+    // The result's statistics, under the result line (its whole text also as the tooltip).
+    QLineEdit* txtResultDetail() const { return txtResultDetail_; }
     // A button by its control name (cmdSelectPt1, cmdVodLR ...).
     QPushButton* button(const QString& name) const;
     // Lines of information under the buttons; txtPeakInfo is the first. Further lines may be
@@ -41,6 +43,7 @@ private:
     void setClickedText(const std::string& text) override;
     void setSelectedText(int n, const std::string& text) override;
     void setPeakInfoText(const std::string& text) override;
+    void setResultDetailText(const std::string& text) override;
     void showBox() override;
     void hideBox() override;
     bool boxVisible() const override;
@@ -49,6 +52,7 @@ private:
     QLineEdit* txtClickedPt_;
     std::array<QLineEdit*, 2> txtSelectedPt_;
     QLineEdit* txtPeakInfo_;
+    QLineEdit* txtResultDetail_;
     QVBoxLayout* infoLines_;
     PointsBoxLogic logic_;
     bool placed_ = false;

@@ -3,6 +3,7 @@
 #include "dataset/clsDataset.h"
 #include "graphs/AxisLimitFields.h"
 #include "graphs/ChartState.h"
+#include "graphs/PickPts.h"
 #include "graphs/ToolPalette.h"
 #include "graphs/ZoomHistory.h"
 #include "graphs/clsGraph.h"
@@ -365,6 +366,26 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
         EXPECT_NEAR(end.x, g.X()[static_cast<std::size_t>(b)], 1e-12);
         EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
     }
+    // The same from the points box's Point 1 and Point 2, with the statistics beside the result.
+    msgGraphs::SetCurGraph(msgGraphs::lDataSetCount(), 1);
+    PickedPointStore& store = PickPts::store();
+    for (const int n : {1, 2}) {
+        const auto i = static_cast<std::size_t>(n == 1 ? a : b);
+        ASSERT_TRUE(store.setClickedPoint(g.X()[i], g.Y()[i]));
+        ASSERT_TRUE(store.copyClickedToPoint(n));
+    }
+    for (const long code : {61L, 62L}) {
+        SCOPED_TRACE(code);
+        msgGraphs::SendCurGraphMsg(code);
+        EXPECT_NEAR(numberIn(notes.back().text), 6500, 65) << notes.back().text;
+        EXPECT_EQ(store.current()->result, notes.back().text);
+        const auto& end = notes[notes.size() - 2];
+        EXPECT_NEAR(end.x, g.X()[static_cast<std::size_t>(b)], 1e-12);
+        EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
+        EXPECT_FALSE(store.current()->resultDetail.empty());
+        EXPECT_EQ(notes.back().tip, store.current()->resultDetail);
+    }
+    PickPts::SetCurGraph(0, 0);
 }
 
 TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {

@@ -1,6 +1,7 @@
 #include "graphs/PickPts.h"
 #include "graphs/PointsBoxLogic.h"
 
+#include "analysis/GraphVodAnalysis.h"
 #include "analysis/TwoPointCalc.h"
 #include "dataset/clsDataset.h"
 #include "graphs/TwoPointTexts.h"
@@ -29,10 +30,11 @@ struct FakePointsBoxView : PointsBoxView {
     void setClickedText(const std::string& t) override { clicked = t; }
     void setSelectedText(int n, const std::string& t) override { selected.at(n - 1) = t; }
     void setPeakInfoText(const std::string& t) override { peak = t; }
+    void setResultDetailText(const std::string& t) override { detail = t; }
     void showBox() override { visible = true; }
     void hideBox() override { visible = false; }
     bool boxVisible() const override { return visible; }
-    std::string clicked, peak;
+    std::string clicked, peak, detail;
     std::vector<std::string> selected{"", ""};
     bool visible = false;
 };
@@ -94,6 +96,13 @@ TEST(PickPts, TextsOfTheBoxAndOfCopy) {
     s.copyClickedToPoint(2);
     EXPECT_EQ(PickPts::CopyPointInfo("ft"),
               "\r\n10.5000 ms, 3.250000 ft\r\n12.5000 ms, 5.000000 ft\r\nT = 2.0000 ms\r\n");
+    // A result's statistics follow it, a line each, whatever line breaks they came with.
+    s.setCurResult("VOD = 875.0 m/s", "Quantisation bound \xC2\xB1 4.1\r\nWarning\n");
+    EXPECT_EQ(PickPts::CopyPointInfo("ft"), "\r\n10.5000 ms, 3.250000 ft\r\n12.5000 ms, 5.000000 "
+                                            "ft\r\nVOD = 875.0 m/s\r\nQuantisation bound "
+                                            "\xC2\xB1 4.1\r\nWarning\r\n");
+    s.setCurResult("T = 2.0000 ms");
+    EXPECT_EQ(s.current()->resultDetail, "") << "a new result drops the old statistics";
     s.setCurGraph(128, 1);
     EXPECT_EQ(PickPts::CopyPointInfo("m"), "\r\n ms,  m\r\n");
     s.clear();
@@ -275,6 +284,8 @@ TEST_F(PointsBoxTest, FunctionsOnPoint1AndPoint2DrawAndStoreTheirResult) {
         EXPECT_EQ(note(w, 1).y, c.y2);
         EXPECT_EQ(PickPts::store().current()->result, c.text);
         EXPECT_EQ(view.peak, c.text) << "the box shows the result";
+        // Points past the recording's end: no samples, so no statistics beside the result.
+        EXPECT_EQ(view.detail, "");
         EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
     }
     // The same points in reverse give the same VOD.
@@ -341,11 +352,41 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     ASSERT_TRUE(ok);
     EXPECT_DOUBLE_EQ(note(sub, 2).y, slope * 1.2 + intercept) << "the line lies on the regression";
     EXPECT_DOUBLE_EQ(note(sub, 1).y, slope * 1.8 + intercept);
+    // The statistics of the same regression beside the result, and after it in Copy.
+    const auto stats = GraphVodAnalysis::regression(*msgGraphs::DataSet(1), 2, 1.2, 1.8);
+    ASSERT_TRUE(stats.ok);
+    const std::string line = GraphVodAnalysis::statisticsText(stats, "m");
+    EXPECT_EQ(view.peak, label) << "the result text stays as it is";
+    EXPECT_EQ(view.detail.rfind(line + "\n", 0), 0u) << view.detail;
+    EXPECT_NE(view.detail.find("steady"), std::string::npos) << view.detail;
+    box.Copy();
+    const std::string copied = ui.clipboard();
+    EXPECT_NE(copied.find(label + "\r\n" + line + "\r\n"), std::string::npos) << copied;
 
     ui.answerYes();
     box.ImpulsePt1toPt2();
     EXPECT_EQ(note(sub, 0).text.rfind("Integral = ", 0), 0u) << note(sub, 0).text;
     EXPECT_NE(note(sub, 0).text.find(" m * ms"), std::string::npos);
+    EXPECT_EQ(view.detail, "") << "an integral has no statistics";
+
+    // Two points on the data: the quantisation bound beside the result and in the label's tip.
+    const clsGraph& g = *sub.graph();
+    const auto nearest = [&](double t) {
+        std::size_t best = 1;
+        for (std::size_t i = 1; i < g.X().size() && i <= static_cast<std::size_t>(g.lPlotCount());
+             ++i) {
+            best = std::fabs(g.X()[i] - t) < std::fabs(g.X()[best] - t) ? i : best;
+        }
+        return best;
+    };
+    pick(g.X()[nearest(1.2)], g.Y()[nearest(1.2)], 1);
+    pick(g.X()[nearest(1.21)], g.Y()[nearest(1.21)], 2);
+    box.Vod2pt();
+    EXPECT_EQ(view.peak.rfind("VOD = ", 0), 0u) << view.peak;
+    EXPECT_EQ(view.detail.rfind("Quantisation bound", 0), 0u) << view.detail;
+    EXPECT_NE(view.detail.find("exceeds 1 %"), std::string::npos)
+        << "ten samples apart the steps weigh: " << view.detail;
+    EXPECT_EQ(note(sub, 0).tip, view.detail);
 
     // A regression that cannot be computed stores an empty result and draws nothing.
     pick(1.2, 0, 2);

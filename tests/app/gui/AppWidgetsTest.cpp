@@ -366,6 +366,12 @@ TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
     const QString label = QString::fromStdString(notes[2].text);
     EXPECT_TRUE(label.endsWith(" m/s")) << notes[2].text;
     EXPECT_EQ(box->txtPeakInfo()->text(), label);
+    // The statistics on the line under the result, whole in its tooltip.
+    const QString detail = box->txtResultDetail()->text();
+    EXPECT_TRUE(detail.startsWith(label.left(label.indexOf(' ')))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QString::fromUtf8("R\xC2\xB2"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains('\n'));
+    EXPECT_EQ(box->txtResultDetail()->toolTip(), QString::fromStdString(notes[2].tip).remove('\r'));
     bool drawn = false;
     for (int i = 0; i < plot->itemCount(); ++i) {
         if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) {
@@ -379,12 +385,17 @@ TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
     // Copy, then the box only hides when closed, and empties for a new data set.
     box->button("cmdCopy")->click();
     EXPECT_NE(ui.clipboard().find(label.toStdString()), std::string::npos);
+    EXPECT_NE(
+        ui.clipboard().find(box->txtResultDetail()->toolTip().section('\n', 0, 0).toStdString()),
+        std::string::npos)
+        << ui.clipboard();
     box->close();
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(msgGraphs::bPointsBoxOpen());
     ASSERT_TRUE(msgGraphs::OpenDataSet(rampSet("q", false), true));
     EXPECT_TRUE(box->txtSelectedPt(1)->text().isEmpty());
     EXPECT_TRUE(box->txtPeakInfo()->text().isEmpty());
+    EXPECT_TRUE(box->txtResultDetail()->text().isEmpty());
 }
 
 TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
@@ -404,7 +415,7 @@ TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
     } while (at != first && chain.size() < 40);
     EXPECT_EQ(chain.join(' '), "txtClickedPt cmdSelectPt1 txtSelectedPt1 cmdSelectPt2 "
                                "txtSelectedPt2 cmdDeltaT cmdDeltaY cmdAvg cmdVod2pt cmdVodLR "
-                               "cmdImpulsePt1toPt2 cmdZoom cmdCopy txtPeakInfo");
+                               "cmdImpulsePt1toPt2 cmdZoom cmdCopy txtPeakInfo txtResultDetail");
     const struct {
         const char* name;
         const char* accessible;
@@ -421,6 +432,7 @@ TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
     EXPECT_EQ(box->button("cmdVodLR")->toolTip(),
               "Calculate the VOD between the 2 points using Linear Regression");
     EXPECT_EQ(box->txtClickedPt()->accessibleName(), "Current point");
+    EXPECT_EQ(box->txtResultDetail()->accessibleName(), "Statistics");
     EXPECT_TRUE(box->txtClickedPt()->font().fixedPitch() ||
                 box->txtClickedPt()->fontInfo().fixedPitch());
 }
