@@ -123,7 +123,8 @@ void encode(const std::uint8_t* symbols, std::size_t n, const Table& t,
 void buildDecodeTable(const Table& t, DecodeTable& d) {
     for (int s = 0; s < t.symbols; ++s) {
         for (std::uint32_t k = 0; k < t.freq[s]; ++k) {
-            d[t.start[s] + k] = std::uint32_t(s) << 24 | k << 12 | (t.freq[s] - 1u);
+            d.step[t.start[s] + k] = k << 16 | t.freq[s];
+            d.symbol[t.start[s] + k] = static_cast<std::uint8_t>(s);
         }
     }
 }

@@ -35,9 +35,12 @@ double costBits(const Counts& counts, const Table& t);
 void encode(const std::uint8_t* symbols, std::size_t n, const Table& t,
             std::vector<std::uint8_t>& out);
 
-// One word per slot of the scale, (symbol << 24) | (slot - start << 12) | (freq - 1), so that
-// a symbol takes one lookup and one multiplication: no search, no division.
-using DecodeTable = std::array<std::uint32_t, Scale>;
+// Per slot of the scale, freq | (slot - start) << 16 and the symbol, so that a symbol takes two
+// lookups and one multiplication: no search, no division.
+struct DecodeTable {
+    std::array<std::uint32_t, Scale> step;
+    std::array<std::uint8_t, Scale> symbol;
+};
 void buildDecodeTable(const Table& t, DecodeTable& d);
 
 // Decodes the two interleaved states over the bytes [p, end), symbol by symbol, so that the
@@ -64,10 +67,9 @@ public:
     // The next symbol of state K, without bounds checks (within safePairs()).
     template <int K> unsigned fast(const DecodeTable& d) {
         std::uint32_t& x = K == 0 ? x0_ : x1_;
-        const std::uint32_t e = d[x & (Scale - 1)];
-        const std::uint32_t q = x >> ScaleBits;
-        // freq * q + bias, with the multiplication last on the state's chain
-        x = (e & 0xFFF) * q + (q + ((e >> 12) & 0xFFF));
+        const std::uint32_t slot = x & (Scale - 1);
+        const std::uint32_t e = d.step[slot];
+        x = (e & 0xFFFF) * (x >> ScaleBits) + (e >> 16);
         // For the common symbols a byte is needed about every other step: no branch for it.
         const std::uint32_t need = x < Low;
         x = (x << (8 * need)) | (p_[0] & (0u - need));
@@ -75,15 +77,16 @@ public:
         if (x < Low) { // a rare symbol's small frequency: a second byte
             x = (x << 8) | *p_++;
         }
-        return e >> 24;
+        return d.symbol[slot];
     }
 
     // The next symbol of state K, with bounds checks; false when the bytes run out.
     template <int K> bool careful(const DecodeTable& d, unsigned& symbol) {
         std::uint32_t& x = K == 0 ? x0_ : x1_;
-        const std::uint32_t e = d[x & (Scale - 1)];
-        symbol = e >> 24;
-        x = ((e & 0xFFF) + 1) * (x >> ScaleBits) + ((e >> 12) & 0xFFF);
+        const std::uint32_t slot = x & (Scale - 1);
+        const std::uint32_t e = d.step[slot];
+        symbol = d.symbol[slot];
+        x = (e & 0xFFFF) * (x >> ScaleBits) + (e >> 16);
         for (int k = 0; k < 2 && x < Low; ++k) {
             if (p_ == end_) {
                 return false;

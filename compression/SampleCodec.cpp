@@ -3,7 +3,7 @@
 #include "compression/CmpFormat.h"
 #include "compression/Rans.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -371,7 +371,7 @@ Layout layoutOf(std::size_t n) {
 }
 
 std::uint32_t crcOf(const std::uint8_t* raw, std::size_t n) {
-    return static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), raw, n));
+    return libdeflate_crc32(0, raw, n);
 }
 
 } // namespace
@@ -463,7 +463,7 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
     // again on any failure.
     raw.resize(n);
     std::uint8_t* const out = raw.data();
-    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint32_t crc = 0;
     std::size_t at = 0;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const Chunk& k = chunks[c];
@@ -495,10 +495,10 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
             return CmpError::Corrupt;
         }
         // While the chunk is still in the cache.
-        crc = crc32_z(crc, out + at, rawLength);
+        crc = libdeflate_crc32(crc, out + at, rawLength);
         at += rawLength;
     }
-    if (static_cast<std::uint32_t>(crc) != h.crc32) {
+    if (crc != h.crc32) {
         raw.clear();
         return CmpError::ChecksumMismatch;
     }

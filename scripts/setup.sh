@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-dev
     qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
-    libxlsxwriter-dev zlib1g-dev libzstd-dev liblzma-dev libcli11-dev nlohmann-json3-dev
+    libxlsxwriter-dev zlib1g-dev libzstd-dev libdeflate-dev liblzma-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth python3 python3-numpy xdotool
     xdg-utils desktop-file-utils shared-mime-info
