@@ -4,9 +4,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace GraphVodAnalysis {
+
+namespace {
+
+// Sized to n. A whole recording is 8 MiB per array: asked for on huge pages, a fresh process
+// takes a handful of page faults to fill it instead of two thousand.
+void bigArray(std::vector<double>& v, std::size_t n) {
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (begin + n * sizeof(double)) & ~(huge - 1);
+    if (to > from) {
+        // Only advice: where it is refused the pages are the ordinary ones.
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(n);
+}
+
+} // namespace
 
 Samples readSamples(clsDataset& ds, long graphNr, double t1, double t2) {
     Samples s;
@@ -20,8 +45,8 @@ Samples readSamples(clsDataset& ds, long graphNr, double t1, double t2) {
     const std::size_t total = static_cast<std::size_t>(last - first + 1);
     // Values are read straight into the answer and removed locations squeezed out in place: a
     // whole recording is a million samples, and a copy or a growth check per sample showed.
-    s.timeMs.resize(total);
-    s.distance.resize(total);
+    bigArray(s.timeMs, total);
+    bigArray(s.distance, total);
     const double t0 = ds.dTimeOrigin(), dt = ds.dPointInterval();
     constexpr long chunk = 65536;
     std::vector<std::uint8_t> removed(

@@ -345,15 +345,16 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         return r;
     }
     const double delta = std::max(3 * tau, 0.005 * rise);
-    std::vector<double> suffixMax(n + 1, -kInf);
-    for (std::size_t i = n; i-- > 0;) {
-        suffixMax[i] = spike[i] ? suffixMax[i + 1] : std::max(suffixMax[i + 1], y[i]);
-    }
+    // Walked backwards with the highest value still to come, so the first such sample is the
+    // last one met; no array of a million maxima.
     std::size_t endRough = n - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!spike[i] && suffixMax[i] - y[i] <= delta) {
-            endRough = i;
-            break;
+    double highestAfter = -kInf;
+    for (std::size_t i = n; i-- > 0;) {
+        if (!spike[i]) {
+            highestAfter = std::max(highestAfter, y[i]);
+            if (highestAfter - y[i] <= delta) {
+                endRough = i;
+            }
         }
     }
     std::size_t startRough = 0;

@@ -9,45 +9,67 @@ namespace VodStatistics {
 
 namespace {
 
+// Sums over the scores u_0..u_{n-1} that the long-run variance needs, gathered in the pass
+// that makes the scores, so that no score has to be stored.
+struct ScoreSums {
+    std::size_t n = 0;
+    double sum = 0, lag0 = 0, lag1 = 0, lag2 = 0;
+    double first = 0, second = 0, beforeLast = 0, last = 0;
+    double prev1 = 0, prev2 = 0;
+    void add(double u) {
+        sum += u;
+        lag0 += u * u;
+        if (n >= 1) {
+            lag1 += u * prev1;
+        }
+        if (n >= 2) {
+            lag2 += u * prev2;
+        }
+        if (n == 0) {
+            first = u;
+        } else if (n == 1) {
+            second = u;
+        }
+        beforeLast = prev1;
+        last = u;
+        prev2 = prev1;
+        prev1 = u;
+        ++n;
+    }
+};
+
 // Sum of the scores u as it would vary over repeated traces: Bartlett-kernel long-run variance
 // in overlapping-batch-means form. The scores sum to 0 (normal equations), so each window sum
-// is its deviation. Sets the bandwidth (batch length) and degrees of freedom it stands on.
-double longRunVarianceOfSum(const std::vector<double>& scores, double& bandwidth, double& df,
+// is its deviation. scoreAt(i) gives u_i again for the one pass over batches. Sets the
+// bandwidth (batch length) and degrees of freedom it stands on.
+template <typename ScoreAt>
+double longRunVarianceOfSum(const ScoreSums& z, ScoreAt scoreAt, double& bandwidth, double& df,
                             double parameters) {
-    const std::size_t n = scores.size();
+    const std::size_t n = z.n;
     const double nd = static_cast<double>(n);
     df = std::max(1.0, nd - parameters);
     bandwidth = 1;
-    double s00 = 0, s01 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        s00 += scores[i] * scores[i];
-        if (i > 0) {
-            s01 += scores[i] * scores[i - 1];
-        }
-    }
+    const double s00 = z.lag0, s01 = z.lag1;
     if (!(s00 > 0) || n < 4) {
         return std::max(s00, 0.0);
     }
     // Prewhitened by an AR(1) fit (Andrews and Monahan), recoloured at the end: the kernel
-    // then only has to catch what the AR(1) misses, which it does with far less bias.
+    // then only has to catch what the AR(1) misses, which it does with far less bias. The
+    // whitened scores w_k = u_{k+1} - rho u_k (k < m) are never stored: their sums follow from
+    // the lag sums of u, and the batch pass makes them again from u.
     const double rho = std::clamp(s01 / s00, -0.97, 0.97);
-    std::vector<double> u(n - 1);
-    double mean = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        u[i - 1] = scores[i] - rho * scores[i - 1];
-        mean += u[i - 1];
-    }
     const std::size_t m = n - 1;
     const double md = static_cast<double>(m);
-    mean /= md;
-    double w00 = 0, w01 = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        u[i] -= mean;
-        w00 += u[i] * u[i];
-        if (i > 0) {
-            w01 += u[i] * u[i - 1];
-        }
-    }
+    const double sumW = (z.sum - z.first) - rho * (z.sum - z.last);
+    const double sumWW =
+        (z.lag0 - z.first * z.first) - 2 * rho * z.lag1 + rho * rho * (z.lag0 - z.last * z.last);
+    const double sumWW1 = (z.lag1 - z.second * z.first) - rho * z.lag2 -
+                          rho * (z.lag0 - z.first * z.first - z.last * z.last) +
+                          rho * rho * (z.lag1 - z.last * z.beforeLast);
+    const double w0 = z.second - rho * z.first, wLast = z.last - rho * z.beforeLast;
+    const double mean = sumW / md;
+    const double w00 = sumWW - md * mean * mean;
+    const double w01 = sumWW1 - mean * ((sumW - w0) + (sumW - wLast)) + (md - 1) * mean * mean;
     const double recolour = 1 / ((1 - rho) * (1 - rho));
     if (!(w00 > 0)) {
         return s00;
@@ -59,18 +81,30 @@ double longRunVarianceOfSum(const std::vector<double>& scores, double& bandwidth
     b = std::clamp(b, 1.0, std::max(1.0, std::floor(md / 3)));
     const std::size_t len = static_cast<std::size_t>(b);
     bandwidth = b;
-    // Overlapping batch means: the Bartlett kernel's estimate in O(n) for any bandwidth.
-    double window = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        window += u[i];
-    }
-    double sumSq = window * window;
-    for (std::size_t j = 1; j + len <= m; ++j) {
-        window += u[j + len - 1] - u[j - 1];
-        sumSq += window * window;
-    }
-    const double perSample = len == 1 ? w00 / md : sumSq / b / (md - b + 1) * md / (md - b);
+    double perSample = w00 / md;
     if (len > 1) {
+        // Overlapping batch means: the Bartlett kernel's estimate in O(n) for any bandwidth.
+        // The window runs over the whitened scores; the mean comes off each window at the end.
+        double uPrev = scoreAt(0);
+        double window = 0;
+        for (std::size_t k = 0; k < len; ++k) {
+            const double u = scoreAt(k + 1);
+            window += u - rho * uPrev;
+            uPrev = u;
+        }
+        // uPrev is u_len; the leaving end starts at w_0 = u_1 - rho u_0.
+        double tailPrev = scoreAt(0), tail = scoreAt(1);
+        const double shift = static_cast<double>(len) * mean;
+        double sumSq = (window - shift) * (window - shift);
+        for (std::size_t j = 1; j + len <= m; ++j) {
+            const double head = scoreAt(j + len);
+            window += (head - rho * uPrev) - (tail - rho * tailPrev);
+            uPrev = head;
+            tailPrev = tail;
+            tail = scoreAt(j + 1);
+            sumSq += (window - shift) * (window - shift);
+        }
+        perSample = sumSq / b / (md - b + 1) * md / (md - b);
         df = std::clamp(1.5 * (md / b - 1), 1.0, std::max(1.0, nd - parameters));
     }
     // Alike neighbours are fewer independent samples: the critical value follows them.
@@ -78,6 +112,17 @@ double longRunVarianceOfSum(const std::vector<double>& scores, double& bandwidth
         df = std::clamp(nd * (1 - rho) / (1 + rho) - parameters, 1.0, df);
     }
     return nd * perSample * recolour;
+}
+
+// The same over scores kept in memory.
+double longRunVarianceOfSum(const std::vector<double>& u, double& bandwidth, double& df,
+                            double parameters) {
+    ScoreSums z;
+    for (const double x : u) {
+        z.add(x);
+    }
+    return longRunVarianceOfSum(
+        z, [&u](std::size_t i) { return u[i]; }, bandwidth, df, parameters);
 }
 
 // Critical value of the interval: Student's t, or the fixed-b value of the Bartlett kernel
@@ -88,98 +133,103 @@ double criticalValue(double df, double bandwidth, double n) {
     return std::max(studentT975(df), fixedB);
 }
 
-template <typename TimeOf>
-RegressionStats fitLine(TimeOf timeOf, const double* y, std::size_t n, const unsigned char* skip) {
+template <typename TimeOf> RegressionStats fitLine(TimeOf timeOf, const double* y, std::size_t n) {
     RegressionStats r;
     if (!y || n == 0) {
         return r;
     }
-    const auto used = [&](std::size_t i) { return !skip || skip[i] == 0; };
-    // Shifted by the first usable sample so that the sums keep their digits.
-    std::size_t first = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (used(i)) {
-            first = i;
-            break;
-        }
-    }
-    if (first == n) {
+    r.samples = static_cast<long>(n);
+    if (n < 3) {
         return r;
     }
-    const double t00 = timeOf(first), y00 = y[first];
+    // Shifted by the first sample so that the sums keep their digits.
+    const double t00 = timeOf(0), y00 = y[0];
     double st = 0, sy = 0;
-    long count = 0;
-    for (std::size_t i = first; i < n; ++i) {
-        if (used(i)) {
-            st += timeOf(i) - t00;
-            sy += y[i] - y00;
-            ++count;
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        st += timeOf(i) - t00;
+        sy += y[i] - y00;
     }
-    r.samples = count;
-    if (count < 3) {
-        return r;
-    }
-    const double nd = static_cast<double>(count);
+    const double nd = static_cast<double>(n);
     const double tm = st / nd, ym = sy / nd;
     double stt = 0, sty = 0, syy = 0;
-    for (std::size_t i = first; i < n; ++i) {
-        if (used(i)) {
-            const double dt = timeOf(i) - t00 - tm, dy = y[i] - y00 - ym;
-            stt += dt * dt;
-            sty += dt * dy;
-            syy += dy * dy;
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dt = timeOf(i) - t00 - tm, dy = y[i] - y00 - ym;
+        stt += dt * dt;
+        sty += dt * dy;
+        syy += dy * dy;
     }
     if (!(stt > 0) || !std::isfinite(stt) || !std::isfinite(sty) || !std::isfinite(syy)) {
         return r;
     }
     const double slope = sty / stt;
-    std::vector<double> u;
-    u.reserve(static_cast<std::size_t>(count));
+    const auto scoreAt = [&](std::size_t i) {
+        const double dt = timeOf(i) - t00 - tm;
+        return dt * ((y[i] - y00 - ym) - slope * dt);
+    };
+    ScoreSums z;
     double rss = 0;
-    for (std::size_t i = first; i < n; ++i) {
-        if (used(i)) {
-            const double dt = timeOf(i) - t00 - tm;
-            const double e = (y[i] - y00 - ym) - slope * dt;
-            rss += e * e;
-            u.push_back(dt * e);
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dt = timeOf(i) - t00 - tm;
+        const double e = (y[i] - y00 - ym) - slope * dt;
+        rss += e * e;
+        z.add(dt * e);
     }
     double bandwidth = 1, df = 1;
-    const double v = longRunVarianceOfSum(u, bandwidth, df, 2);
+    const double v = longRunVarianceOfSum(z, scoreAt, bandwidth, df, 2);
     r.slope = slope;
     r.intercept = (ym + y00) - slope * (tm + t00);
     r.vod = slope * 1000;
     r.rSquared = syy > 0 ? std::max(0.0, 1 - rss / syy) : 1.0;
     r.residualRms = std::sqrt(rss / nd);
     // Never below the textbook error: a long-run variance can come out small by chance.
-    const double textbook = count > 2 ? std::sqrt(rss / (nd - 2) / stt) : 0;
+    const double textbook = std::sqrt(rss / (nd - 2) / stt);
     r.slopeStdError = std::max(std::sqrt(std::max(v, 0.0)) / stt, textbook);
     r.bandwidth = bandwidth;
     r.degreesOfFreedom = df;
-    const double half =
-        criticalValue(df, bandwidth, static_cast<double>(u.size())) * r.slopeStdError * 1000;
+    const double half = criticalValue(df, bandwidth, nd) * r.slopeStdError * 1000;
     r.vodLow = r.vod - half;
     r.vodHigh = r.vod + half;
     r.ok = std::isfinite(r.vod) && std::isfinite(half);
     return r;
 }
 
+// The samples left after the skipped ones, in order, so that the fit runs over plain arrays.
+template <typename TimeOf>
+RegressionStats fitLineSkipping(TimeOf timeOf, const double* y, std::size_t n,
+                                const unsigned char* skip) {
+    std::vector<double> t, d;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (skip[i] == 0) {
+            t.push_back(timeOf(i));
+            d.push_back(y[i]);
+        }
+    }
+    if (t.empty()) {
+        return {};
+    }
+    return fitLine([&t](std::size_t i) { return t[i]; }, d.data(), t.size());
+}
+
 } // namespace
 
 RegressionStats regression(const double* timeMs, const double* distance, std::size_t n,
                            const unsigned char* skip) {
-    if (!timeMs) {
+    if (!timeMs || !distance) {
         return {};
     }
-    return fitLine([timeMs](std::size_t i) { return timeMs[i]; }, distance, n, skip);
+    const auto timeOf = [timeMs](std::size_t i) { return timeMs[i]; };
+    return skip ? fitLineSkipping(timeOf, distance, n, skip) : fitLine(timeOf, distance, n);
 }
 
 RegressionStats regressionUniform(double t0Ms, double dtMs, const double* distance, std::size_t n,
                                   const unsigned char* skip) {
-    return fitLine([t0Ms, dtMs](std::size_t i) { return t0Ms + static_cast<double>(i) * dtMs; },
-                   distance, n, skip);
+    if (!distance) {
+        return {};
+    }
+    const auto timeOf = [t0Ms, dtMs](std::size_t i) {
+        return t0Ms + static_cast<double>(i) * dtMs;
+    };
+    return skip ? fitLineSkipping(timeOf, distance, n, skip) : fitLine(timeOf, distance, n);
 }
 
 RegressionStats regressionWithOffsets(const double* t, const double* y, std::size_t n,
@@ -223,6 +273,7 @@ RegressionStats regressionWithOffsets(const double* t, const double* y, std::siz
     const double slope = sty / stt;
     std::vector<double> u;
     u.reserve(n);
+    ScoreSums z;
     double rss = 0;
     for (std::size_t k = 0; k < pieces; ++k) {
         for (std::size_t i = pieceStarts[k]; i < endOf(k); ++i) {
@@ -230,10 +281,12 @@ RegressionStats regressionWithOffsets(const double* t, const double* y, std::siz
             const double e = (y[i] - ym[k]) - slope * dt;
             rss += e * e;
             u.push_back(dt * e);
+            z.add(dt * e);
         }
     }
     double bandwidth = 1, df = 1;
-    const double v = longRunVarianceOfSum(u, bandwidth, df, params);
+    const double v = longRunVarianceOfSum(
+        z, [&u](std::size_t i) { return u[i]; }, bandwidth, df, params);
     const double nd = static_cast<double>(n);
     r.slope = slope;
     r.intercept = ym[0] - slope * tm[0];

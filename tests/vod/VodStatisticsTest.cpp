@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -173,6 +174,102 @@ TEST(VodRegression, IntervalCoversTheTrueVodUnderCorrelatedNoise) {
     const double coverage = static_cast<double>(covered) / traces;
     EXPECT_GE(coverage, 0.88);
     EXPECT_LE(coverage, 0.99);
+}
+
+// The standard error as the steps of the method spell it out, each over stored scores: the
+// scores (t - t̄)·e, their AR(1) whitening, the demeaned whitened scores, Andrews' bandwidth
+// and the sum of squared overlapping batch sums, recoloured.
+double stepByStepStdError(const std::vector<double>& t, const std::vector<double>& y,
+                          double& bandwidth) {
+    const std::size_t n = t.size();
+    double tm = 0, ym = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        tm += t[i] / static_cast<double>(n);
+        ym += y[i] / static_cast<double>(n);
+    }
+    double stt = 0, sty = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        stt += (t[i] - tm) * (t[i] - tm);
+        sty += (t[i] - tm) * (y[i] - ym);
+    }
+    std::vector<double> u(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        u[i] = (t[i] - tm) * ((y[i] - ym) - sty / stt * (t[i] - tm));
+    }
+    double s00 = 0, s01 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s00 += u[i] * u[i];
+        s01 += i > 0 ? u[i] * u[i - 1] : 0;
+    }
+    const double rho = std::clamp(s01 / s00, -0.97, 0.97);
+    std::vector<double> w(n - 1);
+    double mean = 0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        w[k] = u[k + 1] - rho * u[k];
+        mean += w[k] / static_cast<double>(n - 1);
+    }
+    double w00 = 0, w01 = 0;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        w[k] -= mean;
+        w00 += w[k] * w[k];
+        w01 += k > 0 ? w[k] * w[k - 1] : 0;
+    }
+    const double m = static_cast<double>(w.size());
+    const double r = std::clamp(w01 / w00, -0.97, 0.97);
+    const double alpha = 4 * r * r / std::pow((1 - r) * (1 + r), 2);
+    const double b = std::clamp(std::ceil(1.1447 * std::cbrt(alpha * m)), 1.0, std::floor(m / 3));
+    bandwidth = b;
+    double perSample = w00 / m;
+    if (b > 1) {
+        const auto len = static_cast<std::size_t>(b);
+        double sumSq = 0;
+        for (std::size_t j = 0; j + len <= w.size(); ++j) {
+            double window = 0;
+            for (std::size_t k = j; k < j + len; ++k) {
+                window += w[k];
+            }
+            sumSq += window * window;
+        }
+        perSample = sumSq / b / (m - b + 1) * m / (m - b);
+    }
+    const double v = static_cast<double>(n) * perSample / ((1 - rho) * (1 - rho));
+    return std::sqrt(v) / stt;
+}
+
+TEST(VodRegression, TheOnePassIntervalIsTheMethodStepByStep) {
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> normal(0, 1);
+    const struct {
+        double ar;
+        std::size_t n;
+    } cases[] = {{0.0, 40}, {0.5, 300}, {0.9, 2000}, {0.97, 5000}, {-0.4, 800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ar) + " over " + std::to_string(c.n));
+        const auto t = times(c.n, -1.5, 0.001);
+        std::vector<double> y(c.n);
+        double e = 0;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            e = c.ar * e + normal(rng);
+            y[i] = 4.0 + 6.3 * t[i] + 0.0015 * std::round(e);
+        }
+        double bandwidth = 0;
+        const double expected = stepByStepStdError(t, y, bandwidth);
+        const auto s = regression(t.data(), y.data(), c.n);
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(s.bandwidth, bandwidth);
+        double rss = 0, stt = 0;
+        const double tm = (t.front() + t.back()) / 2;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            const double r = y[i] - (s.intercept + s.slope * t[i]);
+            rss += r * r;
+            stt += (t[i] - tm) * (t[i] - tm);
+        }
+        const double textbook = std::sqrt(rss / (static_cast<double>(c.n) - 2) / stt);
+        // The textbook error is the floor (negative correlation can fall below it).
+        EXPECT_NEAR(s.slopeStdError, std::max(expected, textbook), 1e-9 * expected);
+        EXPECT_EQ(s.slopeStdError > textbook * (1 + 1e-9), c.ar > 0)
+            << s.slopeStdError << " " << textbook;
+    }
 }
 
 TEST(VodStudentT, MatchesTheTable) {
