@@ -46,8 +46,8 @@ public:
         f.setPointSizeF(points);
         f.setBold(bold);
         // No ligatures, so that text read back from the PDF is the text written ("ff", not
-        // one ligature glyph): Qt leaves them out when letters are spaced.
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.01);
+        // one ligature glyph): Latin text needs no shaping, and unshaped text has none.
+        f.setStyleStrategy(QFont::PreferNoShaping);
         painter_.setFont(f);
     }
     double lineHeight() const { return QFontMetricsF(painter_.font()).height(); }

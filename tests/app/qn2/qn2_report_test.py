@@ -121,8 +121,10 @@ with tempfile.TemporaryDirectory() as home:
     for needle in ("Test Report: Two_regions", "Date Downloaded 02:15 PM on 03 Mar 2026",
                    "Recorder serial number 123456", "Test number 42", "Sample speed 500 kHz",
                    "Pre-trigger 50 %", "ohms/m", "Probe length", "Calibration",
-                   "Emulsion, 90 mm", "second line", "QN2Analyze "):
+                   "Emulsion, 90 mm", "second line", "QN2Analyze ", " Voff "):
         check(f"header has {needle}", needle in flat, flat[:1500])
+    # Text read back is the text written: no ligature glyphs ("ff" as one character).
+    check("no ligatures", not re.search("[\ufb00-\ufb06]", flat), flat[:1500])
     check("footer has the time made",
           re.search(r"report made \d{4}-\d\d-\d\d \d\d:\d\d UTC", flat), flat[-300:])
     check("the picture's axes are text", "Time (ms)" in flat and "Distance (m)" in flat, flat)
