@@ -312,11 +312,14 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t a = i >= kHalfWindow ? i - kHalfWindow : 0;
         const std::size_t b = std::min(n - 1, i + kHalfWindow);
-        bool far = false;
+        // Far from a neighbour is far from the highest or the lowest of them; no branch per
+        // neighbour, as nearly every sample is near all of them.
+        double low = y[i], high = y[i];
         for (std::size_t k = a; k <= b; ++k) {
-            far = far || std::fabs(y[k] - y[i]) > tau;
+            low = std::min(low, y[k]);
+            high = std::max(high, y[k]);
         }
-        if (!far) {
+        if (!(high - y[i] > tau || y[i] - low > tau)) {
             continue;
         }
         std::size_t m = 0;
