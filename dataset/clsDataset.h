@@ -39,6 +39,10 @@ public:
     // Why the last opening failed (empty after one that succeeded).
     static const std::string& sLastOpeningFailure();
     long lDataSetNr() const { return dataSetNr_; }
+    // Whether the graphs build their plot series when they open (the default), or only when
+    // they are replotted. Set before opening.
+    void SetSeriesAtOpening(bool series) { seriesAtOpening_ = series; }
+    bool bSeriesAtOpening() const override { return seriesAtOpening_; }
     void CloseAll();
     // Rebuilds the graph's conversion table from the set file (after the unit resistance changed).
     void RedoSettings(long graphNr);
@@ -190,6 +194,7 @@ private:
     DataSetHost& host_;
     long dataSetNr_ = 0;
     bool silent_ = false;
+    bool seriesAtOpening_ = true;
     std::string setFilePath_;
     std::unique_ptr<clasSetFileEC> setFile_;
     std::unique_ptr<clasRawFileSettings> rawSettings_;

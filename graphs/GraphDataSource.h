@@ -25,6 +25,8 @@ public:
     virtual void SaveNewStartEndTimes(long graphNr, double startTime, double endTime) = 0;
     virtual void SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) = 0;
     virtual bool bShowOpenClosedCircuit(long graphNr) const = 0;
+    // Whether graphs build their plot series when they open, or at their first replot.
+    virtual bool bSeriesAtOpening() const { return true; }
 
     // Units and file names of the data set.
     virtual void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const = 0;

@@ -52,9 +52,14 @@ void clsGraph::setupChannelGraph() {
     }
     long count = 0;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    data_->SetPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax, ymin,
-                                ymax);
-    cache_ = {count, xmin, xmax, true, count >= UnthinnedCountLimit};
+    if (data_->bSeriesAtOpening()) {
+        data_->SetPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax,
+                                    ymin, ymax);
+        cache_ = {count, xmin, xmax, true, count >= UnthinnedCountLimit};
+    } else {
+        // Built by the first replot (the cache is not valid).
+        cache_ = {0, 0, 0, false, false};
+    }
     GraphView::channelGraphYLimits(ymin, ymax);
     if (window_) {
         window_->Load();
@@ -70,9 +75,13 @@ void clsGraph::setupSubGraph() {
     long count = 0;
     bool thinned = false;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, SubGraphPointLimit, count, start, end, thinned,
-                                  xmin, xmax, ymin, ymax);
-    cache_ = {count, start, end, true, thinned};
+    if (data_->bSeriesAtOpening()) {
+        data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, SubGraphPointLimit, count, start, end,
+                                      thinned, xmin, xmax, ymin, ymax);
+        cache_ = {count, start, end, true, thinned};
+    } else {
+        cache_ = {0, start, end, false, false};
+    }
     if (data_->bGetGraphIniBool(graphNr_, "YS")) {
         ymin = data_->dGetGraphIniValue(graphNr_, "Y1");
         ymax = data_->dGetGraphIniValue(graphNr_, "Y2");

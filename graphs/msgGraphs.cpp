@@ -80,7 +80,7 @@ GraphShell& graphShell() {
     return *shell;
 }
 
-bool OpenDataSet(const std::string& setFile, bool silent) {
+bool OpenDataSet(const std::string& setFile, bool silent, bool series) {
     const long n = reg.count + 1;
     if (static_cast<long>(reg.dataSets.size()) <= n) {
         reg.dataSets.resize(static_cast<std::size_t>(n) + 1);
@@ -89,6 +89,7 @@ bool OpenDataSet(const std::string& setFile, bool silent) {
     shell->clearPickedPoints();
     try {
         reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<clsDataset>(registryHost);
+        reg.dataSets[static_cast<std::size_t>(n)]->SetSeriesAtOpening(series);
         if (reg.dataSets[static_cast<std::size_t>(n)]->bSetupDataAndGraphs(setFile, n, silent)) {
             reg.count = n;
             return true;

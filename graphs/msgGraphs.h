@@ -17,8 +17,9 @@ void SetGraphShell(GraphShell* shell);
 GraphShell& graphShell();
 
 // Opens a set file into the next slot. Failures are reported by the data set; answers false
-// and leaves the slot empty for the next open.
-bool OpenDataSet(const std::string& setFile, bool silent);
+// and leaves the slot empty for the next open. Without series, the graphs build no plot series
+// when they open (a command that only calculates needs none); a replot builds them.
+bool OpenDataSet(const std::string& setFile, bool silent, bool series = true);
 void CloseAllDataSets();
 void ExitGraphsToIntro();
 void ExitGraphsToOpenSet();

@@ -75,7 +75,8 @@ struct OpenSet {
 
 void open(OpenSet& set, const std::string& path, CliInteraction& ui) {
     expandIfCompressed(path);
-    if (!msgGraphs::OpenDataSet(path, false)) {
+    // The commands calculate from the samples: no graph needs its plot series.
+    if (!msgGraphs::OpenDataSet(path, false, false)) {
         ui.flush();
         throw CommandError{ExitCode::Failed, "cannot open the data set " + path};
     }

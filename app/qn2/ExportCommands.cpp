@@ -131,7 +131,8 @@ int runExport(const ExportOptions& o) {
     ExportInteraction ui;
     OpenedSets closer;
     expandIfCompressed(o.setFile);
-    if (!msgGraphs::OpenDataSet(o.setFile, true)) {
+    // The export reads the samples: no graph needs its plot series.
+    if (!msgGraphs::OpenDataSet(o.setFile, true, false)) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +
                                                  clsDataset::sLastOpeningFailure()};
     }

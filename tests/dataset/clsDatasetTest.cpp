@@ -448,3 +448,45 @@ TEST_F(DataSetTest, DeleteAndFileNames) {
 }
 
 } // namespace
+
+// A command that only calculates opens without plot series; a replot builds the same series an
+// opening with series builds.
+TEST_F(DataSetTest, OpeningWithoutSeriesLeavesThemToTheFirstReplot) {
+    const std::string file = DataSetFixture::write(dir.path(), "lazy", ramp(200000), 1000);
+    addEvent(file, 1, -0.5, 0.498);
+    struct Series {
+        long count;
+        std::vector<double> x, y;
+    };
+    std::vector<Series> eager;
+    clsDataset* ds = open(file);
+    ASSERT_NE(ds, nullptr);
+    for (long g : {1L, 2L}) {
+        eager.push_back({ds->graph(g)->lPlotCount(), ds->graph(g)->X(), ds->graph(g)->Y()});
+        ASSERT_GT(eager.back().count, 0);
+    }
+    msgGraphs::CloseAllDataSets();
+
+    ASSERT_TRUE(msgGraphs::OpenDataSet(file, true, false));
+    ds = msgGraphs::DataSet(msgGraphs::lDataSetCount());
+    const double ranges[2][2] = {{ds->dTimeOfLocation(1), ds->dTimeOfLocation(199999)},
+                                 {-0.5, 0.498}};
+    for (long g : {1L, 2L}) {
+        SCOPED_TRACE("graph " + std::to_string(g));
+        clsGraph* graph = ds->graph(g);
+        EXPECT_EQ(graph->lPlotCount(), 0);
+        EXPECT_TRUE(graph->X().empty());
+        // The values are there without the series.
+        double v = 0;
+        EXPECT_TRUE(ds->bLocationValue(g, 1500, v));
+        graph->ResetPlotPtsChannel(ranges[g - 1][0], ranges[g - 1][1], false, false);
+        const Series& e = eager[static_cast<std::size_t>(g - 1)];
+        ASSERT_EQ(graph->lPlotCount(), e.count);
+        for (long i = 1; i <= e.count; ++i) {
+            ASSERT_DOUBLE_EQ(graph->X()[static_cast<std::size_t>(i)],
+                             e.x[static_cast<std::size_t>(i)]);
+            ASSERT_DOUBLE_EQ(graph->Y()[static_cast<std::size_t>(i)],
+                             e.y[static_cast<std::size_t>(i)]);
+        }
+    }
+}
