@@ -6,19 +6,18 @@ std::size_t indexOf(long graphNr, long dataSetNr) {
     return static_cast<std::size_t>((dataSetNr - 1) * PickedPointStore::MaxGraphNr + (graphNr - 1));
 }
 
+const PickedPoint kEmptyCell{};
+
 } // namespace
 
-PickedPointStore::PickedPointStore()
-    : cells_(static_cast<std::size_t>(MaxGraphNr * MaxDataSetNr)) {}
+PickedPointStore::PickedPointStore() = default;
 
 bool PickedPointStore::bHasCell(long graphNr, long dataSetNr) {
     return graphNr >= 1 && graphNr <= MaxGraphNr && dataSetNr >= 1 && dataSetNr <= MaxDataSetNr;
 }
 
 void PickedPointStore::clear() {
-    for (PickedPoint& p : cells_) {
-        p = PickedPoint{};
-    }
+    cells_.clear();
 }
 
 void PickedPointStore::setCurGraph(long graphNr, long dataSetNr) {
@@ -27,7 +26,11 @@ void PickedPointStore::setCurGraph(long graphNr, long dataSetNr) {
 }
 
 const PickedPoint* PickedPointStore::cell(long graphNr, long dataSetNr) const {
-    return bHasCell(graphNr, dataSetNr) ? &cells_[indexOf(graphNr, dataSetNr)] : nullptr;
+    if (!bHasCell(graphNr, dataSetNr)) {
+        return nullptr;
+    }
+    const auto it = cells_.find(indexOf(graphNr, dataSetNr));
+    return it == cells_.end() ? &kEmptyCell : &it->second;
 }
 
 const PickedPoint* PickedPointStore::current() const {

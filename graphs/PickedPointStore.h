@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 // One cell of the picked-point store: what was picked on one graph of one data set. Times in
 // the data set's time unit, values in distance units.
@@ -50,7 +51,8 @@ public:
 private:
     PickedPoint* currentCell();
 
-    std::vector<PickedPoint> cells_;
+    // Only cells something was picked in: the table has 8,128 cells, and every opening clears it.
+    std::unordered_map<std::size_t, PickedPoint> cells_;
     long curGraph_ = 0;
     long curDataSet_ = 0;
 };
