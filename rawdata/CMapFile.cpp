@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -72,6 +74,36 @@ bool CMapFile::InitMapFileAndRead(const clasSetFileEC& parentSetFile,
     return true;
 }
 
+namespace {
+
+// A whole recording's words on huge pages where the system grants them: a fresh process then
+// reads 2 MiB with a few page faults instead of five hundred.
+std::uint16_t* allocateWords(std::size_t words) {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const std::size_t bytes = words * 2;
+    void* p = nullptr;
+    if (bytes >= huge) {
+        p = std::aligned_alloc(huge, (bytes + huge - 1) & ~(huge - 1));
+        if (p) {
+            // Only whole huge pages: a short tail stays on small ones and costs no memory.
+            ::madvise(p, bytes & ~(huge - 1), MADV_HUGEPAGE);
+        }
+    }
+    if (!p) {
+        p = std::malloc(bytes);
+    }
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::uint16_t*>(p);
+}
+
+} // namespace
+
+void CMapFile::FreeWords::operator()(std::uint16_t* p) const {
+    std::free(p);
+}
+
 bool CMapFile::readOrMap(const std::string& path) {
     if (MemoryFiles::bInside(path)) {
         const std::string* f = MemoryFiles::Find(path);
@@ -79,7 +111,7 @@ bool CMapFile::readOrMap(const std::string& path) {
         if (words < 2 || words > static_cast<std::size_t>(MaxInMemoryWords)) {
             return false;
         }
-        memory_.reset(new std::uint16_t[words]);
+        memory_.reset(allocateWords(words));
         std::memcpy(memory_.get(), f->data(), words * 2);
         memory_[0] = memory_[1];
         words_ = memory_.get();
@@ -102,7 +134,7 @@ bool CMapFile::readOrMap(const std::string& path) {
         return false;
     }
     if (words <= static_cast<std::uint64_t>(MaxInMemoryWords)) {
-        memory_.reset(new std::uint16_t[static_cast<std::size_t>(words)]);
+        memory_.reset(allocateWords(static_cast<std::size_t>(words)));
         if (!readAll(fd.get(), reinterpret_cast<char*>(memory_.get()),
                      static_cast<std::size_t>(words) * 2)) {
             return false;

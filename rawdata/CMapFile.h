@@ -104,7 +104,10 @@ private:
     bool mapped_ = false;
     // The file's words, read without first filling the buffer (a 2 MiB fill costs more than
     // the read on a virtual machine).
-    std::unique_ptr<std::uint16_t[]> memory_;
+    struct FreeWords {
+        void operator()(std::uint16_t* p) const;
+    };
+    std::unique_ptr<std::uint16_t[], FreeWords> memory_;
     void* mapAddress_ = nullptr;
     std::size_t mapSize_ = 0;
     std::string mapName_;
