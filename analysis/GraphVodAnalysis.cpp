@@ -1,33 +1,21 @@
 #include "analysis/GraphVodAnalysis.h"
 
 #include "dataset/clsDataset.h"
+#include "settings/HugePages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace GraphVodAnalysis {
 
 namespace {
 
-// Sized to n. A whole recording is 8 MiB per array: asked for on huge pages, a fresh process
-// takes a handful of page faults to fill it instead of two thousand.
+// Sized to n; a whole recording is 8 MiB per array.
 void bigArray(std::vector<double>& v, std::size_t n) {
     v.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = 2u << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = (begin + n * sizeof(double)) & ~(huge - 1);
-    if (to > from) {
-        // Only advice: where it is refused the pages are the ordinary ones.
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
+    adviseHugePages(v.data(), n * sizeof(double));
     v.resize(n);
 }
 

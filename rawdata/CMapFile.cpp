@@ -2,6 +2,7 @@
 
 #include "rawdata/clasRawFileSettings.h"
 #include "settings/FileDescriptor.h"
+#include "settings/HugePages.h"
 #include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 
@@ -76,8 +77,8 @@ bool CMapFile::InitMapFileAndRead(const clasSetFileEC& parentSetFile,
 
 namespace {
 
-// A whole recording's words on huge pages where the system grants them: a fresh process then
-// reads 2 MiB with a few page faults instead of five hundred.
+// A whole recording's words start on a huge page boundary, so that all of them can be on huge
+// pages.
 std::uint16_t* allocateWords(std::size_t words) {
     constexpr std::size_t huge = std::size_t(2) << 20;
     const std::size_t bytes = words * 2;
@@ -85,8 +86,7 @@ std::uint16_t* allocateWords(std::size_t words) {
     if (bytes >= huge) {
         p = std::aligned_alloc(huge, (bytes + huge - 1) & ~(huge - 1));
         if (p) {
-            // Only whole huge pages: a short tail stays on small ones and costs no memory.
-            ::madvise(p, bytes & ~(huge - 1), MADV_HUGEPAGE);
+            adviseHugePages(p, bytes);
         }
     }
     if (!p) {

@@ -4,7 +4,7 @@
 #include "dataset/clsDataset.h"
 #include "graphs/msgGraphs.h"
 #include "settings/File_Utils.h"
-#include "settings/UserInteraction.h"
+#include "settings/UnattendedInteraction.h"
 #include "settings/clasSetFileEC.h"
 
 #include <cctype>
@@ -14,7 +14,7 @@
 
 namespace {
 
-class CollectingInteraction final : public UserInteraction {
+class CollectingInteraction final : public UnattendedInteraction {
 public:
     explicit CollectingInteraction(std::vector<std::string>& sink) : sink_(sink) {}
 
@@ -30,16 +30,6 @@ public:
         }
         sink_.push_back(line);
     }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string&) override {}
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
 
 private:
     std::vector<std::string>& sink_;
@@ -75,7 +65,6 @@ std::string joined(const std::vector<std::string>& lines) {
 
 SetOpening::SetOpening(const std::string& setPath)
     : ui_(std::make_unique<CollectingInteraction>(messages_)) {
-    setUserInteraction(ui_.get());
     try {
         // A compressed set is expanded first, as every opening does.
         if (Exp64::ExpandSetIfCompressed(setPath) == Exp64::SetExpansion::Failed) {
@@ -108,12 +97,10 @@ SetOpening::SetOpening(const std::string& setPath)
         }
     } catch (...) {
         msgGraphs::CloseAllDataSets();
-        setUserInteraction(nullptr);
         throw;
     }
 }
 
 SetOpening::~SetOpening() {
     msgGraphs::CloseAllDataSets();
-    setUserInteraction(nullptr);
 }

@@ -10,7 +10,7 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "settings/NumberedError.h"
-#include "settings/UserInteraction.h"
+#include "settings/UnattendedInteraction.h"
 #include "settings/iniFunctions.h"
 
 #include <nlohmann/json.hpp>
@@ -30,26 +30,14 @@ using nlohmann::json;
 
 // The person at the terminal: messages are collected and printed on standard error, questions
 // take the answer the command line already gave.
-class CliInteraction final : public UserInteraction {
+class CliInteraction final : public UnattendedInteraction {
 public:
-    explicit CliInteraction(bool answer) : answer_(answer) { setUserInteraction(this); }
-    ~CliInteraction() override { setUserInteraction(nullptr); }
-    CliInteraction(const CliInteraction&) = delete;
-    CliInteraction& operator=(const CliInteraction&) = delete;
+    explicit CliInteraction(bool answer) : UnattendedInteraction(answer) {}
 
     void showMessage(const std::string&, const std::string& text) override {
         messages.push_back(text);
     }
-    bool askYesNo(const std::string&, const std::string&) override { return answer_; }
-    bool askOkCancel(const std::string&, const std::string&) override { return answer_; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
     void setClipboardText(const std::string& text) override { std::cout << text; }
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
 
     // Prints the messages collected so far, but for the opening's own success report.
     void flush() {
@@ -62,9 +50,6 @@ public:
     }
 
     std::vector<std::string> messages;
-
-private:
-    bool answer_;
 };
 
 // Closes the data sets opened by a command, whatever happens.

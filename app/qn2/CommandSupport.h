@@ -20,27 +20,6 @@ struct CommandError {
     std::string text;
 };
 
-// What a command asks of the person at the screen while it runs: installed for its lifetime,
-// questions answered No, nothing to show but the messages a command decides on.
-class CommandInteraction : public UserInteraction {
-public:
-    CommandInteraction() { setUserInteraction(this); }
-    ~CommandInteraction() override { setUserInteraction(nullptr); }
-    CommandInteraction(const CommandInteraction&) = delete;
-    CommandInteraction& operator=(const CommandInteraction&) = delete;
-
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string&) override {}
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
-};
-
 // Runs a command body, which answers the exit code. A CommandError is printed with its own
 // code; the system's errors are printed with the Failed code.
 int runCommand(const std::function<int()>& body);

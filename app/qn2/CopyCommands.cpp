@@ -3,7 +3,7 @@
 #include "app/qn2/CommandSupport.h"
 #include "compression/Compress_Vista.h"
 #include "settings/File_Utils.h"
-#include "settings/UserInteraction.h"
+#include "settings/UnattendedInteraction.h"
 #include "settings/mlUtils.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 // Reports go to the terminal as they come: the final report on standard output, warnings
 // and the progress line on standard error.
-class CopyInteraction final : public CommandInteraction {
+class CopyInteraction final : public UnattendedInteraction {
 public:
     void showMessage(const std::string& title, const std::string& text) override {
         std::string trimmed = text;

@@ -8,7 +8,7 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "settings/File_Utils.h"
-#include "settings/UserInteraction.h"
+#include "settings/UnattendedInteraction.h"
 #include "settings/mlUtils.h"
 
 #include <CLI/CLI.hpp>
@@ -35,20 +35,12 @@ struct ExportOptions {
 // The person at the screen, for a command line: clipboard text goes to standard output,
 // messages to standard error, and the question before a large copy is answered Yes, since the
 // command line asked for the copy. No document is opened: a script runs it.
-class ExportInteraction final : public UserInteraction {
+class ExportInteraction final : public UnattendedInteraction {
 public:
-    ExportInteraction() { setUserInteraction(this); }
-    ~ExportInteraction() override { setUserInteraction(nullptr); }
-    ExportInteraction(const ExportInteraction&) = delete;
-    ExportInteraction& operator=(const ExportInteraction&) = delete;
+    ExportInteraction() : UnattendedInteraction(true) {}
 
     void showMessage(const std::string&, const std::string& text) override {
         printError(withLineFeeds(text));
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return true; }
-    bool askOkCancel(const std::string&, const std::string&) override { return true; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
     }
     void setClipboardText(const std::string& text) override {
         std::cout << text;
@@ -58,9 +50,6 @@ public:
         std::cout.flush();
         outputFailed = outputFailed || !std::cout;
     }
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
     bool openDocument(const std::string&) override { return true; }
 
     bool outputFailed = false;

@@ -12,7 +12,7 @@
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
 #include "settings/NumberedError.h"
-#include "settings/UserInteraction.h"
+#include "settings/UnattendedInteraction.h"
 
 #include <QApplication>
 #include <qcustomplot.h>
@@ -95,7 +95,7 @@ public:
 };
 
 // Messages of the opening go to standard error; questions are answered No.
-class PlotInteraction final : public CommandInteraction {
+class PlotInteraction final : public UnattendedInteraction {
 public:
     void showMessage(const std::string&, const std::string& text) override {
         if (text != "All graphs drawn.") {
