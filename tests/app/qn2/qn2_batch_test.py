@@ -17,22 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+from qn2check import ENV, check, finish, run
+
 qn2, makeset, manpage = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-passed = 0
-ENV = dict(os.environ)
-
-
-def run(*args, **kw):
-    return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV, **kw)
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
 
 
 # --version and the manual page.
@@ -203,7 +190,4 @@ with tempfile.TemporaryDirectory() as home:
           and "steady VOD (m/s)" in r.stdout, (r.returncode, r.stderr))
     check("analysis went on", r.stderr.count("not analysed") == 2, r.stderr)
 
-print(f"qn2 batch: {passed} passed, {len(failures)} failed")
-for f in failures:
-    print("FAILED", f)
-sys.exit(1 if failures else 0)
+finish("qn2 batch")

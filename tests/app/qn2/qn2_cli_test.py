@@ -10,24 +10,9 @@ import subprocess
 import sys
 import tempfile
 
-qn2, makeset = sys.argv[1], sys.argv[2]
-failures = []
-passed = 0
+from qn2check import ENV, check, finish, run
 
-
-ENV = dict(os.environ)
-
-
-def run(*args):
-    return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV)
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
+makeset = sys.argv[2]
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -159,7 +144,4 @@ with tempfile.TemporaryDirectory() as folder:
     r = run("despike", s, "--graph", "2", "--json")
     check("despike again finds none", json.loads(r.stdout)["count"] == 0, r.stdout)
 
-print(f"qn2 cli: {passed} passed, {len(failures)} failed")
-for f in failures:
-    print("FAILED", f)
-sys.exit(1 if failures else 0)
+finish("qn2 cli")

@@ -11,22 +11,9 @@ import subprocess
 import sys
 import tempfile
 
-qn2, makeset = sys.argv[1], sys.argv[2]
-failures = []
-passed = 0
-ENV = dict(os.environ)
+from qn2check import ENV, check, finish, run
 
-
-def run(*args):
-    return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV)
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
+makeset = sys.argv[2]
 
 
 def setting(path, key):
@@ -104,7 +91,4 @@ with tempfile.TemporaryDirectory() as folder:
         r = run("copy", s, "--to", target, "--name", name)
         check(f"bad name {name!r}", r.returncode == 2, (r.returncode, r.stderr))
 
-for f in failures:
-    print("FAIL", f)
-print(f"qn2 copy: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("qn2 copy")

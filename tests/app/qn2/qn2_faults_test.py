@@ -10,31 +10,18 @@ import os
 import resource
 import signal
 import stat
-import shutil
 import subprocess
 import sys
 import tempfile
 
+import qn2check
+from qn2check import ENV, check, finish
+
 qn2, makeset = sys.argv[1], sys.argv[2]
-failures = []
-passed = 0
-ENV = dict(os.environ)
 
 
 def run(*args, timeout=60):
-    try:
-        return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV,
-                              timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, -999, "", "timed out")
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
+    return qn2check.run(*args, timeout=timeout)
 
 
 def make(folder, name, *extra):
@@ -316,7 +303,4 @@ with tempfile.TemporaryDirectory() as top:
         check(f"{name}: the system's text and the cause below it",
               at is not None and at + 1 < len(lines) and cause in lines[at + 1], r.stderr)
 
-print(f"qn2 faults: {passed} passed, {len(failures)} failed")
-for f in failures:
-    print("FAILED", f)
-sys.exit(1 if failures else 0)
+finish("qn2 faults")

@@ -14,24 +14,11 @@ import sys
 import tempfile
 from decimal import Decimal, ROUND_HALF_UP
 
-qn2, makeset = sys.argv[1], sys.argv[2]
-failures = []
-passed = 0
-ENV = dict(os.environ)
+from qn2check import ENV, check, finish, run
+
+makeset = sys.argv[2]
 ENV.pop("DISPLAY", None)
 ENV.pop("WAYLAND_DISPLAY", None)
-
-
-def run(*args):
-    return subprocess.run([qn2, *args], capture_output=True, text=True, env=ENV)
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
 
 
 def fixed(value, decimals):
@@ -163,7 +150,4 @@ with tempfile.TemporaryDirectory() as home:
               (r.returncode, r.stderr))
     check("a refused report writes nothing", not os.path.exists(os.path.join(home, "r.pdf")))
 
-print(f"qn2 report: {passed} passed, {len(failures)} failed")
-for f in failures:
-    print("FAILED", f)
-sys.exit(1 if failures else 0)
+finish("qn2 report")
