@@ -173,17 +173,7 @@ protected:
     }
 
     clsDataset* openRamp() {
-        std::vector<std::uint16_t> samples(3000);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::uint16_t>(3000 - (i * 2000) / samples.size());
-        }
-        file = DataSetFixture::write(dir.path(), "T5", samples, 100);
-        iniFunctions::WriteIniStr(file, "settings", "NrEventGraphs", "1");
-        DataSetFixture::addSection(file, "Event1",
-                                   {{"StartTimeInMilliSec", "1"},
-                                    {"EndTimeMilliSec", "2"},
-                                    {"EventTitle", "Column"},
-                                    {"NrAnnotations", "0"}});
+        file = DataSetFixture::writeRamp(dir.path(), 3000, true);
         return open();
     }
     clsDataset* open() {

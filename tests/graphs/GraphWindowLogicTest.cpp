@@ -41,19 +41,7 @@ protected:
     // A rising recording of n samples at 1 MHz, the trigger at location 101; with a sub-graph
     // "Column" from 1 to 2 ms when asked.
     clsDataset* openRamp(std::size_t n, bool withSubGraph) {
-        std::vector<std::uint16_t> samples(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            samples[i] = static_cast<std::uint16_t>(3000 - (i * 2000) / n);
-        }
-        file = DataSetFixture::write(dir.path(), "T5", samples, 100);
-        if (withSubGraph) {
-            iniFunctions::WriteIniStr(file, "settings", "NrEventGraphs", "1");
-            DataSetFixture::addSection(file, "Event1",
-                                       {{"StartTimeInMilliSec", "1"},
-                                        {"EndTimeMilliSec", "2"},
-                                        {"EventTitle", "Column"},
-                                        {"NrAnnotations", "0"}});
-        }
+        file = DataSetFixture::writeRamp(dir.path(), n, withSubGraph);
         return open();
     }
 

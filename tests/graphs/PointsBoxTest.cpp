@@ -124,17 +124,7 @@ protected:
     // A ramp set (n samples, rising 2000 steps over the recording) with a sub-graph from 1 to
     // 2 ms; graph 1 current.
     clsDataset* openRamp(std::size_t n) {
-        std::vector<std::uint16_t> samples(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            samples[i] = static_cast<std::uint16_t>(3000 - (i * 2000) / n);
-        }
-        file = DataSetFixture::write(dir.path(), "T5", samples, 100);
-        iniFunctions::WriteIniStr(file, "settings", "NrEventGraphs", "1");
-        DataSetFixture::addSection(file, "Event1",
-                                   {{"StartTimeInMilliSec", "1"},
-                                    {"EndTimeMilliSec", "2"},
-                                    {"EventTitle", "Column"},
-                                    {"NrAnnotations", "0"}});
+        file = DataSetFixture::writeRamp(dir.path(), n, true);
         return open();
     }
     clsDataset* open() {

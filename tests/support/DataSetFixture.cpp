@@ -1,6 +1,7 @@
 #include "tests/support/DataSetFixture.h"
 
 #include <fstream>
+#include <sstream>
 
 std::string DataSetFixture::write(const std::string& folder, const std::string& name,
                                   const std::vector<std::uint16_t>& samples, long preTriggerPts,
@@ -42,4 +43,25 @@ void DataSetFixture::addSection(const std::string& setFile, const std::string& s
     for (const auto& kv : keys) {
         s << kv.first << "=" << kv.second << "\r\n";
     }
+}
+
+std::string DataSetFixture::writeRamp(const std::string& folder, std::size_t n, bool withSubGraph) {
+    std::vector<std::uint16_t> samples(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        samples[i] = static_cast<std::uint16_t>(3000 - (i * 2000) / n);
+    }
+    const std::string file = write(folder, "T5", samples, 100);
+    if (withSubGraph) {
+        std::stringstream text;
+        text << std::ifstream(file, std::ios::binary).rdbuf();
+        std::string t = text.str();
+        t.insert(t.find("\r\n") + 2, "NrEventGraphs=1\r\n");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
+        addSection(file, "Event1",
+                   {{"StartTimeInMilliSec", "1"},
+                    {"EndTimeMilliSec", "2"},
+                    {"EventTitle", "Column"},
+                    {"NrAnnotations", "0"}});
+    }
+    return file;
 }
