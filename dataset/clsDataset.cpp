@@ -133,6 +133,9 @@ const std::string& clsDataset::sLastOpeningFailure() {
 struct clsDataset::GraphSlot {
     std::unique_ptr<clsGraph> graph;
     std::vector<double> table;
+    // The table's word order for thinning, made on first use; cleared with every new table.
+    SeriesThinning::WordTable wordOrder;
+    bool wordOrderReady = false;
     std::string section;
     std::unique_ptr<clasRemovedPts> removed;
     bool removedReady = false;
@@ -401,6 +404,7 @@ void clsDataset::createChannelGraph(long g) {
     }
     long nrValues = 0;
     tables_->MakeLookupTable(1, s.table, nrValues);
+    s.wordOrderReady = false;
     s.graph->SetAsEvent(false);
     s.graph->SetChannelNr(1);
     s.graph->Setup(setFilePath_);
@@ -451,6 +455,7 @@ void clsDataset::createSubGraph(int n, int total) {
     }
     try {
         slot(g).table = shiftedTable(g, channel);
+        slot(g).wordOrderReady = false;
         slot(g).graph->Setup(setFilePath_);
     } catch (...) {
         closeSlot(g);
@@ -542,6 +547,7 @@ void clsDataset::RedoSettings(long graphNr) {
         channelTables_[static_cast<std::size_t>(s.channel)] = fresh;
     }
     s.table = s.isEvent ? shiftedTable(graphNr, s.channel) : fresh;
+    s.wordOrderReady = false;
 }
 
 void clsDataset::GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const {
@@ -817,6 +823,7 @@ void clsDataset::SaveGraphAs(long sourceGraphNr, const std::string& title, int) 
     WriteGraphIniStr(g, "NrAnnotations", std::to_string(annotations));
 
     slot(g).table = shiftedTable(g, channel);
+    slot(g).wordOrderReady = false;
     clsGraph* created = slot(g).graph.get();
     created->SetAsEvent(true);
     created->SetEventNr(n);
@@ -1066,6 +1073,24 @@ void clsDataset::SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
                 rdYmax);
 }
 
+namespace {
+
+void setSeriesResult(const SeriesThinning::Result& series, long& rlCount, bool& rbThinned,
+                     double& rdXmin, double& rdXmax, double& rdYmin, double& rdYmax) {
+    rlCount = series.count;
+    rbThinned = series.thinned;
+    if (series.count == 0) {
+        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        return;
+    }
+    rdXmin = series.xmin;
+    rdXmax = series.xmax;
+    rdYmin = series.ymin - 1E-8;
+    rdYmax = series.ymax + 1E-8;
+}
+
+} // namespace
+
 void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimit,
                              std::vector<double>& x, std::vector<double>& y, long& rlCount,
                              bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
@@ -1089,6 +1114,23 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
     const double m = dTimeMultiplier();
 
     reader_->SetupGetInteger(s.channel);
+    const long runLast = std::min(last, top);
+    const SeriesThinning::Request request{first, runLast, pointLimit, t0_ / m, dt_ / m};
+    if (!openClosed && !hasRemoved && !hasMoved && !table.empty() && first <= runLast) {
+        if (!s.wordOrderReady) {
+            s.wordOrder = SeriesThinning::wordTable(table);
+            s.wordOrderReady = true;
+        }
+        if (!s.wordOrder.order.empty()) {
+            SeriesThinning::Words words;
+            words.first = reader_->ChannelWords(first, runLast - first + 1, words.stride);
+            words.order = &s.wordOrder;
+            words.table = table.data();
+            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), rlCount, rbThinned,
+                            rdXmin, rdXmax, rdYmin, rdYmax);
+            return;
+        }
+    }
     std::vector<std::uint16_t> samples;
     auto values = [&](long loc, long n, double* v, std::uint8_t* keep) {
         samples.resize(static_cast<std::size_t>(n));
@@ -1129,18 +1171,8 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
         }
         return true;
     };
-    const SeriesThinning::Result series = SeriesThinning::minMax(
-        {first, std::min(last, top), pointLimit, t0_ / m, dt_ / m}, values, x, y);
-    rlCount = series.count;
-    rbThinned = series.thinned;
-    if (series.count == 0) {
-        rdXmin = rdXmax = rdYmin = rdYmax = 0;
-        return;
-    }
-    rdXmin = series.xmin;
-    rdXmax = series.xmax;
-    rdYmin = series.ymin - 1E-8;
-    rdYmax = series.ymax + 1E-8;
+    setSeriesResult(SeriesThinning::minMax(request, values, x, y), rlCount, rbThinned, rdXmin,
+                    rdXmax, rdYmin, rdYmax);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -219,4 +219,32 @@ Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
     return result;
 }
 
+// What thinning needs to know of a lookup table to work on the 14-bit sample words themselves; a
+// word beyond the table reads as its last entry.
+struct WordTable {
+    std::size_t top = 0; // last index of the table that a word can reach
+    // Keys that order the words as their values order: order[w] < order[v] exactly when
+    // value(w) < value(v), equal keys for equal values. Empty when the table is empty or holds a
+    // value that is not a number, which has no order.
+    std::vector<std::uint16_t> order;
+    // 1 for a table that never falls, -1 for one that never rises, 0 otherwise. Equal values
+    // then lie in runs of words: flatLo[w] .. flatHi[w] share the value of word w <= top.
+    int direction = 0;
+    std::vector<std::uint16_t> flatLo, flatHi;
+};
+WordTable wordTable(const std::vector<double>& table);
+
+// A fully kept run of raw sample words (low 14 bits count), `stride` words apart, whose values
+// are table[min(word, top)].
+struct Words {
+    const std::uint16_t* first = nullptr; // word of location Request::first
+    std::size_t stride = 1;
+    const WordTable* order = nullptr; // wordTable of the table, with an order
+    const double* table = nullptr;
+};
+
+// The same series as minMax over the words' values, in one pass over the words.
+Result minMaxWords(const Request& r, const Words& words, std::vector<double>& x,
+                   std::vector<double>& y);
+
 } // namespace SeriesThinning

@@ -280,12 +280,9 @@ void CMapFile::setSetup(int m, long long wordOffset) {
     setupCount_ = r.count;
 }
 
-void CMapFile::CopyChannelSamples(long firstN, long count, std::uint16_t* out) const {
-    if (count < 0) {
-        throw NumberedError(9, kSource, "Negative sample count " + std::to_string(count));
-    }
-    if (count == 0) {
-        return;
+const std::uint16_t* CMapFile::ChannelWords(long firstN, long count, std::size_t& rStride) const {
+    if (count <= 0) {
+        throw NumberedError(9, kSource, "Sample count " + std::to_string(count));
     }
     const std::uint64_t skip = static_cast<std::uint64_t>(firstN) - setupFirstN_;
     if (skip >= setupCount_ || static_cast<std::uint64_t>(count) > setupCount_ - skip) {
@@ -293,15 +290,25 @@ void CMapFile::CopyChannelSamples(long firstN, long count, std::uint16_t* out) c
         throwOutsideAfterSetup(skip >= setupCount_ ? firstN
                                                    : static_cast<long>(setupFirstN_ + setupCount_));
     }
-    const std::uint16_t* src =
-        words_ + static_cast<std::size_t>((firstN - 1) * channels_ + setupWordOffset_);
+    rStride = static_cast<std::size_t>(channels_);
+    return words_ + static_cast<std::size_t>((firstN - 1) * channels_ + setupWordOffset_);
+}
+
+void CMapFile::CopyChannelSamples(long firstN, long count, std::uint16_t* out) const {
+    if (count < 0) {
+        throw NumberedError(9, kSource, "Negative sample count " + std::to_string(count));
+    }
+    if (count == 0) {
+        return;
+    }
+    std::size_t stride = 1;
+    const std::uint16_t* src = ChannelWords(firstN, count, stride);
     const auto n = static_cast<std::size_t>(count);
-    if (channels_ == 1) {
+    if (stride == 1) {
         for (std::size_t i = 0; i < n; ++i) {
             out[i] = static_cast<std::uint16_t>(src[i] & 0x3FFF);
         }
     } else {
-        const auto stride = static_cast<std::size_t>(channels_);
         for (std::size_t i = 0; i < n; ++i) {
             out[i] = static_cast<std::uint16_t>(src[i * stride] & 0x3FFF);
         }

@@ -61,6 +61,11 @@ public:
     // the data or count is negative.
     void CopyChannelSamples(long firstN, long count, std::uint16_t* out) const;
 
+    // Where samples firstN .. firstN + count - 1 (count > 0) of the channel fixed by
+    // SetupGetInteger lie: the raw word of firstN, the next ones rStride words apart, their low 14
+    // bits the samples. Valid until the file is unmapped. Throws as CopyChannelSamples does.
+    const std::uint16_t* ChannelWords(long firstN, long count, std::size_t& rStride) const;
+
     // Releases the mapping of a mapped file; the reader is empty afterwards. Answers false, and
     // changes nothing, when nothing is mapped (a file in memory or no file).
     bool UnMapFile();

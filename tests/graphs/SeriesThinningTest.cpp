@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +204,103 @@ TEST(SeriesThinning, LargeRunsMatchTheRule) {
         EXPECT_EQ(points, reference(run, c.limit));
         EXPECT_LE(r.count, c.limit + 1);
     }
+}
+
+// Thinning on the raw words must give the very series that thinning their looked-up values
+// gives: for rising, falling and unordered tables with flat runs, words with their flag bits set
+// or beyond the table, interleaved channels, and buckets from two words to thousands.
+TEST(SeriesThinning, WordsGiveTheSeriesOfTheirValues) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    const auto tableOf = [&](const char* shape, std::size_t size) {
+        std::vector<double> t(size);
+        double v = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i == 0 || uniform(random) > 0.2) { // flat runs where the value stays
+                v += std::string(shape) == "unordered" ? uniform(random) - 0.5 : uniform(random);
+            }
+            t[i] = v;
+        }
+        if (std::string(shape) == "falling") {
+            std::reverse(t.begin(), t.end());
+        }
+        return t;
+    };
+    const struct {
+        const char* shape;
+        std::size_t tableSize;
+        std::size_t stride;
+        int wordRange; // words drawn below this, flag bits added to some
+        long locations;
+        long limit;
+    } cases[] = {
+        {"rising", 4096, 1, 4200, 1048575, 130384},
+        {"falling", 4096, 1, 4096, 200001, 65192},
+        {"falling", 4096, 1, 300, 100000, 6000}, // narrow band: many flat buckets
+        {"rising", 4096, 1, 4096, 5000, 300},    // buckets of 34
+        {"falling", 4096, 1, 4096, 20000, 2000}, // buckets of 21
+        {"rising", 4096, 1, 4096, 3000, 2000},   // buckets of 4
+        {"falling", 4096, 1, 4096, 50000, 40},   // buckets of 2,501
+        {"unordered", 4096, 1, 4096, 100000, 6000},
+        {"rising", 4096, 3, 4096, 100000, 6000},   // one channel of three
+        {"falling", 20000, 1, 16384, 70000, 6000}, // a table longer than the words reach
+        {"rising", 4096, 1, 4096, 1000, 6000},     // not thinned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + std::to_string(c.locations) + "/" +
+                     std::to_string(c.limit) + " stride " + std::to_string(c.stride));
+        const std::vector<double> table = tableOf(c.shape, c.tableSize);
+        const SeriesThinning::WordTable order = SeriesThinning::wordTable(table);
+        ASSERT_FALSE(order.order.empty());
+        EXPECT_EQ(order.direction, std::string(c.shape) == "rising"    ? 1
+                                   : std::string(c.shape) == "falling" ? -1
+                                                                       : 0);
+        std::vector<std::uint16_t> raw(static_cast<std::size_t>(c.locations) * c.stride);
+        std::uniform_int_distribution<int> word(0, c.wordRange - 1);
+        std::uniform_int_distribution<int> flags(0, 7);
+        for (auto& w : raw) {
+            w = static_cast<std::uint16_t>(word(random) | (flags(random) == 0 ? 0xC000 : 0));
+        }
+        const std::size_t top = std::min<std::size_t>(table.size() - 1, 0x3FFF);
+        Locations run;
+        run.first = 11;
+        for (long i = 0; i < c.locations; ++i) {
+            const std::size_t w = raw[static_cast<std::size_t>(i) * c.stride] & 0x3FFFu;
+            run.values.push_back(table[std::min(w, top)]);
+        }
+        SeriesThinning::Request q;
+        q.first = run.first;
+        q.last = run.first + c.locations - 1;
+        q.pointLimit = c.limit;
+        q.dt = 1;
+        SeriesThinning::Words words;
+        words.first = raw.data();
+        words.stride = c.stride;
+        words.order = &order;
+        words.table = table.data();
+        std::vector<double> x, y, xv, yv;
+        const auto r = SeriesThinning::minMaxWords(q, words, x, y);
+        const auto rv = SeriesThinning::minMax(q, sourceOf(run), xv, yv);
+        EXPECT_EQ(x, xv);
+        EXPECT_EQ(y, yv);
+        EXPECT_EQ(r.count, rv.count);
+        EXPECT_EQ(r.thinned, rv.thinned);
+        EXPECT_EQ(r.ymin, rv.ymin);
+        EXPECT_EQ(r.ymax, rv.ymax);
+        EXPECT_EQ(r.xmin, rv.xmin);
+        EXPECT_EQ(r.xmax, rv.xmax);
+    }
+}
+
+TEST(SeriesThinning, NoWordOrderForTablesWithoutOne) {
+    EXPECT_TRUE(SeriesThinning::wordTable({}).order.empty());
+    EXPECT_TRUE(SeriesThinning::wordTable({1.0, std::nan(""), 3.0}).order.empty());
+    const auto flat = SeriesThinning::wordTable({2.0, 2.0, -0.0, 0.0});
+    EXPECT_EQ(flat.direction, -1);
+    EXPECT_EQ(flat.order[0], flat.order[1]);
+    EXPECT_EQ(flat.order[2], flat.order[3]);
+    EXPECT_EQ(flat.order[0x3FFF], flat.order[3]);
+    EXPECT_LT(flat.order[3], flat.order[0]);
 }
 
 } // namespace
