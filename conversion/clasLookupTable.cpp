@@ -36,27 +36,33 @@ class Checked {
 public:
     explicit Checked(long channel) : channel_(channel) {}
 
-    double operator()(double value, const char* what) const {
-        if (!std::isfinite(value)) {
-            fault(ErrorNumbers::Overflow, std::string(what) + " is not a finite number");
+    // Inline: a table of 16,384 entries makes a dozen checks per entry.
+    __attribute__((always_inline)) double operator()(double value, const char* what) const {
+        if (__builtin_expect(!std::isfinite(value), 0)) {
+            fault(Fault::NotFinite, what);
         }
         return value;
     }
 
-    double div(double a, double b, const char* what) const {
+    __attribute__((always_inline)) double div(double a, double b, const char* what) const {
         (*this)(a, what);
         (*this)(b, what);
-        if (b == 0) {
-            if (a == 0) {
-                fault(ErrorNumbers::Overflow, std::string("0 / 0 in ") + what);
-            }
-            fault(ErrorNumbers::DivisionByZero, std::string("division by zero in ") + what);
+        if (__builtin_expect(b == 0, 0)) {
+            fault(a == 0 ? Fault::ZeroByZero : Fault::ByZero, what);
         }
         return (*this)(a / b, what);
     }
 
 private:
-    [[noreturn]] void fault(long number, const std::string& detail) const {
+    enum class Fault { NotFinite, ZeroByZero, ByZero };
+
+    [[noreturn]] __attribute__((noinline, cold)) void fault(Fault kind, const char* what) const {
+        const long number =
+            kind == Fault::ByZero ? ErrorNumbers::DivisionByZero : ErrorNumbers::Overflow;
+        const std::string detail =
+            kind == Fault::NotFinite    ? std::string(what) + " is not a finite number"
+            : kind == Fault::ZeroByZero ? std::string("0 / 0 in ") + what
+                                        : std::string("division by zero in ") + what;
         throw NumberedError(
             number, kArithmeticSource,
             std::string(number == ErrorNumbers::DivisionByZero ? "Division by zero" : "Overflow") +

@@ -15,7 +15,20 @@
 namespace {
 
 const char* const Source = "Moved Points";
-constexpr std::uint32_t FilterBits = 1u << 20;
+// The filter has 16 bits per slot of the cached pages (a clear bit for at least 15 of 16
+// locations that are not moved, and none shared by a run of consecutive locations shorter than
+// the filter), at most 2^20: a sub-graph with one page of moved points gets a 4 KiB filter,
+// not a megabit that every opening would have to clear.
+constexpr std::uint32_t MinFilterBits = 1u << 15;
+constexpr std::uint32_t MaxFilterBits = 1u << 20;
+
+std::uint32_t filterBitsFor(std::size_t pages) {
+    std::uint32_t bits = MinFilterBits;
+    while (bits < MaxFilterBits && bits < pages * clasMovedPts::SlotsPerPage * 16) {
+        bits <<= 1;
+    }
+    return bits;
+}
 
 std::uint64_t decodeLE(const unsigned char* p, int width) {
     std::uint64_t u = 0;
@@ -174,19 +187,29 @@ const clasMovedPts::Page* clasMovedPts::pageAt(long pageNr) {
 }
 
 void clasMovedPts::addToCache(std::unique_ptr<Page> page) {
-    for (const std::int32_t loc : page->locations) {
+    cache_.push_back(std::move(page));
+    if (filter_.size() * 64 != filterBitsFor(cache_.size())) {
+        // A larger filter: every cached location is marked again.
+        filter_.assign(filterBitsFor(cache_.size()) / 64, 0);
+        for (const auto& cached : cache_) {
+            for (const std::int32_t loc : cached->locations) {
+                if (loc != 0) {
+                    markInFilter(loc);
+                }
+            }
+        }
+        return;
+    }
+    for (const std::int32_t loc : cache_.back()->locations) {
         if (loc != 0) {
             markInFilter(loc);
         }
     }
-    cache_.push_back(std::move(page));
 }
 
 void clasMovedPts::markInFilter(std::int32_t location) {
-    if (filter_.empty()) {
-        filter_.assign(FilterBits / 64, 0);
-    }
-    const std::uint32_t bit = static_cast<std::uint32_t>(location) & (FilterBits - 1);
+    const auto mask = static_cast<std::uint32_t>(filter_.size() * 64 - 1);
+    const std::uint32_t bit = static_cast<std::uint32_t>(location) & mask;
     filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
 }
 
@@ -194,7 +217,8 @@ inline bool clasMovedPts::bMaybeInFilter(std::int32_t location) const {
     if (filter_.empty()) {
         return false;
     }
-    const std::uint32_t bit = static_cast<std::uint32_t>(location) & (FilterBits - 1);
+    const auto mask = static_cast<std::uint32_t>(filter_.size() * 64 - 1);
+    const std::uint32_t bit = static_cast<std::uint32_t>(location) & mask;
     return (filter_[bit / 64] >> (bit % 64)) & 1u;
 }
 

@@ -8,6 +8,7 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "settings/MemoryFiles.h"
+#include "settings/UnattendedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,13 @@ std::string rawFile() {
     return bytes;
 }
 
+// Questions get the answers the console gives them (no); messages, which a bad set file gives
+// on most inputs, are made but not printed.
+class Silent final : public UnattendedInteraction {
+public:
+    void showMessage(const std::string&, const std::string&) override {}
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)mounted;
+    static Silent silent;
     MemoryFiles::Clear();
     const auto p = parts(data, size);
     MemoryFiles::Open(kSet) = p[0];

@@ -1,7 +1,9 @@
 // Arbitrary bytes as a raw data file, opened through the settings block and the sample reader
 // with a small set file whose channel count and offset keys come from the input's first bytes.
 // Every sample inside the reported bounds must answer its word's low 14 bits through each
-// accessor; every read outside must raise error 9, never touch memory outside the data.
+// accessor; every read outside must raise error 9, never touch memory outside the data. An
+// error costs a throw, so each input asks two of the reads outside (chosen by its first and
+// sixth bytes) and every read inside.
 #include "rawdata/CMapFile.h"
 #include "rawdata/RawDataOrder.h"
 #include "rawdata/clasRawFileSettings.h"
@@ -39,6 +41,18 @@ template <typename F> void expectError9(F f) {
     }
     std::abort();
 }
+
+// The reads outside the data have fixed places: per channel (at most 5) 8 places times 3
+// accessors, then 2 bulk copies; then 3 for the reader as a whole.
+constexpr long kPlacesPerChannel = 8 * 3 + 2;
+constexpr long kProbePlaces = 5 * kPlacesPerChannel + 3;
+
+// The two places whose reads outside this input asks.
+struct Probes {
+    long first;
+    long second;
+    bool asks(long place) const { return place == first || place == second; }
+};
 
 } // namespace
 
@@ -92,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rfs.RFE_GetPlmUnitResPerMetre(found, ohms);
     check(found == (rfs.l_RFE_GetNthSettingLong(1) != 0));
 
+    // Byte 0 gives the channel count modulo 5 and byte 5's low four bits the keys present: the
+    // rest of them choose the places.
+    const long pick = static_cast<long>(data[0] / 5) * 16 + (data[5] >> 4);
+    const Probes probes{pick % kProbePlaces, (pick + kProbePlaces / 2) % kProbePlaces};
+
     clasSetFileEC set;
     set.Setup(setPath);
     CMapFile reader;
@@ -125,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(bulk[static_cast<std::size_t>(n - 1)] == expected);
         }
         // Around the bounds and far past them, readable or not as the layout says.
+        long place = (m - 1) * kPlacesPerChannel;
         for (const long n :
              {readable + 1, readable + 2, 0L, -1L, LONG_MIN, LONG_MAX, words + 1, words + 200}) {
             const long long index =
@@ -136,20 +156,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reader.CopyChannelSamples(n, 1, &one);
                 check(one == word(static_cast<long>(index)));
             } else {
-                expectError9([&] { reader.wGetNthIntMthChannelPlm(n, m); });
-                expectError9([&] { reader.wGetNthIntAfterSetup(n); });
-                expectError9([&] { reader.CopyChannelSamples(n, 1, &one); });
+                if (probes.asks(place)) {
+                    expectError9([&] { reader.wGetNthIntMthChannelPlm(n, m); });
+                }
+                if (probes.asks(place + 1)) {
+                    expectError9([&] { reader.wGetNthIntAfterSetup(n); });
+                }
+                if (probes.asks(place + 2)) {
+                    expectError9([&] { reader.CopyChannelSamples(n, 1, &one); });
+                }
             }
+            place += 3;
         }
         std::uint16_t two[2] = {};
-        if (readable >= 1) {
+        if (readable >= 1 && probes.asks(place)) {
             expectError9([&] { reader.CopyChannelSamples(readable, 2, two); });
         }
-        expectError9([&] { reader.CopyChannelSamples(1, -1, two); });
+        if (probes.asks(place + 1)) {
+            expectError9([&] { reader.CopyChannelSamples(1, -1, two); });
+        }
     }
-    expectError9([&] { reader.wGetNthIntMthChannelPlm(1, 0); });
-    expectError9([&] { reader.wGetNthIntMthChannelPlm(1, channels + 1); });
-    expectError9([&] { reader.SetupGetInteger(channels + 1); });
+    const long last = 5 * kPlacesPerChannel;
+    if (probes.asks(last)) {
+        expectError9([&] { reader.wGetNthIntMthChannelPlm(1, 0); });
+    }
+    if (probes.asks(last + 1)) {
+        expectError9([&] { reader.wGetNthIntMthChannelPlm(1, channels + 1); });
+    }
+    if (probes.asks(last + 2)) {
+        expectError9([&] { reader.SetupGetInteger(channels + 1); });
+    }
     check(!reader.UnMapFile());
 
     // The ring position of any file word stays inside the ring.

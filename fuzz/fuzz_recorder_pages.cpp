@@ -1,20 +1,17 @@
-// Arbitrary bytes as a simulated recorder's settings pages (pages.bin, any length), read through
-// the simulator's page reader and decoded by the settings class and the control's calibration
-// listing. Pages the file does not hold must read as failures; every decoded value must lie in
-// the range its encoding allows.
+// Arbitrary bytes as a simulated recorder's settings pages (pages.bin, any length, kept in
+// memory), read through the simulator's page reader and decoded by the settings class and the
+// control's calibration listing. Pages the file does not hold must read as failures; every
+// decoded value must lie in the range its encoding allows.
 #include "recorderlink/QN2PageSource.h"
 #include "recorderlink/QN2Stn.h"
 #include "recorderlink/USBControlLogic.h"
 #include "recorderlink/clsQN2Settings.h"
 #include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "settings/MemoryFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -39,30 +36,26 @@ private:
     std::string folder_;
 };
 
-const std::string& folder() {
-    static const std::string f = [] {
-        const auto p = std::filesystem::temp_directory_path() /
-                       ("fuzz_recorder_pages." + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return f;
-}
+const std::string kFolder = "/qn2-fuzz-memory/recorder";
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(folder() + "/pages.bin", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    FolderPages source(folder());
+    // The page reader's bounds are checked against the bytes in memory, as against a file.
+    static const bool mounted = [] {
+        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        return true;
+    }();
+    (void)mounted;
+    static const std::string pages = kFolder + "/" + RecorderSimulator::PagesFile;
+    MemoryFiles::Open(pages).assign(reinterpret_cast<const char*>(data), size);
+    FolderPages source(kFolder);
     clsQN2Settings s(source);
     const bool complete = size >= 33 * 64;
     check(s.bSettingPagesRead() == (size >= 9 * 64));
     std::uint8_t page[64];
-    check((RecorderSimulator::lReadPage(folder(), 32, page) == 0) == complete);
-    check(RecorderSimulator::lReadPage(folder(), 33, page) == RecorderSimulator::BadPage);
+    check((RecorderSimulator::lReadPage(kFolder, 32, page) == 0) == complete);
+    check(RecorderSimulator::lReadPage(kFolder, 33, page) == RecorderSimulator::BadPage);
 
     const long pre = s.lUQ2GetSettingNr(QN2Stn::PreTriggerPts);
     check(pre == 1048576 || pre == 786432 || pre == 524287 || pre == 262143);

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -217,19 +220,126 @@ Found find(const Parsed& p, const std::string& sectionUtf8, const std::string& k
     return f;
 }
 
+std::string lowerCase(const std::string& s, std::size_t b, std::size_t e) {
+    std::string n = s.substr(b, e - b);
+    for (char& c : n) {
+        c = lower(c);
+    }
+    return n;
+}
+
+// A file's parse with the answer of find() for every section and key at hand: the first
+// section of each name (in ASCII lower case, as on disk) with the value range of the first
+// line of each key in it.
+struct Index {
+    Parsed parsed;
+    std::unordered_map<std::string,
+                       std::unordered_map<std::string, std::pair<std::size_t, std::size_t>>>
+        sections;
+
+    explicit Index(std::string bytes) : parsed(parse(std::move(bytes))) {
+        const std::string& s = parsed.bytes;
+        // Keys of a later section of a name already seen are never looked at.
+        std::unordered_map<std::string, std::pair<std::size_t, std::size_t>>* current = nullptr;
+        for (const Line& l : parsed.lines) {
+            std::size_t b, e;
+            if (sectionName(s, l, b, e)) {
+                const auto [it, added] = sections.try_emplace(lowerCase(s, b, e));
+                current = added ? &it->second : nullptr;
+                continue;
+            }
+            std::size_t kb, ke, vb, ve;
+            if (current && keyLine(s, l, kb, ke, vb, ve)) {
+                current->try_emplace(lowerCase(s, kb, ke), vb, ve);
+            }
+        }
+    }
+};
+
+// Files larger than this are parsed for each read and never kept.
+constexpr std::size_t kMaxCachedBytes = 1 << 20;
+constexpr std::size_t kCachedFiles = 4;
+
+// The last files read, each with its parse. A read still reads the file and uses the parse
+// again only when the file holds exactly the bytes parsed, so another writer's change is
+// always seen; what it saves is splitting and searching the file once per key (an opening
+// reads a hundred keys of one set file).
+struct CachedFile {
+    std::string path;
+    std::shared_ptr<const Index> index;
+};
+
+std::vector<CachedFile>& cache() {
+    thread_local std::vector<CachedFile> files;
+    return files;
+}
+
+// The parse of the file as it is now, or nullptr when it cannot be read.
+std::shared_ptr<const Index> indexOf(const std::string& path) {
+    auto& files = cache();
+    auto hit = files.end();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->path == path) {
+            hit = it;
+            break;
+        }
+    }
+    std::shared_ptr<const Index> index;
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f) {
+            return nullptr;
+        }
+        if (hit != files.end() && hit->index->parsed.bytes == *f) {
+            index = hit->index;
+        } else {
+            index = std::make_shared<const Index>(*f);
+        }
+    } else {
+        thread_local std::string bytes;
+        if (!readFile(path, bytes)) {
+            return nullptr;
+        }
+        if (hit != files.end() && hit->index->parsed.bytes == bytes) {
+            index = hit->index;
+        } else {
+            index = std::make_shared<const Index>(bytes);
+        }
+        if (bytes.capacity() > kMaxCachedBytes) {
+            std::string().swap(bytes);
+        }
+    }
+    if (hit != files.end()) {
+        files.erase(hit);
+    }
+    if (index->parsed.bytes.size() <= kMaxCachedBytes) {
+        if (files.size() >= kCachedFiles) {
+            files.pop_back();
+        }
+        files.insert(files.begin(), CachedFile{path, index});
+    }
+    return index;
+}
+
 std::optional<std::string> rawValue(const std::string& path, const std::string& section,
                                     const std::string& key, bool& utf8) {
-    std::string bytes;
-    if (!readFile(path, bytes)) {
+    const std::shared_ptr<const Index> index = indexOf(path);
+    if (!index) {
         return std::nullopt;
     }
-    const Parsed p = parse(std::move(bytes));
+    const Parsed& p = index->parsed;
     utf8 = p.utf8;
-    const Found f = find(p, section, key);
-    if (f.keyLine < 0) {
+    const std::string diskSection = toDisk(p, section);
+    const auto sec = index->sections.find(lowerCase(diskSection, 0, diskSection.size()));
+    if (sec == index->sections.end()) {
         return std::nullopt;
     }
-    std::size_t b = f.valueBegin, e = f.valueEnd;
+    const std::string diskKey = toDisk(p, key);
+    const auto k = sec->second.find(lowerCase(diskKey, 0, diskKey.size()));
+    if (k == sec->second.end()) {
+        return std::nullopt;
+    }
+    std::size_t b = k->second.first, e = k->second.second;
     if (e - b >= 2 && (p.bytes[b] == '"' || p.bytes[b] == '\'') && p.bytes[e - 1] == p.bytes[b]) {
         ++b;
         --e;
@@ -430,11 +540,11 @@ long intOf(const std::string& value, long defaultValue) {
 
 std::vector<std::string> sectionNames(const std::string& path) {
     std::vector<std::string> names;
-    std::string bytes;
-    if (!readFile(path, bytes)) {
+    const std::shared_ptr<const Index> index = indexOf(path);
+    if (!index) {
         return names;
     }
-    const Parsed p = parse(std::move(bytes));
+    const Parsed& p = index->parsed;
     for (const Line& l : p.lines) {
         std::size_t b = 0, e = 0;
         if (sectionName(p.bytes, l, b, e)) {

@@ -14,7 +14,7 @@
 //    "=" hold no key; text before the first section belongs to no section;
 //  - CR, LF and CRLF are read as line ends, CRLF is written;
 //  - text on disk is Windows-1252 (or UTF-8 after a byte-order mark) and UTF-8 in the program.
-// Nothing is cached: every call reads or writes the file.
+// Every call reads or writes the file; a read parses it again only when its bytes changed.
 namespace IniFile {
 
 // Longest value a read returns; longer values are cut.

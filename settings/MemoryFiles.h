@@ -4,9 +4,10 @@
 
 // Files held in memory in place of one folder, for the fuzz harnesses: while a folder is
 // mounted, the readers and writers of the data set's files (set file, raw data, point files,
-// plot files) serve every path inside it from memory and never reach the disk, so that a
-// harness runs the whole opening of a data set thousands of times a second. The programs
-// mount nothing; a path outside the folder is untouched.
+// plot files) and of the simulated recorder's settings pages serve every path inside it from
+// memory and never reach the disk, so that a harness runs the whole opening of a data set
+// thousands of times a second. The programs mount nothing; a path outside the folder is
+// untouched.
 namespace MemoryFiles {
 
 // folder ends in "/". Mounting again replaces the folder and forgets every file.

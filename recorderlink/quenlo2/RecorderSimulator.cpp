@@ -4,6 +4,7 @@
 #include "recorderlink/RawFileWriter.h"
 #include "recorderlink/quenlo2/RecorderImage.h"
 #include "settings/IniFile.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 #include "settings/iniFunctions.h"
 
@@ -117,16 +118,40 @@ std::string sFolder() {
     return base + "/quenlo2-simulator";
 }
 
-bool bReadPages(const std::string& folder, Pages& rPages) {
-    std::ifstream in(file(folder, PagesFile), std::ios::binary);
+namespace {
+
+// True when the pages file holds all len bytes at offset; they are then in out.
+bool bReadPagesBytes(const std::string& folder, long offset, long len, std::uint8_t* out) {
+    const std::string path = file(folder, PagesFile);
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f || f->size() < static_cast<std::size_t>(offset) + static_cast<std::size_t>(len)) {
+            return false;
+        }
+        std::copy(f->begin() + offset, f->begin() + offset + len, out);
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    in.read(reinterpret_cast<char*>(rPages.data()), kPagesBytes);
-    return in.gcount() == kPagesBytes;
+    in.seekg(offset);
+    in.read(reinterpret_cast<char*>(out), len);
+    return in.gcount() == len;
+}
+
+} // namespace
+
+bool bReadPages(const std::string& folder, Pages& rPages) {
+    return bReadPagesBytes(folder, 0, kPagesBytes, rPages.data()->data());
 }
 
 void WritePages(const std::string& folder, const Pages& pages) {
+    if (MemoryFiles::bInside(file(folder, PagesFile))) {
+        const auto* bytes = reinterpret_cast<const char*>(pages.data());
+        MemoryFiles::Open(file(folder, PagesFile)).assign(bytes, bytes + kPagesBytes);
+        return;
+    }
     if (!RawFileWriter::bWriteBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {
         throw NumberedError(FolderNotWritten, kSource, "Cannot write " + file(folder, PagesFile));
     }
@@ -194,14 +219,9 @@ long lReadPage(const std::string& folder, long page, std::uint8_t* buffer64) {
     if (page < 0 || page >= QN2PageCodec::NrPages) {
         return BadPage;
     }
-    std::ifstream in(file(folder, PagesFile), std::ios::binary);
-    if (!in) {
-        return PageMissing;
-    }
     Page p{};
-    in.seekg(page * QN2PageCodec::PageBytes);
-    in.read(reinterpret_cast<char*>(p.data()), QN2PageCodec::PageBytes);
-    if (in.gcount() != QN2PageCodec::PageBytes) {
+    if (!bReadPagesBytes(folder, page * QN2PageCodec::PageBytes, QN2PageCodec::PageBytes,
+                         p.data())) {
         return PageMissing;
     }
     std::copy(p.begin(), p.end(), buffer64);

@@ -303,6 +303,20 @@ TEST_F(MovedPtsTest, FilterCollisionsAreAnsweredByTheFiles) {
     EXPECT_EQ(v, 2.0);
     EXPECT_FALSE(moved(pts, 5 + (2 << 20)));
     EXPECT_FALSE(moved(pts, 5 + 2048));
+    // The filter of a few pages is smaller: locations 2^15 or 2^16 apart share a bit there.
+    store(7 + (1 << 15), 3.0);
+    store(7 + (1 << 16), 4.0);
+    for (const std::int32_t n : {7, 7 + (3 << 15), 7 + (1 << 20)}) {
+        EXPECT_FALSE(moved(pts, n)) << n;
+    }
+    EXPECT_TRUE(moved(pts, 7 + (1 << 15), &v));
+    EXPECT_EQ(v, 3.0);
+    EXPECT_TRUE(moved(pts, 7 + (1 << 16), &v));
+    EXPECT_EQ(v, 4.0);
+    clasMovedPts fresh;
+    fresh.Setup(ml, mv);
+    EXPECT_FALSE(moved(fresh, 7));
+    EXPECT_TRUE(moved(fresh, 5 + (1 << 20)));
 }
 
 TEST_F(MovedPtsTest, RefusedStoresChangeNothing) {

@@ -6,6 +6,7 @@
 #include "recorderlink/clsQN2Settings.h"
 #include "recorderlink/clsQN2cable.h"
 #include "recorderlink/quenlo2/RecorderImage.h"
+#include "settings/MemoryFiles.h"
 #include "settings/NumberedError.h"
 #include "tools/Qn2VodModel.h"
 
@@ -198,6 +199,50 @@ TEST(RecorderSimulator, DamagedFolders) {
             EXPECT_EQ(progress.back(), 40);
         }
     }
+}
+
+// The fuzz harness keeps pages.bin in memory: the page reader's bounds hold there as on disk.
+TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
+    MemoryFiles::Mount("/recorder-test-memory/");
+    const std::string folder = "/recorder-test-memory/rec";
+    const std::string path = folder + "/" + RecorderSimulator::PagesFile;
+    std::string bytes(33 * 64, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i / 64);
+    }
+    const struct {
+        std::size_t length;
+        long lastWholePage; // -1: none
+    } cases[] = {{33 * 64, 32}, {33 * 64 - 1, 31}, {64, 0}, {63, -1}, {0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        MemoryFiles::Open(path) = bytes.substr(0, c.length);
+        for (const long page : {-1L, 0L, 1L, 31L, 32L, 33L}) {
+            std::uint8_t got[64]{};
+            const long result = RecorderSimulator::lReadPage(folder, page, got);
+            if (page < 0 || page > 32) {
+                EXPECT_EQ(result, RecorderSimulator::BadPage) << page;
+            } else if (page <= c.lastWholePage) {
+                EXPECT_EQ(result, RecorderSimulator::Ok) << page;
+                EXPECT_EQ(got[0], page);
+                EXPECT_EQ(got[63], page);
+            } else {
+                EXPECT_EQ(result, RecorderSimulator::PageMissing) << page;
+            }
+        }
+        RecorderSimulator::Pages pages{};
+        EXPECT_EQ(RecorderSimulator::bReadPages(folder, pages), c.lastWholePage == 32);
+    }
+    MemoryFiles::Remove(path);
+    std::uint8_t page[64]{};
+    EXPECT_EQ(RecorderSimulator::lReadPage(folder, 0, page), RecorderSimulator::PageMissing);
+    RecorderSimulator::Pages pages{};
+    pages[6][0] = 0x5A;
+    RecorderSimulator::WritePages(folder, pages);
+    EXPECT_EQ(RecorderSimulator::lReadPage(folder, 6, page), RecorderSimulator::Ok);
+    EXPECT_EQ(page[0], 0x5A);
+    EXPECT_FALSE(fs::exists(folder));
+    MemoryFiles::Unmount();
 }
 
 TEST(RecorderSimulator, APage6WriteDecidesTheNextTest) {

@@ -1,10 +1,13 @@
 #include "settings/IniFile.h"
 
+#include "settings/MemoryFiles.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +61,8 @@ TEST(IniFileRead, FollowsTheProfileRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(dir.file("f.ini"), c.content);
+        EXPECT_EQ(IniFile::readValue(dir.file("f.ini"), c.section, c.key), c.expected);
+        // Again from the parse kept of the unchanged file.
         EXPECT_EQ(IniFile::readValue(dir.file("f.ini"), c.section, c.key), c.expected);
         // Read whole, the file answers the same, by names in lower case.
         auto lower = [](std::string n) {
@@ -266,6 +271,69 @@ TEST(IniFileWrite, AWritableFileWithNoRoomForATemporaryBesideItIsWrittenInPlace)
             ::chmod(c.folderToLock.c_str(), 0755);
         }
     }
+}
+
+// Reads keep the last parse of a file; another writer's change must still be seen at the next
+// read, even one that keeps the file's size, inode and modification time.
+TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
+    const struct {
+        const char* name;
+        std::string after;
+        std::optional<std::string> a, b;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {"values changed, same size", "[s]\r\na=3\r\nb=4\r\n", "3", "4", {"s"}},
+        {"key moved to another section",
+         "[s]\r\na=1\r\n[t]\r\nb=2\r\n",
+         "1",
+         std::nullopt,
+         {"s", "t"}},
+        {"section renamed", "[S2]\r\na=1\r\nb=2\r\n", std::nullopt, std::nullopt, {"S2"}},
+        {"emptied", "", std::nullopt, std::nullopt, {}},
+    };
+    const std::string before = "[s]\r\na=1\r\nb=2\r\n";
+    TempDir dir;
+    MemoryFiles::Mount("/ini-test-memory/");
+    for (const auto& c : cases) {
+        for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + path);
+            const bool inMemory = MemoryFiles::bInside(path);
+            const auto write = [&](const std::string& bytes) {
+                if (inMemory) {
+                    MemoryFiles::Open(path) = bytes;
+                } else {
+                    writeBytes(path, bytes); // in place: the inode stays
+                }
+            };
+            write(before);
+            struct stat first {};
+            ::stat(path.c_str(), &first);
+            EXPECT_EQ(IniFile::readValue(path, "s", "a"), "1");
+            EXPECT_EQ(IniFile::readValue(path, "s", "b"), "2");
+            EXPECT_EQ(IniFile::sectionNames(path), std::vector<std::string>{"s"});
+            write(c.after);
+            if (!inMemory) {
+                // Another writer that also sets the time back.
+                const timespec times[2] = {first.st_atim, first.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            }
+            EXPECT_EQ(IniFile::readValue(path, "s", "a"), c.a);
+            EXPECT_EQ(IniFile::readValue(path, "s", "b"), c.b);
+            EXPECT_EQ(IniFile::sectionNames(path), c.sections);
+            // Our own write is seen by the next read as well.
+            ASSERT_TRUE(IniFile::writeValue(path, "s", "a", "5"));
+            EXPECT_EQ(IniFile::readValue(path, "s", "a"), "5");
+        }
+    }
+    // A file removed is gone for the reads too.
+    std::filesystem::remove(dir.file("f.ini"));
+    MemoryFiles::Remove("/ini-test-memory/f.ini");
+    for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(IniFile::readValue(path, "s", "a"), std::nullopt);
+        EXPECT_TRUE(IniFile::sectionNames(path).empty());
+    }
+    MemoryFiles::Unmount();
 }
 
 TEST(IniFileRead, FilesThatAreNotRegularFilesAreNotRead) {
