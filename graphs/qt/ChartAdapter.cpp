@@ -1,4 +1,5 @@
 #include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/RecordedPlot.h"
 
 #include "graphs/GraphCodes.h"
 
@@ -49,7 +50,7 @@ double lineWidthOf(int type) {
 } // namespace
 
 ChartAdapter::ChartAdapter(QWidget* parent)
-    : QObject(parent), plot_(new QCustomPlot(parent)), graph_(plot_->addGraph()),
+    : QObject(parent), plot_(new RecordedPlot(parent)), graph_(plot_->addGraph()),
       mainTitle_(
           new QCPTextElement(plot_, QString(), titleFont(plot_->font(), 12, false, false, false))),
       subTitle_(

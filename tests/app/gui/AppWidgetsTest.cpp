@@ -10,6 +10,7 @@
 #include "graphs/clsGraph.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
+#include "graphs/qt/RecordedPlot.h"
 #include "graphs/qt/frmChangeAxes.h"
 #include "graphs/qt/frmGraphDialog.h"
 #include "graphs/qt/frmShowPts.h"
@@ -682,6 +683,64 @@ TEST(OpenSetDialog, ShowsTheChosenSetAndOpensIt) {
     EXPECT_FALSE(d.cmdOpen()->isEnabled());
     QTest::keyClick(d.txtNewName(), Qt::Key_Return);
     EXPECT_EQ(ui.messages().back(), "File name must have more than one character.");
+}
+
+// The chart keeps drawing commands, not pixels; shown on screen it must look exactly as the same
+// chart drawn through QCustomPlot's pixel buffers, overlay layer and cached labels included.
+TEST(RecordedPlot, LooksAsThePixelBufferedChart) {
+    const auto setUp = [](QCustomPlot& plot) {
+        plot.resize(640, 480);
+        plot.setBackground(Qt::white);
+        QCPGraph* graph = plot.addGraph();
+        graph->setAdaptiveSampling(true);
+        graph->setPen(QPen(QColor(0, 0, 160), 1));
+        QVector<double> x, y;
+        for (int i = 1; i <= 20000; ++i) {
+            x.append(i * 1e-4);
+            y.append(i % 500 == 0 ? std::nan("") : i * 3e-4 + (i * 7919 % 13) * 0.01);
+        }
+        graph->setData(x, y, true);
+        plot.xAxis->setRange(0, 2);
+        plot.yAxis->setRange(-1, 7);
+        plot.plotLayout()->insertRow(0);
+        plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, "Title"));
+        auto* line = new QCPItemLine(&plot);
+        line->setPen(QPen(Qt::red, 2));
+        line->start->setCoords(0.5, 1);
+        line->end->setCoords(1.5, 5);
+        auto* label = new QCPItemText(&plot);
+        label->position->setCoords(1.5, 5);
+        label->setText("6500.0 m/s");
+        plot.selectionRect()->setPen(QPen(Qt::DashLine));
+        auto* marker = new QCPItemRect(&plot); // on the buffered overlay layer
+        marker->setLayer("overlay");
+        marker->topLeft->setCoords(0.2, 6);
+        marker->bottomRight->setCoords(0.4, 4);
+        marker->setBrush(QColor(120, 120, 200, 40));
+        plot.replot();
+        return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    RecordedPlot recorded;
+    QCustomPlot buffered;
+    const QImage shown = setUp(recorded);
+    const QImage reference = setUp(buffered);
+    ASSERT_EQ(shown.size(), reference.size());
+    // Drawn straight onto the background instead of onto a transparent buffer first, the edges
+    // of smoothed lines may round a few levels differently; nothing else may differ.
+    long differ = 0, ink = 0;
+    int most = 0;
+    for (int row = 0; row < shown.height(); ++row) {
+        for (int col = 0; col < shown.width(); ++col) {
+            const QRgb a = shown.pixel(col, row), b = reference.pixel(col, row);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            most = std::max(most, d);
+            differ += d > 0;
+            ink += a != qRgb(255, 255, 255);
+        }
+    }
+    EXPECT_GT(ink, 5000) << "the series, axes, items and texts are drawn";
+    EXPECT_LE(most, 8) << differ << " of " << ink << " drawn pixels differ";
 }
 
 TEST(ChartAdapter, GapsAnnotationsAndPictures) {
