@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace SampleCodec {
 
@@ -212,11 +213,39 @@ void putChunk(std::vector<std::uint8_t>& out, Method m, const std::uint8_t* data
     out.insert(out.end(), data, data + n);
 }
 
+// One zstd context of each kind per thread, kept: making one takes and clears more memory
+// than a settings block or a short file takes to code. Their output is that of ZSTD_compress
+// and ZSTD_decompress, which make a context for each call.
+struct ZstdContexts {
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> compress{ZSTD_createCCtx(),
+                                                                  &ZSTD_freeCCtx};
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> expand{ZSTD_createDCtx(), &ZSTD_freeDCtx};
+};
+
+ZstdContexts& zstdContexts() {
+    thread_local ZstdContexts contexts;
+    return contexts;
+}
+
+std::size_t zstdCompress(std::uint8_t* dst, std::size_t capacity, const std::uint8_t* src,
+                         std::size_t n, int level) {
+    ZSTD_CCtx* c = zstdContexts().compress.get();
+    return c ? ZSTD_compressCCtx(c, dst, capacity, src, n, level)
+             : ZSTD_compress(dst, capacity, src, n, level);
+}
+
+std::size_t zstdExpand(std::uint8_t* dst, std::size_t capacity, const std::uint8_t* src,
+                       std::size_t n) {
+    ZSTD_DCtx* d = zstdContexts().expand.get();
+    return d ? ZSTD_decompressDCtx(d, dst, capacity, src, n)
+             : ZSTD_decompress(dst, capacity, src, n);
+}
+
 // Raw bytes through zstd when that is smaller, else stored.
 void putBytes(std::vector<std::uint8_t>& out, const std::uint8_t* raw, std::size_t n, int level) {
     if (n > 0) {
         std::vector<std::uint8_t> z(ZSTD_compressBound(n));
-        const std::size_t zn = ZSTD_compress(z.data(), z.size(), raw, n, level);
+        const std::size_t zn = zstdCompress(z.data(), z.size(), raw, n, level);
         if (!ZSTD_isError(zn) && zn < n) {
             putChunk(out, Method::Zstd, z.data(), zn);
             return;
@@ -481,7 +510,7 @@ CmpError expand(const std::uint8_t* data, std::size_t size, std::vector<std::uin
             }
             break;
         case Method::Zstd: {
-            const std::size_t got = ZSTD_decompress(out + at, rawLength, k.p, k.stored);
+            const std::size_t got = zstdExpand(out + at, rawLength, k.p, k.stored);
             ok = !ZSTD_isError(got) && got == rawLength;
             break;
         }

@@ -5,9 +5,11 @@
 #include "settings/clasSetFileEC.h"
 #include "settings/mlUtils.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -207,6 +209,21 @@ void clasLookupTable::BuildQn2DistanceTable(std::vector<double>& radValues,
     const double scale = c.div(rsrf, ru, "Rsrf / Ru");
     const double start = c.div(vx0, c(vt - vx0, "Vt - Vx0"), "Vx0 / (Vt - Vx0)");
 
+    // The table is a function of these eight numbers alone: the last one built is kept, as the
+    // sets of one recorder share their calibration (and a set opened again has the same).
+    using Key = std::array<double, 8>;
+    struct Last {
+        Key key{};
+        std::vector<double> table;
+    };
+    thread_local Last last;
+    const Key key{kvs, vf, rsrf, rp, vt, vx0, scale, start};
+    if (!last.table.empty() && std::memcmp(last.key.data(), key.data(), sizeof(Key)) == 0) {
+        radValues = last.table;
+        rlNrValues = kQn2HighestIndex;
+        return;
+    }
+
     std::vector<double> table(kQn2HighestIndex + 1);
     for (long j = 0; j <= kQn2HighestIndex; ++j) {
         const double vs = c(c.div(j * 5.0 / 4095, kvs, "Vs / Kvs") - vf, "Vs");
@@ -223,6 +240,8 @@ void clasLookupTable::BuildQn2DistanceTable(std::vector<double>& radValues,
         table[j] =
             c(scale * c(start - c.div(x, c(vt - x, "Vt - x"), "x / (Vt - x)"), "R"), "distance");
     }
+    last.key = key;
+    last.table = table;
     radValues.swap(table);
     rlNrValues = kQn2HighestIndex;
 }

@@ -30,7 +30,7 @@ std::uint32_t filterBitsFor(std::size_t pages) {
     return bits;
 }
 
-std::uint64_t decodeLE(const unsigned char* p, int width) {
+[[maybe_unused]] std::uint64_t decodeLE(const unsigned char* p, int width) {
     std::uint64_t u = 0;
     for (int i = width - 1; i >= 0; --i) {
         u = u << 8 | p[i];
@@ -154,18 +154,26 @@ bool clasMovedPts::bReadPage(long pageNr, Page& rPage) const {
                    bytes.data(), LocationPageBytes)) {
         return false;
     }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(rPage.locations.data(), bytes.data(), LocationPageBytes);
+#else
     for (int i = 0; i < SlotsPerPage; ++i) {
         const auto u = static_cast<std::uint32_t>(decodeLE(bytes.data() + 4 * i, 4));
         std::memcpy(&rPage.locations[i], &u, 4);
     }
+#endif
     if (!readWhole(valueFile_, static_cast<long long>(pageNr - 1) * ValuePageBytes, bytes.data(),
                    ValuePageBytes)) {
         return false;
     }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(rPage.values.data(), bytes.data(), ValuePageBytes);
+#else
     for (int i = 0; i < SlotsPerPage; ++i) {
         const std::uint64_t u = decodeLE(bytes.data() + 8 * i, 8);
         std::memcpy(&rPage.values[i], &u, 8);
     }
+#endif
     return true;
 }
 

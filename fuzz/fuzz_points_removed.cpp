@@ -1,5 +1,6 @@
 // Arbitrary bytes as a removed-point file: lookups end and never report a location the file
-// does not hold, and a store adds exactly one record (none when the location is there).
+// does not hold, and a store adds exactly one record (none when the location is there),
+// leaving the others as they were.
 #include "dataset/clasRemovedPts.h"
 #include "settings/MemoryFiles.h"
 
@@ -55,16 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     };
-    // The file's own locations and their neighbours, in file order and then ascending.
-    for (const std::int32_t v : held) {
+    // The file's own locations and their neighbours, in file order and then ascending: all of
+    // them in a file of up to 256 records, else 256 spread evenly over the file (each lookup in
+    // a damaged file is a binary search over a whole block, and a file of three blocks asked
+    // everything took a millisecond an input).
+    const std::size_t step = (held.size() + 255) / 256;
+    for (std::size_t i = 0; i < held.size(); i += step) {
+        const std::int32_t v = held[i];
         check(static_cast<long>(v) - 1);
         check(v);
         check(static_cast<long>(v) + 1);
     }
-    for (const std::int32_t v : sorted) {
-        check(v);
+    for (std::size_t i = 0; i < sorted.size(); i += step) {
+        check(sorted[i]);
     }
-    for (long n = 0; n < 3000; ++n) {
+    // A run of consecutive questions, as the plot series ask them: long enough to pass many
+    // entries of a small file and to cross a few gaps, short enough not to cost more than the
+    // file's own lookups (it was 0 to 3,000: three quarters of the work of a typical input).
+    for (long n = 0; n < 512; ++n) {
         check(n);
     }
 
@@ -75,15 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store = static_cast<long>(u % 0x7FFFFFFFu) + 1;
     }
     pts.StoreRemovedPtInSortedFile(store);
-    std::vector<std::int32_t> after = wholeRecords(readAll(path));
-    const bool present = std::find(held.begin(), held.end(), store) != held.end();
-    if (!present) {
-        held.push_back(static_cast<std::int32_t>(store));
-    }
-    std::sort(after.begin(), after.end());
-    std::sort(held.begin(), held.end());
-    if (after != held) {
+    // The records as they were, the new one inserted among them (its place is the class's to
+    // choose), or untouched when it was there.
+    const std::vector<std::int32_t> after = wholeRecords(readAll(path));
+    const bool present = std::binary_search(sorted.begin(), sorted.end(), store);
+    if (present ? after != held : after.size() != held.size() + 1) {
         std::abort();
+    }
+    if (!present) {
+        const auto at = std::mismatch(held.begin(), held.end(), after.begin()).second;
+        if (*at != store || !std::equal(at + 1, after.end(), held.begin() + (at - after.begin()))) {
+            std::abort();
+        }
     }
     MemoryFiles::Clear();
     return 0;

@@ -13,6 +13,25 @@ if [ "${1:-}" = "--long" ]; then
 fi
 build="${1:-build-fuzz}"
 seconds="${2:-$([ "$long" -eq 1 ] && echo 3600 || echo 20)}"
+# The longest input each harness is given: what its format needs to reach every branch, as
+# longer inputs only cost time.
+maxLength() {
+    case "$1" in
+    # 33 pages of 64 bytes, and a page past them.
+    fuzz_recorder_pages) echo 2176 ;;
+    # Six header bytes, then a raw file: the settings blocks and a few hundred words per channel.
+    fuzz_raw_reader) echo 4096 ;;
+    # Keys, sections and values past the 707-character cut.
+    fuzz_settings_reader) echo 8192 ;;
+    # Every chunk kind and predictor fits in a few kilobytes; a file of several sample blocks
+    # is a few hundred bytes when compressed.
+    fuzz_expander) echo 8192 ;;
+    # Three blocks (the last with one location): walks across blocks.
+    fuzz_points_removed) echo 16388 ;;
+    # A page takes 24 KiB of the two files together; two pages for the chains.
+    *) echo 65536 ;;
+    esac
+}
 passed=0
 failed=0
 for harness in "$build"/fuzz/fuzz_*; do
@@ -27,7 +46,7 @@ for harness in "$build"/fuzz/fuzz_*; do
     fi
     [ -d "$seeds" ] && cp -rn "$seeds"/. "$work"/
     log="$(mktemp)"
-    if "$harness" "$work" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    if "$harness" "$work" -max_total_time="$seconds" -max_len="$(maxLength "$name")" -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 >"$log" 2>&1; then
         rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
         runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

@@ -242,6 +242,44 @@ TEST_F(LookupTableTest, Qn2DistanceIsZeroFromTheStartReadingAndGrowsAsTheValueFa
     EXPECT_NEAR(table[0], 5.887, 0.002);
 }
 
+// The last table built is kept for the next set of the same calibration: a change of any one
+// value must give that value's table, and the old calibration its old table again.
+TEST_F(LookupTableTest, Qn2TableFollowsEveryCalibrationValueFromOneSetToTheNext) {
+    const struct {
+        const char* name;
+        std::function<void(Qn2Values&)> change;
+    } cases[] = {
+        {"VF", [](Qn2Values& v) { v.vf += 1; }},
+        {"VTF", [](Qn2Values& v) { v.vtf += 1; }},
+        {"KVS", [](Qn2Values& v) { v.kvs += 1; }},
+        {"KVT", [](Qn2Values& v) { v.kvt += 1; }},
+        {"RP", [](Qn2Values& v) { v.rp += 1; }},
+        {"RSRF", [](Qn2Values& v) { v.rsrf += 1; }},
+        {"VT15", [](Qn2Values& v) { v.vt[15] += 1; }},
+        {"VS0", [](Qn2Values& v) { v.vs[0] += 1; }},
+        {"unit resistance", [](Qn2Values& v) { v.ru = 10.9; }},
+    };
+    const auto expectTableOf = [&](const Qn2Values& v) {
+        SetFileText f = qn2SetFile(v);
+        f.set("Channel1", "Unit resistance", v.ru == 10.8 ? "10.8" : "10.9");
+        build(f, "test.qn2", 1);
+        ASSERT_EQ(table.size(), 4096u);
+        for (int j = 0; j < 4096; ++j) {
+            ASSERT_EQ(table[j], qn2Distance(v, v.vtf * 0.000001, j)) << j;
+        }
+    };
+    const Qn2Values base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Qn2Values changed;
+        c.change(changed);
+        expectTableOf(base);
+        expectTableOf(changed);
+        expectTableOf(changed);
+        expectTableOf(base);
+    }
+}
+
 TEST_F(LookupTableTest, Qn2VtfInsideTheBandIsTheOffsetElseVf) {
     const struct {
         const char* name;
