@@ -59,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     clasMovedPts pts;
     pts.Setup(ml, mv);
-    for (std::size_t at = 0; at + 4 <= locations.size(); at += 4) {
+    // Each word of the location file as a location and its place as another: every word of a
+    // file of up to 1,024 words, else 1,024 spread evenly over the file (two pages are 4,096
+    // words, and their lookups were most of an input's time).
+    const std::size_t words = locations.size() / 4;
+    const std::size_t step = 4 * ((words + 1023) / 1024);
+    for (std::size_t at = 0; at + 4 <= locations.size(); at += step) {
         std::uint32_t u = 0;
         std::memcpy(&u, locations.data() + at, 4);
         for (const long n : {static_cast<long>(static_cast<std::int32_t>(u)), long(at / 4)}) {
