@@ -13,7 +13,8 @@ public:
 
     virtual ~GraphWindowView() = default;
 
-    // The chart. Series are 1-based (index 0 unused); -9999.19 is drawn as a gap.
+    // The chart. Series are 1-based (index 0 unused); -9999.19 is drawn as a gap. The chart may
+    // draw from the arrays themselves: they must stay until the next setSeries.
     virtual void setSeries(const std::vector<double>& x, const std::vector<double>& y, long n) = 0;
     // Titles with their styles, annotations and the current range; drawn at the next redraw or
     // when the window next paints.

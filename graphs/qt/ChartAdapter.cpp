@@ -1,5 +1,6 @@
 #include "graphs/qt/ChartAdapter.h"
 #include "graphs/qt/RecordedPlot.h"
+#include "graphs/qt/SeriesPlottable.h"
 
 #include "graphs/GraphCodes.h"
 
@@ -19,8 +20,6 @@
 #include <limits>
 
 namespace {
-
-constexpr double NullValue = -9999.19;
 
 QColor colourOf(long value) {
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
@@ -50,7 +49,8 @@ double lineWidthOf(int type) {
 } // namespace
 
 ChartAdapter::ChartAdapter(QWidget* parent)
-    : QObject(parent), plot_(new RecordedPlot(parent)), graph_(plot_->addGraph()),
+    : QObject(parent), plot_(new RecordedPlot(parent)),
+      graph_(new SeriesPlottable(plot_->xAxis, plot_->yAxis)),
       mainTitle_(
           new QCPTextElement(plot_, QString(), titleFont(plot_->font(), 12, false, false, false))),
       subTitle_(
@@ -59,8 +59,6 @@ ChartAdapter::ChartAdapter(QWidget* parent)
     plot_->plotLayout()->addElement(0, 0, mainTitle_);
     plot_->setBackground(Qt::white);
     graph_->setPen(QPen(QColor(0, 0, 160), 1));
-    graph_->setLineStyle(QCPGraph::lsLine);
-    graph_->setAdaptiveSampling(true);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     plot_->setSelectionRectMode(QCP::srmNone);
@@ -115,19 +113,15 @@ ChartAdapter::~ChartAdapter() {
 }
 
 void ChartAdapter::setSeries(const std::vector<double>& x, const std::vector<double>& y, long n) {
-    const long last = std::min<long>(n, static_cast<long>(std::min(x.size(), y.size())) - 1);
-    QVector<QCPGraphData> data;
-    data.reserve(std::max<long>(last, 0));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (long i = 1; i <= last; ++i) {
-        const double v = y[static_cast<std::size_t>(i)];
-        data.append(QCPGraphData(x[static_cast<std::size_t>(i)], v == NullValue ? nan : v));
-    }
-    graph_->data()->set(data, true);
+    graph_->setSeries(x, y, n);
 }
 
 long ChartAdapter::pointCount() const {
-    return graph_->data()->size();
+    return graph_->pointCount();
+}
+
+double ChartAdapter::valueAt(long i) const {
+    return graph_->valueAt(i);
 }
 
 void ChartAdapter::setState(const ChartState& s) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 class QCPAbstractItem;
-class QCPGraph;
 class QCPTextElement;
+class SeriesPlottable;
 class QCustomPlot;
 class QImage;
 class QMouseEvent;
@@ -37,9 +37,12 @@ public:
 
     QCustomPlot* widget() const { return plot_; }
 
-    // 1-based series (index 0 unused) of n points; times ascending.
+    // 1-based series (index 0 unused) of n points; times ascending. The chart draws from the
+    // arrays themselves: they must stay until the next setSeries or the chart's end.
     void setSeries(const std::vector<double>& x, const std::vector<double>& y, long n);
     long pointCount() const;
+    // Value of point i (1-based) as drawn: no number where the point is removed.
+    double valueAt(long i) const;
     // Titles and their styles, axis titles and colours, annotations and the range (when the
     // state has one). Drawn with the next redraw, or when the event loop next runs.
     void setState(const ChartState& state);
@@ -98,7 +101,7 @@ private:
     void renderSvg(const QString& path, int width, int height, QByteArray* bytes);
 
     QCustomPlot* plot_;
-    QCPGraph* graph_;
+    SeriesPlottable* graph_;
     QCPTextElement* mainTitle_;
     QCPTextElement* subTitle_;
     bool dragZoom_ = false;

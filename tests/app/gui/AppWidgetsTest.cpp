@@ -11,6 +11,7 @@
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/ChartAdapter.h"
 #include "graphs/qt/RecordedPlot.h"
+#include "graphs/qt/SeriesPlottable.h"
 #include "graphs/qt/frmChangeAxes.h"
 #include "graphs/qt/frmGraphDialog.h"
 #include "graphs/qt/frmShowPts.h"
@@ -743,6 +744,87 @@ TEST(RecordedPlot, LooksAsThePixelBufferedChart) {
     EXPECT_LE(most, 8) << differ << " of " << ink << " drawn pixels differ";
 }
 
+// The series is drawn from the graph's own arrays, a dense run as each pixel column's first,
+// lowest, highest and last point; it must cover the pixels that drawing every point with
+// QCustomPlot's own graph covers: each column's lowest and highest line pixel, the gaps of
+// removed points and the single spikes in a dense run.
+TEST(SeriesPlottable, CoversThePixelsOfQCustomPlotsGraph) {
+    const struct {
+        const char* name;
+        long points;
+        double from, to; // the key range shown
+    } cases[] = {{"six points per pixel column", 3000, 0, 2},
+                 {"fewer points than pixels", 300, 0, 2},
+                 {"zoomed in", 200000, 0.9, 0.91}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x(static_cast<std::size_t>(c.points) + 1);
+        std::vector<double> y(x.size());
+        for (long i = 1; i <= c.points; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            x[k] = 2.0 * static_cast<double>(i) / static_cast<double>(c.points);
+            y[k] = 3 * x[k] + static_cast<double>(i * 7919 % 13) * 0.02;
+            if (i % 97 == 0) {
+                y[k] += 2; // a spike
+            }
+            if ((i * 300 / c.points) % 40 == 7) {
+                y[k] = SeriesPlottable::RemovedMarker;
+            }
+        }
+        const auto drawn = [&](bool own) {
+            QCustomPlot plot;
+            plot.resize(500, 300);
+            plot.setViewport(QRect(0, 0, 500, 300)); // laid out at once, shown or not
+            plot.setBackground(Qt::white);
+            plot.xAxis->grid()->setVisible(false);
+            plot.yAxis->grid()->setVisible(false);
+            const QPen pen(QColor(0, 0, 160), 1);
+            if (own) {
+                auto* series = new SeriesPlottable(plot.xAxis, plot.yAxis);
+                series->setPen(pen);
+                series->setSeries(x, y, c.points);
+            } else {
+                QCPGraph* graph = plot.addGraph();
+                graph->setPen(pen);
+                graph->setAdaptiveSampling(false);
+                for (long i = 1; i <= c.points; ++i) {
+                    const double v = y[static_cast<std::size_t>(i)];
+                    graph->addData(x[static_cast<std::size_t>(i)],
+                                   v == SeriesPlottable::RemovedMarker ? std::nan("") : v);
+                }
+            }
+            plot.xAxis->setRange(c.from, c.to);
+            plot.yAxis->setRange(-1, 9);
+            plot.replot();
+            const QRect inside = plot.axisRect()->rect().adjusted(2, 2, -2, -2);
+            return std::make_pair(
+                plot.toPixmap(500, 300).toImage().convertToFormat(QImage::Format_RGB32), inside);
+        };
+        const auto [own, box] = drawn(true);
+        const auto [reference, same] = drawn(false);
+        ASSERT_EQ(box, same);
+        reference.save(QString("/tmp/ref_%1.png").arg(c.points + static_cast<long>(c.from * 10)));
+        const auto line = [](QRgb p) { return qBlue(p) > qRed(p) + 40; };
+        int columns = 0, differ = 0;
+        for (int col = box.left(); col <= box.right(); ++col) {
+            int top[2] = {-1, -1}, bottom[2] = {-1, -1};
+            for (int row = box.top(); row <= box.bottom(); ++row) {
+                for (int k = 0; k < 2; ++k) {
+                    if (line((k == 0 ? own : reference).pixel(col, row))) {
+                        top[k] = top[k] < 0 ? row : top[k];
+                        bottom[k] = row;
+                    }
+                }
+            }
+            columns += top[1] >= 0;
+            differ += (top[0] < 0) != (top[1] < 0) || std::abs(top[0] - top[1]) > 1 ||
+                      std::abs(bottom[0] - bottom[1]) > 1;
+        }
+        EXPECT_GT(columns, box.width() / 2) << "the line is drawn";
+        EXPECT_LE(differ, columns / 50) << differ << " of " << columns << " columns differ";
+    }
+}
+
 TEST(ChartAdapter, GapsAnnotationsAndPictures) {
     TempDir dir;
     ChartAdapter chart;
@@ -750,9 +832,8 @@ TEST(ChartAdapter, GapsAnnotationsAndPictures) {
     std::vector<double> x{0, 1, 2, 3, 4}, y{0, 1.0, -9999.19, 3.0, 4.0};
     chart.setSeries(x, y, 4);
     ASSERT_EQ(chart.pointCount(), 4);
-    auto* graph = chart.widget()->graph(0);
-    EXPECT_TRUE(std::isnan(graph->data()->at(1)->value)) << "a removed point is a gap";
-    EXPECT_EQ(graph->data()->at(2)->value, 3.0);
+    EXPECT_TRUE(std::isnan(chart.valueAt(2))) << "a removed point is a gap";
+    EXPECT_EQ(chart.valueAt(3), 3.0);
 
     ChartState s;
     s.mainTitle = "Title";
