@@ -4,6 +4,33 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// An axis's coordinate to pixel as one multiply and add where its scale is linear, which a
+// million-point draw notices.
+class ToPixel {
+public:
+    explicit ToPixel(const QCPAxis& axis) : axis_(axis) {
+        const QCPRange r = axis.range();
+        linear_ = axis.scaleType() == QCPAxis::stLinear && r.size() > 0;
+        if (linear_) {
+            lower_ = r.lower;
+            at_ = axis.coordToPixel(r.lower);
+            perUnit_ = (axis.coordToPixel(r.upper) - at_) / r.size();
+        }
+    }
+    double operator()(double v) const {
+        return linear_ ? at_ + (v - lower_) * perUnit_ : axis_.coordToPixel(v);
+    }
+
+private:
+    const QCPAxis& axis_;
+    bool linear_ = false;
+    double lower_ = 0, at_ = 0, perUnit_ = 0;
+};
+
+} // namespace
+
 SeriesPlottable::SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPAbstractPlottable(keyAxis, valueAxis) {}
 
@@ -62,6 +89,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
     }
     const double* x = x_->data();
     const double* y = y_->data();
+    const ToPixel keyPixel(*keyAxis), valuePixel(*valueAxis);
     const double width = std::abs(keyAxis->coordToPixel(keyAxis->range().upper) -
                                   keyAxis->coordToPixel(keyAxis->range().lower));
     const bool sample = static_cast<double>(lastIndex - first + 1) > 4 * std::max(1.0, width);
@@ -103,7 +131,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
             flush();
             continue;
         }
-        const QPointF p(keyAxis->coordToPixel(x[i]), valueAxis->coordToPixel(y[i]));
+        const QPointF p(keyPixel(x[i]), valuePixel(y[i]));
         if (!sample) {
             line.append(p);
             continue;
@@ -139,7 +167,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
             if (!valid(i)) {
                 continue;
             }
-            const QPointF p(keyAxis->coordToPixel(x[i]), valueAxis->coordToPixel(y[i]));
+            const QPointF p(keyPixel(x[i]), valuePixel(y[i]));
             // Points closer than a pixel would draw the same circle again.
             if (std::abs(p.x() - previous.x()) < 1 && std::abs(p.y() - previous.y()) < 1) {
                 continue;
