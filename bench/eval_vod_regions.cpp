@@ -10,10 +10,18 @@
 //              short fast regions at high noise cannot be known to 0.5 % by any estimator
 //   cover      share of those regions whose 95 % interval holds the true VOD (90-98 %)
 //   verdict    share of traces judged as labelled (every trace is labelled: 100 %)
-// Usage: eval_vod_regions [--traces N] [--case SUBSTRING] [--verbose]
+// Usage: eval_vod_regions [--traces N] [--first I] [--case SUBSTRING] [--memory] [--verbose]
+//                         [--dump FOLDER]
+//   --first I      start at trace I of each case (seed 1000 × (case + 1) + I), to rerun a few
+//   --memory       the data set's files held in memory (the same opening, no disk): faster
+//   --verbose      each trace that misses: its seed, the true and the found regions
+//   --dump FOLDER  each trace that misses: its samples over the detonation as SEED.csv
+//                  (time ms, distance), for a fixture
 #include "analysis/GraphVodAnalysis.h"
 #include "dataset/clsDataset.h"
 #include "graphs/msgGraphs.h"
+#include "settings/IniFile.h"
+#include "settings/MemoryFiles.h"
 #include "tools/Qn2TestData.h"
 #include "tools/Qn2VodModel.h"
 
@@ -201,20 +209,68 @@ Trace makeTrace(const Case& c, int index, std::uint32_t seed) {
     return tr;
 }
 
-Tally runCase(const Case& c, int caseIndex, int traces, const std::string& folder, bool verbose) {
+struct Run {
+    int traces = 100;
+    int first = 0;
+    bool memory = false;
+    bool verbose = false;
+    std::string dump;
+};
+
+// The trace's files: on disk as a stored test, or in the mounted memory folder.
+std::string writeTrace(const Qn2ModelParams& params, const std::string& folder, bool memory) {
+    if (!memory) {
+        return Qn2TestData::writeDataSet(params, folder, "eval", true).setFile;
+    }
+    const Qn2TestData::Generated g = Qn2TestData::makeTestData(params);
+    MemoryFiles::Clear();
+    const std::string set = folder + "eval.qn2";
+    for (const auto& e : g.setFile) {
+        IniFile::writeValue(set, e.section, e.key, e.value);
+    }
+    std::string& raw = MemoryFiles::Open(folder + "eval.raw");
+    raw.resize(g.samples.size() * 2);
+    for (std::size_t i = 0; i < g.samples.size(); ++i) {
+        raw[2 * i] = static_cast<char>(g.samples[i] & 0xFF);
+        raw[2 * i + 1] = static_cast<char>(g.samples[i] >> 8);
+    }
+    return set;
+}
+
+void dumpSamples(const std::string& path, const GraphVodAnalysis::Samples& s, double fromMs,
+                 double toMs) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    for (std::size_t i = 0; i < s.timeMs.size(); ++i) {
+        if (s.timeMs[i] >= fromMs && s.timeMs[i] <= toMs) {
+            std::fprintf(f, "%.17g,%.17g\n", s.timeMs[i], s.distance[i]);
+        }
+    }
+    std::fclose(f);
+}
+
+Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& folder) {
     Tally t;
-    for (int i = 0; i < traces; ++i) {
+    const bool verbose = run.verbose;
+    for (int i = run.first; i < run.first + run.traces; ++i) {
         const std::uint32_t seed = static_cast<std::uint32_t>(1000 * (caseIndex + 1) + i);
         const Trace tr = makeTrace(c, i, seed);
         const Qn2VodModel model(tr.params);
-        const auto paths = Qn2TestData::writeDataSet(tr.params, folder, "eval", true);
-        if (!msgGraphs::OpenDataSet(paths.setFile, true)) {
-            std::fprintf(stderr, "cannot open %s\n", paths.setFile.c_str());
+        const std::string setFile = writeTrace(tr.params, folder, run.memory);
+        if (!msgGraphs::OpenDataSet(setFile, true)) {
+            std::fprintf(stderr, "cannot open %s\n", setFile.c_str());
             std::exit(1);
         }
         clsDataset& ds = *msgGraphs::DataSet(msgGraphs::lDataSetCount());
-        const VodRegions::Result r = GraphVodAnalysis::findRegions(
+        // As GraphVodAnalysis::findRegions, with the samples kept for a dump.
+        const GraphVodAnalysis::Samples samples = GraphVodAnalysis::readSamples(
             ds, 1, ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1));
+        const VodRegions::Result r =
+            VodRegions::findRegions(samples.timeMs.data(), samples.distance.data(),
+                                    samples.timeMs.size(), GraphVodAnalysis::regionOptions(ds, 1));
         const double dtMs = ds.dPointInterval();
         msgGraphs::CloseAllDataSets();
 
@@ -260,8 +316,8 @@ Tally runCase(const Case& c, int caseIndex, int traces, const std::string& folde
                                              model.exactSampleValue(mid));
                 const double sigma =
                     lsb * std::sqrt(tr.params.noiseLsb * tr.params.noiseLsb + 1.0 / 12);
-                const double samples = (truth[k].endTimeMs - truth[k].startTimeMs) / dtMs;
-                const double stt = samples * samples * samples * dtMs * dtMs / 12;
+                const double count = (truth[k].endTimeMs - truth[k].startTimeMs) / dtMs;
+                const double stt = count * count * count * dtMs * dtMs / 12;
                 const double ideal = sigma / std::sqrt(stt) * 1000 / truth[k].vod;
                 if (3 * ideal <= 0.005) {
                     ++t.feasible;
@@ -272,7 +328,14 @@ Tally runCase(const Case& c, int caseIndex, int traces, const std::string& folde
                 }
             }
         }
-        if (verbose && (!countRight || !verdictOk || !notes.empty())) {
+        const bool missed = !countRight || !verdictOk || !notes.empty();
+        if (missed && !run.dump.empty()) {
+            const double span = truth.back().endTimeMs - truth.front().startTimeMs;
+            dumpSamples(run.dump + "/" + std::to_string(seed) + ".csv", samples,
+                        truth.front().startTimeMs - 0.1 * span,
+                        truth.back().endTimeMs + 0.1 * span);
+        }
+        if (verbose && missed) {
             std::printf("  seed %u: %zu of %zu regions, verdict %s (label %s)%s\n", seed,
                         r.regions.size(), truth.size(), VodRegions::verdictText(r.verdict.kind),
                         VodRegions::verdictText(static_cast<VodRegions::ShotVerdict>(tr.label)),
@@ -304,25 +367,41 @@ void printRow(const char* name, const Tally& t) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int traces = 100;
+    Run run;
     std::string only;
-    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--traces") && i + 1 < argc) {
-            traces = std::atoi(argv[++i]);
+            run.traces = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--first") && i + 1 < argc) {
+            run.first = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) {
             only = argv[++i];
         } else if (!std::strcmp(argv[i], "--verbose")) {
-            verbose = true;
+            run.verbose = true;
+        } else if (!std::strcmp(argv[i], "--memory")) {
+            run.memory = true;
+        } else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) {
+            run.dump = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--traces N] [--case SUBSTRING] [--verbose]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--traces N] [--first I] [--case SUBSTRING] [--memory] "
+                         "[--verbose] [--dump FOLDER]\n",
                          argv[0]);
             return 2;
         }
     }
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("qn2_eval_regions_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder =
+        run.memory ? std::filesystem::path("/qn2-eval-memory/")
+                   : std::filesystem::temp_directory_path() /
+                         ("qn2_eval_regions_" + std::to_string(::getpid()));
+    if (run.memory) {
+        MemoryFiles::Mount(folder.string());
+    } else {
+        std::filesystem::create_directories(folder);
+    }
+    if (!run.dump.empty()) {
+        std::filesystem::create_directories(run.dump);
+    }
     const auto start = std::chrono::steady_clock::now();
     std::printf("| %-38s | %6s | %8s | %8s | %8s | %8s | %8s | %8s | %9s |\n", "case", "traces",
                 "regions", "breaks", "vod", "vod (3σ)", "cover", "verdict", "worst vod");
@@ -333,7 +412,7 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const Case& c : kCases) {
         if (only.empty() || std::string(c.name).find(only) != std::string::npos) {
-            const Tally t = runCase(c, index, traces, folder.string(), verbose);
+            const Tally t = runCase(c, index, run, folder.string());
             printRow(c.name, t);
             std::fflush(stdout);
             all.add(t);
@@ -348,6 +427,8 @@ int main(int argc, char** argv) {
                      share(all.covered, all.vods) <= 98 && all.verdictsOk == all.verdicts;
     std::printf("targets %s; %.0f s\n", met ? "met" : "NOT met",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    std::filesystem::remove_all(folder);
+    if (!run.memory) {
+        std::filesystem::remove_all(folder);
+    }
     return met ? 0 : 1;
 }
