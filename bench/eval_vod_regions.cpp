@@ -295,7 +295,10 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
                 t.breaksOk += off <= tolerance ? 1 : 0;
                 t.worstBreak = std::max(t.worstBreak, off / tolerance);
                 if (off > tolerance) {
-                    notes += " break" + std::to_string(k) + " off " + std::to_string(off);
+                    char buf[96];
+                    std::snprintf(buf, sizeof buf, " BREAK%zu off %.4f (tolerance %.4f)", k, off,
+                                  tolerance);
+                    notes += buf;
                 }
             }
             for (std::size_t k = 0; k < truth.size(); ++k) {
@@ -324,7 +327,10 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
                     t.feasibleOk += rel <= 0.005 ? 1 : 0;
                 }
                 if (rel > 0.005) {
-                    notes += " vod" + std::to_string(k) + " off " + std::to_string(rel * 100) + "%";
+                    char buf[96];
+                    std::snprintf(buf, sizeof buf, " vod%zu off %.3f %% (ideal SE %.3f %%%s)", k,
+                                  rel * 100, ideal * 100, 3 * ideal <= 0.005 ? ", FEASIBLE" : "");
+                    notes += buf;
                 }
             }
         }
@@ -336,10 +342,17 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
                         truth.back().endTimeMs + 0.1 * span);
         }
         if (verbose && missed) {
-            std::printf("  seed %u: %zu of %zu regions, verdict %s (label %s)%s\n", seed,
-                        r.regions.size(), truth.size(), VodRegions::verdictText(r.verdict.kind),
+            std::printf("  seed %u (trace %d): %zu of %zu regions, verdict %s (label %s)%s\n", seed,
+                        i, r.regions.size(), truth.size(), VodRegions::verdictText(r.verdict.kind),
                         VodRegions::verdictText(static_cast<VodRegions::ShotVerdict>(tr.label)),
                         notes.c_str());
+            std::printf("    %ld Hz, %s, noise %.2f LSB, found noise %.5f, spikes %ld\n",
+                        tr.params.sampleSpeedHz, tr.params.metres ? "m" : "ft", tr.params.noiseLsb,
+                        r.noise, r.spikes);
+            for (const auto& b : tr.params.backwardSteps) {
+                std::printf("    backward step at %.4f ms, %.4f for %.4f ms\n", b.timeMs, b.length,
+                            b.durationMs);
+            }
             for (const auto& s : truth) {
                 std::printf("    true  %.4f-%.4f ms %.3f-%.3f %.0f\n", s.startTimeMs, s.endTimeMs,
                             s.startDistance, s.endDistance, s.vod);

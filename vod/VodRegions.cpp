@@ -10,8 +10,11 @@ namespace VodRegions {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr std::size_t kHalfWindow = 3; // spikes up to three samples wide
-constexpr std::size_t kMinSegment = 3; // samples of the shortest straight line
+constexpr std::size_t kHalfWindow = 3;    // spikes up to three samples wide
+constexpr std::size_t kMinSegment = 3;    // samples of the shortest straight line
+constexpr std::size_t kMaxDip = 64;       // samples of the longest dip of the readings looked for
+constexpr std::size_t kShortDip = 16;     // a piece no longer next to a kink may be a dip
+constexpr std::size_t kMinStepPiece = 24; // samples of the shortest piece a step is looked for in
 
 double median(std::vector<double>& v) {
     if (v.empty()) {
@@ -187,6 +190,7 @@ struct Piece {
     std::size_t first = 0, last = 0; // global sample indices, inclusive
     LineCosts::Line line;
     double slopeVar = 0; // variance of the slope (per ms, squared), correlated residuals allowed
+    double spread = 0;   // Σ |t − mean t| over the samples (about samples × span / 4)
 };
 
 struct Group {
@@ -194,20 +198,96 @@ struct Group {
     double slope = 0; // pooled: one slope, an offset per piece
     double pooledStt = 0, pooledSty = 0;
     double precision = 0; // Σ 1 / slope variance of the pieces
+    double spread = 0;
     void add(const Piece& p) {
         pieces.push_back(p);
+        spread += p.spread;
         pooledStt += p.line.stt;
         pooledSty += p.line.sty;
         slope = pooledStt > 0 ? pooledSty / pooledStt : 0;
         precision += p.slopeVar > 0 ? 1 / p.slopeVar : 0;
     }
     double slopeVar() const { return precision > 0 ? 1 / precision : 0; }
+    // Largest slope error that errors within ±bound can make (of one sign on each side of each
+    // piece's middle).
+    double worstSlopeError(double bound) const {
+        return pooledStt > 0 ? bound * spread / pooledStt : 0;
+    }
     // The group's line through piece k: its mean point and the pooled slope.
     double at(std::size_t k, double tMs) const {
         const auto& l = pieces[k].line;
         return l.meanY + slope * (tMs - l.meanT);
     }
 };
+
+// A drop of the readings inside a piece: the probe's reading jumps back by a few millimetres,
+// for good (to = the piece's end) or for a few samples (a dip), while the front goes on at the
+// same speed. Samples first..to-1 lie below the piece's line.
+struct Drop {
+    std::size_t from = 0, to = 0;
+    bool found() const { return to > from; }
+};
+
+// The clearest drop in a piece, tested against the piece's line with an offset over the dropped
+// samples: it must take away more of the squared residuals than noise makes at the best of the
+// positions tried (2 × ln(positions) noise variances and a margin, so that a piece of pure noise
+// shows one in a few hundred: a false offset in a region's middle quadruples its variance), and
+// lie at least a converter step and two noise deviations below the line. Dips up to kMaxDip
+// samples are tried; a dip may touch the piece's start or end where another piece of the same
+// region lies beyond it (the partition often cuts at a dip's edge); a step for good is looked for
+// in pieces of kMinStepPiece samples or more, never closer to either end than a few samples.
+Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>& spike,
+              std::size_t first, std::size_t last, const LineCosts::Line& line, double noise,
+              double step, bool openStart, bool openEnd) {
+    Drop best;
+    const double m = line.weight;
+    if (!line.ok || line.stt <= 0 || noise <= 0 || m < 16) {
+        return best;
+    }
+    const std::size_t n = last + 1 - first;
+    // Prefix sums over the piece of the residuals, of t − mean t and of the samples used.
+    std::vector<double> pr(n + 1, 0), pc(n + 1, 0), pw(n + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = first + k;
+        const bool use = !spike[i];
+        pr[k + 1] = pr[k] + (use ? y[i] - line.at(t[i]) : 0);
+        pc[k + 1] = pc[k] + (use ? t[i] - line.meanT : 0);
+        pw[k + 1] = pw[k] + (use ? 1 : 0);
+    }
+    const std::size_t edge = std::max<std::size_t>(4, n / 20);
+    const std::size_t dipMax = std::min(kMaxDip, n / 4);
+    const double deep = std::max(step, 2 * noise);
+    const double steps = static_cast<double>(n);
+    const double dips = steps * static_cast<double>(std::max<std::size_t>(dipMax, 1));
+    const double stepThreshold =
+        n >= kMinStepPiece ? (2 * std::log(steps) + 6) * noise * noise : kInf;
+    const double dipThreshold = (2 * std::log(dips) + 14) * noise * noise;
+    double bestExcess = 0;
+    const auto consider = [&](std::size_t a, std::size_t b, double threshold) {
+        const double w = pw[b] - pw[a];
+        const double sr = pr[b] - pr[a];
+        const double sc = pc[b] - pc[a];
+        const double spread = w - w * w / m - sc * sc / line.stt;
+        if (w < 1 || spread <= 1e-9 || sr / spread > -deep) {
+            return;
+        }
+        const double excess = sr * sr / spread - threshold;
+        if (excess > bestExcess) {
+            bestExcess = excess;
+            best = {first + a, first + b};
+        }
+    };
+    for (std::size_t a = openStart ? 0 : edge; a + edge <= n || (openEnd && a < n); ++a) {
+        if (a >= edge && a + edge <= n) {
+            consider(a, n, stepThreshold);
+        }
+        for (std::size_t w = 1; w <= dipMax && (a + w + edge <= n || (openEnd && a + w <= n));
+             ++w) {
+            consider(a, a + w, dipThreshold);
+        }
+    }
+    return best;
+}
 
 std::string number(double v, int decimals) {
     char buf[64];
@@ -403,6 +483,7 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         if (hac.ok) {
             p.slopeVar = std::max(p.slopeVar, hac.slopeStdError * hac.slopeStdError);
         }
+        p.spread = p.line.weight * (t[p.last] - t[p.first]) / 4;
         maxSlope = std::max(maxSlope, p.line.slope);
         pieces.push_back(p);
     }
@@ -423,10 +504,20 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     }
 
     // Neighbours of one VOD become one region (a backward step between them is an offset).
-    const auto sameVod = [&](double slopeA, double varA, const Piece& b) {
+    // Where the converter's steps outweigh the noise, the rounding error is no longer random:
+    // where the front advances about one step per sample, the readings follow the table's
+    // steps for many samples and a short line tilts by up to the worst the rounding (half a
+    // step either way) can do, far beyond its standard error.
+    const double rounding = noise < 0.45 * step ? step / 2 : 0;
+    const auto sameVod = [&](double slopeA, double varA, double worstA, const Piece& b) {
         const double scale = std::max(std::fabs(slopeA), std::fabs(b.line.slope));
         const double se = std::sqrt(varA + b.slopeVar);
-        return std::fabs(slopeA - b.line.slope) <= std::max(o.joinTolerance * scale, 4 * se);
+        const double worstB = b.line.stt > 0 ? rounding * b.spread / b.line.stt : 0;
+        return std::fabs(slopeA - b.line.slope) <=
+               std::max(o.joinTolerance * scale, 4 * se + worstA + worstB);
+    };
+    const auto worstOf = [&](const Piece& p) {
+        return p.line.stt > 0 ? rounding * p.spread / p.line.stt : 0;
     };
     std::vector<unsigned char> dropped(pieces.size(), 0);
     // A dip: a piece between two of one line that joins up again (the probe fell back and
@@ -437,7 +528,9 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         const auto& c = pieces[k + 1].line;
         const double tc = t[pieces[k + 1].first];
         const double varA = pieces[k - 1].slopeVar;
-        if (!sameVod(a.slope, varA, pieces[k]) && sameVod(a.slope, varA, pieces[k + 1]) &&
+        const double worstA = worstOf(pieces[k - 1]);
+        if (!sameVod(a.slope, varA, worstA, pieces[k]) &&
+            sameVod(a.slope, varA, worstA, pieces[k + 1]) &&
             std::fabs(a.at(tc) - c.at(tc)) <= 6 * noise && b.weight < a.weight &&
             b.weight < c.weight) {
             dropped[k] = 1;
@@ -458,7 +551,7 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
             const Piece& p = pieces[k];
             if (!groups.empty()) {
                 Group& g = groups.back();
-                if (sameVod(g.slope, g.slopeVar(), p)) {
+                if (sameVod(g.slope, g.slopeVar(), g.worstSlopeError(rounding), p)) {
                     g.add(p);
                     dips.back() += pendingDips;
                     pendingDips = 0;
@@ -496,11 +589,6 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
             break;
         }
     }
-    if (groups.empty()) {
-        judge(r, o, rise);
-        return r;
-    }
-
     const auto refit = [&](Piece& p) { p.line = costs.line(p.first - from, p.last + 1 - from); };
     const auto regroup = [](Group& g) {
         Group fresh;
@@ -509,6 +597,90 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         }
         g = fresh;
     };
+    // A piece cut at a drop: the samples before it, the dropped ones, the samples after it.
+    const auto splitAt = [&](const Piece& whole, const Drop& d) {
+        std::vector<Piece> parts;
+        for (const auto& [a, b] : {std::pair{whole.first, d.from}, std::pair{d.from, d.to},
+                                   std::pair{d.to, whole.last + 1}}) {
+            if (b > a) {
+                Piece p = whole;
+                p.first = a;
+                p.last = b - 1;
+                refit(p);
+                const double own = p.line.weight > 2 ? p.line.rss / (p.line.weight - 2) : 0;
+                p.slopeVar = p.line.stt > 0 ? std::max(noise * noise, own) / p.line.stt : 0;
+                p.spread = p.line.weight * (t[p.last] - t[p.first]) / 4;
+                parts.push_back(p);
+            }
+        }
+        return parts;
+    };
+    // Two neighbours of one VOD that a dip at their boundary kept apart (the partition cut at
+    // the dip's edge and the dip tilts the piece it was left in): joined once the dip is out.
+    const auto joinAcrossDrop = [&](Group& a, const Group& b) {
+        for (const bool inFirst : {true, false}) {
+            const Piece& whole = inFirst ? a.pieces.back() : b.pieces.front();
+            const bool openStart = inFirst ? a.pieces.size() > 1 : true;
+            const bool openEnd = inFirst ? true : b.pieces.size() > 1;
+            const Drop d = findDrop(t, y, spike, whole.first, whole.last, whole.line, noise, step,
+                                    openStart, openEnd);
+            if (!d.found()) {
+                continue;
+            }
+            Group left, right;
+            for (std::size_t k = 0; k + (inFirst ? 1 : 0) < a.pieces.size(); ++k) {
+                left.add(a.pieces[k]);
+            }
+            for (const Piece& p : splitAt(whole, d)) {
+                (inFirst ? left : right).add(p);
+            }
+            for (std::size_t k = inFirst ? 0 : 1; k < b.pieces.size(); ++k) {
+                right.add(b.pieces[k]);
+            }
+            // The two sides without the dropped samples.
+            Group l2, r2;
+            for (const Piece& p : left.pieces) {
+                if (p.first != d.from) {
+                    l2.add(p);
+                }
+            }
+            for (const Piece& p : right.pieces) {
+                if (p.first != d.from) {
+                    r2.add(p);
+                }
+            }
+            if (l2.pieces.empty() || r2.pieces.empty()) {
+                continue;
+            }
+            Piece whole2 = r2.pieces.front();
+            whole2.line.slope = r2.slope;
+            whole2.slopeVar = r2.slopeVar();
+            if (sameVod(l2.slope, l2.slopeVar(), l2.worstSlopeError(rounding), whole2)) {
+                Group joined = left;
+                for (const Piece& p : right.pieces) {
+                    joined.add(p);
+                }
+                a = joined;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t gi = 0; gi + 1 < groups.size();) {
+        if (joinAcrossDrop(groups[gi], groups[gi + 1])) {
+            dips[gi] += dips[gi + 1];
+            groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(gi) + 1);
+            dips.erase(dips.begin() + static_cast<std::ptrdiff_t>(gi) + 1);
+        } else {
+            ++gi;
+        }
+    }
+
+    if (groups.empty()) {
+        judge(r, o, rise);
+        return r;
+    }
+
     // Where the lines of two neighbours meet, the boundary between them moved there until it
     // stays: a kink is found far more exactly by the two lines than by the partition, which
     // lets each line jump. Answers the time of the kink, or NaN when the lines do not meet
@@ -544,11 +716,68 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         return x;
     };
 
+    // A piece of a few samples below the rest of its region: a dip of the readings, not a line.
+    const auto isDrop = [&](const Piece& p, const Piece& rest) {
+        const auto& l = p.line;
+        return p.last + 1 - p.first <= kShortDip && rest.line.ok &&
+               l.meanY - rest.line.at(l.meanT) < -std::max(step, 2 * noise);
+    };
     // Kinks between regions.
     std::vector<double> kinks(groups.size(), std::numeric_limits<double>::quiet_NaN());
     for (std::size_t gi = 0; gi + 1 < groups.size(); ++gi) {
         Group& ga = groups[gi];
         Group& gb = groups[gi + 1];
+        // A short piece below the rest of its region next to the kink (a dip the partition cut
+        // out) says nothing of where the region's line begins or ends: the kink is where the
+        // lines beyond it meet.
+        const std::size_t na = ga.pieces.size();
+        bool dropEnd = na > 1 && isDrop(ga.pieces[na - 1], ga.pieces[na - 2]);
+        if (dropEnd) {
+            // A dip ends: the samples after it are back on the line before it until the kink.
+            // Still below it, the drop is a backward step for good and the piece a line.
+            const auto& la = ga.pieces[na - 2].line;
+            const auto& lb = gb.pieces.front().line;
+            const double x =
+                la.slope != lb.slope
+                    ? ((lb.meanY - lb.slope * lb.meanT) - (la.meanY - la.slope * la.meanT)) /
+                          (la.slope - lb.slope)
+                    : -kInf;
+            double below = 0, count = 0;
+            for (std::size_t i = gb.pieces.front().first; i <= gb.pieces.front().last && t[i] < x;
+                 ++i) {
+                if (!spike[i]) {
+                    below += y[i] - la.at(t[i]);
+                    count += 1;
+                }
+            }
+            // And a dip begins before the kink.
+            dropEnd = x >= t[ga.pieces[na - 1].first - 1] &&
+                      !(count > 0 && below / count < -std::max(step, 2 * noise) / 2);
+        }
+        bool dropStart = gb.pieces.size() > 1 && isDrop(gb.pieces[0], gb.pieces[1]);
+        if (dropStart) {
+            const auto& la = ga.pieces.back().line;
+            const auto& lb = gb.pieces[1].line;
+            const double x =
+                la.slope != lb.slope
+                    ? ((lb.meanY - lb.slope * lb.meanT) - (la.meanY - la.slope * la.meanT)) /
+                          (la.slope - lb.slope)
+                    : kInf;
+            dropStart = x <= t[gb.pieces[0].last + 1];
+        }
+        if (dropEnd || dropStart) {
+            const auto& la = ga.pieces[na - (dropEnd ? 2 : 1)];
+            const auto& lb = gb.pieces[dropStart ? 1 : 0];
+            if (la.line.ok && lb.line.ok && la.line.slope != lb.line.slope) {
+                const double ca = la.line.meanY - la.line.slope * la.line.meanT;
+                const double cb = lb.line.meanY - lb.line.slope * lb.line.meanT;
+                const double x = (cb - ca) / (la.line.slope - lb.line.slope);
+                if (std::isfinite(x) && x >= t[la.first] && x <= t[lb.last]) {
+                    kinks[gi] = x;
+                }
+            }
+            continue;
+        }
         if (ga.pieces.back().last + 1 - ga.pieces.back().first < 2 * kMinSegment ||
             gb.pieces.front().last + 1 - gb.pieces.front().first < 2 * kMinSegment) {
             continue;
@@ -594,6 +823,36 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
                 groups.back().pieces.back() = a;
                 regroup(groups.back());
             }
+        }
+    }
+
+    // A backward step inside a piece that the partition left in (too small for a line of its
+    // own) still tilts the piece's line: the clearest drop in each piece is looked for and, where
+    // it clearly is one, its samples become a piece of their own (an offset of their own).
+    for (Group& g : groups) {
+        bool split = false;
+        for (int round = 0; round < 3; ++round) {
+            bool found = false;
+            for (std::size_t k = 0; k < g.pieces.size() && !found; ++k) {
+                const Piece whole = g.pieces[k];
+                const Drop d = findDrop(t, y, spike, whole.first, whole.last, whole.line, noise,
+                                        step, k > 0, k + 1 < g.pieces.size());
+                if (!d.found()) {
+                    continue;
+                }
+                const std::vector<Piece> parts = splitAt(whole, d);
+                g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(k));
+                g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(k), parts.begin(),
+                                parts.end());
+                found = true;
+            }
+            split = split || found;
+            if (!found) {
+                break;
+            }
+        }
+        if (split) {
+            regroup(g);
         }
     }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +113,128 @@ TEST(VodRegions, SpikesAndBackwardStepsDoNotMakeRegions) {
         EXPECT_NEAR(r.breakpointsMs[0], tr.breakpointsMs[0], 0.003);
         EXPECT_NEAR(r.regions[0].stats.vod, 4000, 4000 * 0.003);
         EXPECT_NEAR(r.regions[1].stats.vod, 7000, 7000 * 0.003);
+    }
+}
+
+// Without noise, where the front advances about one converter step per sample and the steps
+// shrink along the probe, the readings follow the steps for hundreds of samples: the rounding
+// error is then a slow swing, not noise, and must not split the line.
+TEST(VodRegions, ConverterStepsKeepingPaceWithTheFrontLeaveOneRegion) {
+    for (const double vod : {2000.0, 2036.0}) {
+        SCOPED_TRACE(vod);
+        const double length = 6.0;
+        std::vector<double> levels{0}; // converter steps from 2.1 mm down to 1.9 mm
+        while (levels.back() < length + 0.01) {
+            levels.push_back(levels.back() + 0.0021 - 0.0002 * levels.back() / length);
+        }
+        Trace tr;
+        for (std::size_t i = 0; i < 3600; ++i) {
+            const double t = static_cast<double>(i) * 0.001;
+            const double d = std::clamp((t - 0.3) * vod / 1000, 0.0, length);
+            const auto hi = std::lower_bound(levels.begin(), levels.end(), d);
+            const auto lo = hi == levels.begin() ? hi : hi - 1;
+            tr.t.push_back(t);
+            tr.y.push_back(d - *lo < *hi - d ? *lo : *hi);
+        }
+        const auto r = find(tr, length);
+        ASSERT_EQ(r.regions.size(), 1u);
+        EXPECT_NEAR(r.regions[0].stats.vod, vod, vod * 0.001);
+        EXPECT_EQ(r.regions[0].backwardSteps, 0);
+    }
+}
+
+// A drop of the readings too small for a line of its own (for good, or a dip of a few samples)
+// inside a short region tilts its line: 7000 m/s for 0.9 m (64 samples at 500 kHz), then
+// 6000 m/s, with noise of ±4-6 mm. Twenty noise draws each; before drops were taken out only
+// 5-6 of the twenty had both VODs within 0.5 %.
+TEST(VodRegions, SmallDropsInsideAShortRegionAreTakenOut) {
+    struct Case {
+        const char* name;
+        double noise;  // uniform, ± this
+        double depth;  // of the drop
+        double at;     // share of the first region
+        double lastMs; // 0: for good
+    };
+    const Case cases[] = {
+        {"9 mm for good, halfway", 0.006, 0.009, 0.5, 0},
+        {"a dip of 10 mm, 10 samples, where the partition cuts", 0.004, 0.010, 0.25, 0.02},
+        {"a dip of 12 mm, 8 samples", 0.005, 0.012, 0.3, 0.016}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int right = 0;
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            std::mt19937 rng(seed);
+            const double t1 = 0.2 + 0.9 / 7000 * 1000, t2 = t1 + 3.0 / 6000 * 1000;
+            const double dropAt = 0.2 + c.at * (t1 - 0.2);
+            Trace tr;
+            for (std::size_t i = 0; i < 600; ++i) {
+                const double t = static_cast<double>(i) * 0.002;
+                double d = t < 0.2 ? 0 : t < t1 ? (t - 0.2) * 7 : t < t2 ? 0.9 + (t - t1) * 6 : 3.9;
+                if (t >= dropAt && (c.lastMs == 0 || t < dropAt + c.lastMs)) {
+                    d -= c.depth;
+                }
+                d += c.noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
+                tr.t.push_back(t);
+                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
+            }
+            VodRegions::Options o;
+            o.probeLength = 3.9;
+            o.converterStep = 0.0015;
+            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            right += r.regions.size() == 2 &&
+                             std::fabs(r.regions[0].stats.vod / 7000 - 1) <= 0.005 &&
+                             std::fabs(r.regions[1].stats.vod / 6000 - 1) <= 0.005
+                         ? 1
+                         : 0;
+        }
+        EXPECT_GE(right, 15);
+    }
+}
+
+// A dip of the readings a few samples long right at a kink is cut out by the partition as a
+// piece of its own; the kink is where the lines on either side of it meet, not where the dip's
+// piece meets its neighbour. 500 kHz, 1.5 m of each VOD, noise of ±3-4 mm, twenty noise draws;
+// the breakpoint must lie within 3 samples' travel (before: 2-10 of the twenty).
+TEST(VodRegions, ADipAtAKinkLeavesTheBreakpointWhereTheLinesMeet) {
+    struct Case {
+        const char* name;
+        double vod1, vod2, noise;
+        double dipFromKinkMs, dipMs; // a dip of 10 mm
+    };
+    const Case cases[] = {{"just after a kink to a faster line", 2400, 4000, 0.003, 0.003, 0.014},
+                          {"across a kink to a slower line", 3850, 3070, 0.004, -0.002, 0.017}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int right = 0;
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            std::mt19937 rng(seed);
+            const double t1 = 0.2 + 1.5 / c.vod1 * 1000, t2 = t1 + 1.5 / c.vod2 * 1000;
+            Trace tr;
+            for (std::size_t i = 0; i < 800; ++i) {
+                const double t = static_cast<double>(i) * 0.002;
+                double d = t < 0.2  ? 0
+                           : t < t1 ? (t - 0.2) * c.vod1 / 1000
+                           : t < t2 ? 1.5 + (t - t1) * c.vod2 / 1000
+                                    : 3.0;
+                if (t >= t1 + c.dipFromKinkMs && t < t1 + c.dipFromKinkMs + c.dipMs) {
+                    d -= 0.010;
+                }
+                d += c.noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
+                tr.t.push_back(t);
+                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
+            }
+            VodRegions::Options o;
+            o.probeLength = 3.0;
+            o.converterStep = 0.0015;
+            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            const double travel = 3 * 0.002 * std::max(c.vod1, c.vod2) / 1000;
+            right += r.regions.size() == 2 &&
+                             std::fabs(r.breakpointsMs[0] - t1) * std::max(c.vod1, c.vod2) / 1000 <=
+                                 travel
+                         ? 1
+                         : 0;
+        }
+        EXPECT_GE(right, 18);
     }
 }
 
