@@ -73,6 +73,9 @@ struct Tally {
     long breaks = 0, breaksOk = 0;
     long vods = 0, vodsOk = 0, covered = 0;
     long feasible = 0, feasibleOk = 0; // regions where 0.5 % is at least 3 ideal standard errors
+    // Misses of the best possible estimator over those regions, on average: Σ P(|error| > 0.5 %)
+    // for an unbiased estimate with the ideal standard error.
+    double idealMisses = 0;
     long verdicts = 0, verdictsOk = 0;
     double worstVod = 0;   // relative error
     double worstBreak = 0; // in tolerances
@@ -86,6 +89,7 @@ struct Tally {
         covered += o.covered;
         feasible += o.feasible;
         feasibleOk += o.feasibleOk;
+        idealMisses += o.idealMisses;
         verdicts += o.verdicts;
         verdictsOk += o.verdictsOk;
         worstVod = std::max(worstVod, o.worstVod);
@@ -325,6 +329,7 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
                 if (3 * ideal <= 0.005) {
                     ++t.feasible;
                     t.feasibleOk += rel <= 0.005 ? 1 : 0;
+                    t.idealMisses += std::erfc(0.005 / ideal / std::sqrt(2.0));
                 }
                 if (rel > 0.005) {
                     char buf[96];
@@ -433,6 +438,9 @@ int main(int argc, char** argv) {
         ++index;
     }
     printRow("all", all);
+    std::printf("feasible regions %ld: missed %ld; the best possible estimator would miss %.2f of "
+                "them on average\n",
+                all.feasible, all.feasible - all.feasibleOk, all.idealMisses);
     std::printf("targets: regions >= 95 %%, breaks and vod (3σ): every one (100 %%), cover 90-98 "
                 "%%, verdict 100 %%\n");
     const bool met = share(all.countRight, all.traces) >= 95 && all.breaksOk == all.breaks &&
