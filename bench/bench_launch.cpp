@@ -22,6 +22,8 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
@@ -74,6 +76,9 @@ protected:
             return false;
         }
         const Mark paintStarts = mark();
+        if (windowShown.wall == 0) { // a bare window paints its chart while it is shown
+            windowShown = paintStarts;
+        }
         o->event(e);
         const Mark painted = mark();
         for (const Mark& m : {entered, qtStarted, fontsDone, windowShown, paintStarts, painted}) {
@@ -110,10 +115,30 @@ int launch(int argc, char** argv, const std::string& set) {
     return QApplication::exec();
 }
 
+// The floor under the launch: Qt alone, to a main window with an empty chart drawn, the same
+// steps timed the same way, with no data set.
+int launchBare(int argc, char** argv) {
+    entered = mark();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    qtStarted = mark();
+    (void)QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Time (ms)"));
+    fontsDone = mark();
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.setCentralWidget(new QCustomPlot);
+    window.resize(1260, 860);
+    FirstChartPaint watch;
+    app.installEventFilter(&watch);
+    window.show();
+    QTimer::singleShot(20000, &app, [] { std::_Exit(1); });
+    return QApplication::exec();
+}
+
 std::string self;
 std::string setFile;
 
-void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
+void launches(benchmark::State& state, bool bare) {
     std::array<double, kParts.size()> sums{}, cpuSums{};
     for (auto _ : state) {
         int out[2];
@@ -126,7 +151,8 @@ void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         static char launchFlag[] = "--launch";
-        char* argv[] = {self.data(), launchFlag, setFile.data(), nullptr};
+        static char bareFlag[] = "--bare";
+        char* argv[] = {self.data(), bare ? bareFlag : launchFlag, setFile.data(), nullptr};
         pid_t pid = 0;
         const double started = nowMs();
         const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
@@ -178,14 +204,29 @@ void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
     // Processor time of the launch: the figure to read when the machine is busy.
     state.counters["cpu_total"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
 }
+void BM_LaunchToDrawnChannelGraph(benchmark::State& state) {
+    launches(state, false);
+}
 BENCHMARK(BM_LaunchToDrawnChannelGraph)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+void BM_LaunchBareQtChart(benchmark::State& state) {
+    launches(state, true);
+}
+BENCHMARK(BM_LaunchBareQtChart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        int qtArgc = 1;
+        return launchBare(qtArgc, argv);
+    }
     if (argc == 3 && std::strcmp(argv[1], "--launch") == 0) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -76,10 +76,12 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         target = next((t for k, t in targets.items() if key == k or key.startswith(k + "/")), "")
         rows.append((key, figure, target))
         if part == "launch":
+            # The bare Qt chart is the floor under the launch: Qt's own start on this machine.
+            label = "bare Qt chart" if "Bare" in name else "launch"
             for p in ("load", "qt_start", "fonts", "window", "open", "paint"):
                 v = statistics.median(b[p] for b in bs)
                 c = statistics.median(b["cpu_" + p] for b in bs)
-                rows.append((f"  launch part: {p}", f"{v:.1f} ms (cpu {c:.1f} ms)", ""))
+                rows.append((f"  {label} part: {p}", f"{v:.1f} ms (cpu {c:.1f} ms)", ""))
 
 vod = open(os.path.join(out, "numpy_vod.txt")).read()
 m = re.search(r"ours \(regression VOD\)\s+([\d.]+) ms", vod)
