@@ -43,6 +43,9 @@ private:
 } // namespace
 
 RecordedPlot::RecordedPlot(QWidget* parent) : QCustomPlot(parent) {
+    // A cached label is a pixmap, which a recording stores as a compressed image and unpacks at
+    // each paint; a label drawn as text is recorded as text.
+    setPlottingHint(QCP::phCacheLabels, false);
     // Before each replot sets its buffers up, so that it finds enough of ours and makes none.
     connect(this, &QCustomPlot::beforeReplot, this, [this] { provideBuffers(); });
     provideBuffers();

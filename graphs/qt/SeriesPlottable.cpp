@@ -22,6 +22,11 @@ public:
     double operator()(double v) const {
         return linear_ ? at_ + (v - lower_) * perUnit_ : axis_.coordToPixel(v);
     }
+    bool linear() const { return linear_; }
+    bool rising() const { return perUnit_ > 0; }
+    bool scales() const { return perUnit_ != 0; }
+    // The coordinate at a pixel of a linear axis.
+    double coordAt(double pixel) const { return lower_ + (pixel - at_) / perUnit_; }
 
 private:
     const QCPAxis& axis_;
@@ -48,11 +53,6 @@ long SeriesPlottable::last() const {
     return std::max(0L, std::min(n_, static_cast<long>(std::min(x_->size(), y_->size())) - 1));
 }
 
-bool SeriesPlottable::valid(long i) const {
-    const double v = (*y_)[static_cast<std::size_t>(i)];
-    return v != RemovedMarker && std::isfinite(v) &&
-           std::isfinite((*x_)[static_cast<std::size_t>(i)]);
-}
 
 double SeriesPlottable::valueAt(long i) const {
     if (i < 1 || i > last() || !valid(i)) {
@@ -106,24 +106,34 @@ void SeriesPlottable::draw(QCPPainter* painter) {
         }
         line.clear();
     };
-    // The pixel column being gathered: its first, lowest, highest and last point, each where it
-    // lies, so that the column draws as all its points would.
+    // The pixel column being gathered: its first, lowest, highest and last point, drawn where
+    // they lie, so that the column draws as all its points would. On a linear axis a point's
+    // column is told by its time against the column's edge, without its pixel.
+    const bool byEdge = keyPixel.linear() && keyPixel.scales();
     bool open = false;
-    double column = 0;
-    long lowAt = 0, highAt = 0;
-    QPointF firstP, lowP, highP, lastP;
+    double column = 0, edge = 0, low = 0, high = 0;
+    long firstAt = 0, lowAt = 0, highAt = 0, lastAt = 0;
+    const auto pixelOf = [&](long i) { return QPointF(keyPixel(x[i]), valuePixel(y[i])); };
     const auto closeColumn = [&] {
         if (!open) {
             return;
         }
-        line.append(firstP);
         const bool lowFirst = lowAt <= highAt;
-        for (const QPointF& p : {lowFirst ? lowP : highP, lowFirst ? highP : lowP, lastP}) {
-            if (p != line.back()) {
-                line.append(p);
+        long previous = 0;
+        for (const long i :
+             {firstAt, lowFirst ? lowAt : highAt, lowFirst ? highAt : lowAt, lastAt}) {
+            if (i != previous) {
+                line.append(pixelOf(i));
             }
+            previous = i;
         }
         open = false;
+    };
+    const auto inColumn = [&](long i) {
+        if (byEdge) {
+            return keyPixel.rising() ? x[i] < edge : x[i] <= edge;
+        }
+        return std::floor(keyPixel(x[i])) == column;
     };
     for (long i = first; i <= lastIndex; ++i) {
         if (!valid(i)) {
@@ -131,30 +141,32 @@ void SeriesPlottable::draw(QCPPainter* painter) {
             flush();
             continue;
         }
-        const QPointF p(keyPixel(x[i]), valuePixel(y[i]));
         if (!sample) {
-            line.append(p);
+            line.append(pixelOf(i));
             continue;
         }
-        const double c = std::floor(p.x());
-        if (open && c == column) {
-            // Pixel rows grow downwards: the lowest value has the highest row.
-            if (p.y() > lowP.y()) {
-                lowP = p;
+        const double v = y[i];
+        if (open && inColumn(i)) {
+            if (v < low) {
+                low = v;
                 lowAt = i;
             }
-            if (p.y() < highP.y()) {
-                highP = p;
+            if (v > high) {
+                high = v;
                 highAt = i;
             }
-            lastP = p;
+            lastAt = i;
             continue;
         }
         closeColumn();
         open = true;
-        column = c;
-        firstP = lowP = highP = lastP = p;
-        lowAt = highAt = i;
+        column = std::floor(keyPixel(x[i]));
+        if (byEdge) {
+            // Rising: the column ends where the next begins; falling: at its own left edge.
+            edge = keyPixel.coordAt(keyPixel.rising() ? column + 1 : column);
+        }
+        low = high = v;
+        firstAt = lowAt = highAt = lastAt = i;
     }
     closeColumn();
     flush();

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <vector>
 
 // The graph's series drawn straight from the graph's own arrays (1-based, index 0 unused), so
@@ -38,7 +39,11 @@ protected:
 
 private:
     long last() const; // the last point the arrays hold
-    bool valid(long i) const;
+    bool valid(long i) const {
+        const double v = (*y_)[static_cast<std::size_t>(i)];
+        return v != RemovedMarker && std::isfinite(v) &&
+               std::isfinite((*x_)[static_cast<std::size_t>(i)]);
+    }
     // Points first..last (1-based, inclusive) whose times may show between the two keys.
     void indicesBetween(double fromKey, double toKey, long& first, long& last) const;
 

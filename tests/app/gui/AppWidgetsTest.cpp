@@ -691,6 +691,7 @@ TEST(OpenSetDialog, ShowsTheChosenSetAndOpensIt) {
 TEST(RecordedPlot, LooksAsThePixelBufferedChart) {
     const auto setUp = [](QCustomPlot& plot) {
         plot.resize(640, 480);
+        plot.setPlottingHint(QCP::phCacheLabels, false); // as the recorded chart draws labels
         plot.setBackground(Qt::white);
         QCPGraph* graph = plot.addGraph();
         graph->setAdaptiveSampling(true);
