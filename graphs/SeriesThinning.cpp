@@ -145,22 +145,37 @@ WordTable wordTable(const std::vector<double>& table) {
     if (std::any_of(begin, end, [](double v) { return std::isnan(v); })) {
         return t;
     }
-    std::vector<double> distinct(begin, end);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    t.order.resize(kWords);
-    for (std::size_t w = 0; w < kWords; ++w) {
-        t.order[w] = static_cast<std::uint16_t>(
-            std::lower_bound(distinct.begin(), distinct.end(), table[std::min(w, t.top)]) -
-            distinct.begin());
-    }
-    const auto rises = [&](std::size_t w) { return t.order[w] >= t.order[w - 1]; };
-    const auto falls = [&](std::size_t w) { return t.order[w] <= t.order[w - 1]; };
+    // A table that only rises or only falls ranks its values in one pass; others are sorted.
     bool up = true, down = true;
-    for (std::size_t w = 1; w <= t.top; ++w) {
-        up = up && rises(w);
-        down = down && falls(w);
+    for (auto v = begin + 1; v != end; ++v) {
+        up = up && *v >= *(v - 1);
+        down = down && *v <= *(v - 1);
     }
+    t.order.resize(kWords);
+    if (up || down) {
+        std::size_t distinct = 1;
+        for (auto v = begin + 1; v != end; ++v) {
+            distinct += *v != *(v - 1);
+        }
+        std::size_t rank = up ? 0 : distinct - 1;
+        t.order[0] = static_cast<std::uint16_t>(rank);
+        for (std::size_t w = 1; w <= t.top; ++w) {
+            if (table[w] != table[w - 1]) {
+                rank = up ? rank + 1 : rank - 1;
+            }
+            t.order[w] = static_cast<std::uint16_t>(rank);
+        }
+    } else {
+        std::vector<double> distinct(begin, end);
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (std::size_t w = 0; w <= t.top; ++w) {
+            t.order[w] = static_cast<std::uint16_t>(
+                std::lower_bound(distinct.begin(), distinct.end(), table[w]) - distinct.begin());
+        }
+    }
+    // Words beyond the table read as its last entry.
+    std::fill(t.order.begin() + static_cast<long>(t.top) + 1, t.order.end(), t.order[t.top]);
     t.direction = up ? 1 : down ? -1 : 0;
     if (t.direction != 0) {
         t.flatLo.resize(t.top + 1);
