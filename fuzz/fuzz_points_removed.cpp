@@ -17,11 +17,10 @@ const std::string kFolder = "/qn2-fuzz-memory/";
 
 std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
     std::vector<std::int32_t> out(bytes.size() / 4);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        std::uint32_t u = 0;
-        for (int k = 3; k >= 0; --k) {
-            u = u << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
-        }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < out.size(); ++i, b += 4) {
+        const std::uint32_t u = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
         std::memcpy(&out[i], &u, 4);
     }
     return out;
