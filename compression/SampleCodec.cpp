@@ -215,7 +215,11 @@ void putChunk(std::vector<std::uint8_t>& out, Method m, const std::uint8_t* data
 
 // One zstd context of each kind per thread, kept: making one takes and clears more memory
 // than a settings block or a short file takes to code. Their output is that of ZSTD_compress
-// and ZSTD_decompress, which make a context for each call.
+// and ZSTD_decompress, which make a context for each call. Larger inputs, whose coding
+// dwarfs the context, make their own, so the kept one stays small (the context holds tables
+// for the largest input it has coded).
+constexpr std::size_t KeptContextBytes = 64 * 1024;
+
 struct ZstdContexts {
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> compress{ZSTD_createCCtx(),
                                                                   &ZSTD_freeCCtx};
@@ -229,7 +233,7 @@ ZstdContexts& zstdContexts() {
 
 std::size_t zstdCompress(std::uint8_t* dst, std::size_t capacity, const std::uint8_t* src,
                          std::size_t n, int level) {
-    ZSTD_CCtx* c = zstdContexts().compress.get();
+    ZSTD_CCtx* c = n <= KeptContextBytes ? zstdContexts().compress.get() : nullptr;
     return c ? ZSTD_compressCCtx(c, dst, capacity, src, n, level)
              : ZSTD_compress(dst, capacity, src, n, level);
 }

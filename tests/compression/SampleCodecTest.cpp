@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -87,6 +88,26 @@ TEST(SampleCodec, FilesOfTheFirstCodecStillExpand) {
 
 // The predictor and the residual coder do what a general-purpose compressor cannot: a test at
 // a converter noise of one step takes a little over two bits a sample.
+// The zstd contexts are kept from one file to the next: what a file compresses to must not
+// depend on what was compressed before it (a fresh thread starts with fresh contexts).
+TEST(SampleCodec, CompressionDoesNotDependOnTheFilesBefore) {
+    const Bytes files[] = {randomBytes(5000, 3), modelRawFile(0.7), randomBytes(300, 4),
+                           everyCodingPathFile(), randomBytes(70000, 5)};
+    std::vector<Bytes> fresh;
+    for (const Bytes& f : files) {
+        std::thread([&] { fresh.push_back(SampleCodec::compress(f.data(), f.size())); }).join();
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(SampleCodec::compress(files[i].data(), files[i].size()), fresh[i]);
+            Bytes back;
+            ASSERT_EQ(SampleCodec::expand(fresh[i].data(), fresh[i].size(), back), CmpError::None);
+            EXPECT_EQ(back, files[i]);
+        }
+    }
+}
+
 TEST(SampleCodec, RecordingsShrinkToTheirNoise) {
     const struct {
         double noise;
