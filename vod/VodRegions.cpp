@@ -14,6 +14,7 @@ constexpr std::size_t kHalfWindow = 3;    // spikes up to three samples wide
 constexpr std::size_t kMinSegment = 3;    // samples of the shortest straight line
 constexpr std::size_t kMaxDip = 64;       // samples of the longest dip of the readings looked for
 constexpr std::size_t kShortDip = 16;     // a piece no longer next to a kink may be a dip
+constexpr double kStepOverBend = 6;       // noise variances a shallow step must beat a bend by
 constexpr std::size_t kMinStepPiece = 24; // samples of the shortest piece a step is looked for in
 
 double median(std::vector<double>& v) {
@@ -256,7 +257,7 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
     }
     const std::size_t edge = std::max<std::size_t>(4, n / 20);
     const std::size_t dipMax = std::min(kMaxDip, n / 4);
-    const double deep = std::max(step, 2 * noise);
+    double deep = std::max(step, 2 * noise);
     const double steps = static_cast<double>(n);
     const double dips = steps * static_cast<double>(std::max<std::size_t>(dipMax, 1));
     const double stepThreshold =
@@ -285,6 +286,64 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
              ++w) {
             consider(a, a + w, dipThreshold);
         }
+    }
+    if (best.found() || n < kMinStepPiece || n < 2 * edge) {
+        return best;
+    }
+    // A shallower step for good (one deviation deep) where the piece is long enough for its
+    // reduction to count, accepted only if it explains the readings clearly better than a bend
+    // of the line anywhere in the piece would: a kink left inside a piece (a slower front beyond
+    // it) also leaves its last samples below the line, continuously rather than at once.
+    deep = std::max(step, noise);
+    std::size_t at = 0;
+    double stepGain = 0, stepDepth = 0;
+    for (std::size_t a = edge; a + edge <= n; ++a) {
+        const double w = pw[n] - pw[a];
+        const double sr = pr[n] - pr[a];
+        const double sc = pc[n] - pc[a];
+        const double spread = w - w * w / m - sc * sc / line.stt;
+        if (w < 1 || spread <= 1e-9 || sr / spread > -deep) {
+            continue;
+        }
+        const double gain = sr * sr / spread;
+        if (gain > stepGain) {
+            stepGain = gain;
+            stepDepth = -sr / spread;
+            at = a;
+        }
+    }
+    // The piece's own scatter once the step is out counts where it exceeds the trace's noise:
+    // the search then tests against what this piece shows, not what quiet stretches show.
+    const double own = m > 3 ? std::max(line.rss - stepGain, 0.0) / (m - 3) : 0;
+    const double scale = std::max(1.0, own / (noise * noise));
+    if (stepGain <= stepThreshold * scale || stepDepth < std::max(step, noise * std::sqrt(scale))) {
+        return best;
+    }
+    // Best bend: the hinge (t − t_k)+ taken off the line's residuals, knot at each sample.
+    std::vector<double> pcc(n + 1, 0), pcr(n + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = first + k;
+        const double c = spike[i] ? 0 : t[i] - line.meanT;
+        pcc[k + 1] = pcc[k] + c * c;
+        pcr[k + 1] = pcr[k] + (spike[i] ? 0 : c * (y[i] - line.at(t[i])));
+    }
+    double bendGain = 0;
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        const double ck = t[first + k] - line.meanT;
+        const double w = pw[n] - pw[k];
+        const double sc = pc[n] - pc[k];
+        const double scc = pcc[n] - pcc[k];
+        const double sh = sc - ck * w;
+        const double shc = scc - ck * sc;
+        const double shh = scc - 2 * ck * sc + ck * ck * w;
+        const double shr = (pcr[n] - pcr[k]) - ck * (pr[n] - pr[k]);
+        const double spread = shh - sh * sh / m - shc * shc / line.stt;
+        if (spread > 1e-12 * std::max(shh, 1e-300) && shr < 0) {
+            bendGain = std::max(bendGain, shr * shr / spread);
+        }
+    }
+    if (stepGain - bendGain > kStepOverBend * noise * noise * scale) {
+        best = {first + at, first + n};
     }
     return best;
 }

@@ -191,6 +191,46 @@ TEST(VodRegions, SmallDropsInsideAShortRegionAreTakenOut) {
     }
 }
 
+// A backward step for good of one and a half noise deviations in a long region tilts its line by
+// about 0.7 %; it is taken out once it explains the readings clearly better than a bend would.
+// 1 MHz, 1.5 m at 5000 m/s then 3 m at 6500 m/s, noise ±8 mm (σ 4.6 mm), twenty noise draws;
+// without a step no false one may tilt the first region either.
+TEST(VodRegions, AShallowStepForGoodInALongRegionIsTakenOut) {
+    for (const double depth : {0.007, 0.0}) {
+        SCOPED_TRACE(depth);
+        int right = 0;
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            std::mt19937 rng(seed);
+            const double t1 = 0.2 + 1.5 / 5000 * 1000, t2 = t1 + 3.0 / 6500 * 1000;
+            const double dropAt = 0.2 + 0.5 * (t1 - 0.2);
+            Trace tr;
+            for (std::size_t i = 0; i < 1200; ++i) {
+                const double t = static_cast<double>(i) * 0.001;
+                double d = t < 0.2  ? 0
+                           : t < t1 ? (t - 0.2) * 5
+                           : t < t2 ? 1.5 + (t - t1) * 6.5
+                                    : 4.5;
+                if (t >= dropAt) {
+                    d -= depth;
+                }
+                d += 0.008 * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
+                tr.t.push_back(t);
+                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
+            }
+            VodRegions::Options o;
+            o.probeLength = 4.5;
+            o.converterStep = 0.0015;
+            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            right += r.regions.size() == 2 &&
+                             std::fabs(r.regions[0].stats.vod / 5000 - 1) <= 0.004 &&
+                             std::fabs(r.regions[1].stats.vod / 6500 - 1) <= 0.004
+                         ? 1
+                         : 0;
+        }
+        EXPECT_GE(right, 17);
+    }
+}
+
 // A dip of the readings a few samples long right at a kink is cut out by the partition as a
 // piece of its own; the kink is where the lines on either side of it meet, not where the dip's
 // piece meets its neighbour. 500 kHz, 1.5 m of each VOD, noise of ±3-4 mm, twenty noise draws;
