@@ -195,33 +195,16 @@ WordTable wordTable(const std::vector<double>& table) {
 Result minMaxWords(const Request& r, const Words& words, std::vector<double>& x,
                    std::vector<double>& y) {
     Result result;
-    const long count = r.last - r.first + 1;
-    if (count <= 0) {
-        x.assign(1, 0.0);
-        y.assign(1, 0.0);
+    const long bucket = detail::beginSeries(r, result, x, y);
+    if (bucket == 0) {
         return result;
     }
-    result.thinned = thins(count, r.pointLimit);
-    const long bucket = bucketSize(count, r.pointLimit);
-    const std::size_t capacity =
-        static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
-    x.resize(capacity + 1);
-    y.resize(capacity + 1);
-
+    const long count = r.last - r.first + 1;
     const WordTable& order = *words.order;
-    double* xs = x.data();
-    double* ys = y.data();
-    long written = 0;
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
+    detail::Series series(x.data(), y.data(), r.t0, r.dt);
     const auto emit = [&](long k) {
         const std::size_t w = words.first[static_cast<std::size_t>(k) * words.stride] & kWordMask;
-        const double v = words.table[std::min(w, order.top)];
-        ++written;
-        xs[written] = r.t0 + static_cast<double>(r.first + k) * r.dt;
-        ys[written] = v;
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
+        series.emit(r.first + k, words.table[std::min(w, order.top)]);
     };
 #if defined(__SSE2__)
     const bool adjacent = words.stride == 1 && order.direction != 0;
@@ -252,13 +235,7 @@ Result minMaxWords(const Request& r, const Words& words, std::vector<double>& x,
         }
     }
 
-    result.count = written;
-    x.resize(static_cast<std::size_t>(written) + 1);
-    y.resize(static_cast<std::size_t>(written) + 1);
-    result.xmin = x[1];
-    result.xmax = x[static_cast<std::size_t>(written)];
-    result.ymin = lowest;
-    result.ymax = highest;
+    detail::endSeries(series, result, x, y);
     return result;
 }
 

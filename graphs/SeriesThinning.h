@@ -46,11 +46,68 @@ inline long blockSize(long bucket) {
 
 namespace detail {
 
-// The bucket being filled and the series being written.
+// The series being written: points at x[1..], y[1..], and the extremes of their values.
+class Series {
+public:
+    Series(double* x, double* y, double t0, double dt) : x_(x), y_(y), t0_(t0), dt_(dt) {}
+
+    void emit(long loc, double v) {
+        ++written_;
+        x_[written_] = t0_ + static_cast<double>(loc) * dt_;
+        y_[written_] = v;
+        lowest_ = std::min(lowest_, v);
+        highest_ = std::max(highest_, v);
+    }
+
+    long written() const { return written_; }
+    double lowest() const { return lowest_; }
+    double highest() const { return highest_; }
+
+private:
+    double* x_;
+    double* y_;
+    double t0_, dt_;
+    long written_ = 0;
+    double lowest_ = std::numeric_limits<double>::infinity();
+    double highest_ = -std::numeric_limits<double>::infinity();
+};
+
+// Sizes x and y for the request's series and answers its bucket size, or 0 for an empty run,
+// whose series is then complete.
+inline long beginSeries(const Request& r, Result& result, std::vector<double>& x,
+                        std::vector<double>& y) {
+    const long count = r.last - r.first + 1;
+    if (count <= 0) {
+        x.assign(1, 0.0);
+        y.assign(1, 0.0);
+        return 0;
+    }
+    result.thinned = thins(count, r.pointLimit);
+    const std::size_t capacity =
+        static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
+    x.resize(capacity + 1);
+    y.resize(capacity + 1);
+    return bucketSize(count, r.pointLimit);
+}
+
+// Trims x and y to the points written and completes the result.
+inline void endSeries(const Series& series, Result& result, std::vector<double>& x,
+                      std::vector<double>& y) {
+    result.count = series.written();
+    x.resize(static_cast<std::size_t>(result.count) + 1);
+    y.resize(static_cast<std::size_t>(result.count) + 1);
+    if (result.count > 0) {
+        result.xmin = x[1];
+        result.xmax = x[static_cast<std::size_t>(result.count)];
+        result.ymin = series.lowest();
+        result.ymax = series.highest();
+    }
+}
+
+// The bucket being filled, written into the series.
 class Buckets {
 public:
-    Buckets(long bucket, double* x, double* y, double t0, double dt)
-        : bucket_(bucket), x_(x), y_(y), t0_(t0), dt_(dt) {}
+    Buckets(long bucket, Series& series) : bucket_(bucket), series_(series) {}
 
     void add(long loc, double v) {
         if (n_ == 0) {
@@ -114,10 +171,6 @@ public:
         n_ = 0;
     }
 
-    long written() const { return written_; }
-    double lowest() const { return lowest_; }
-    double highest() const { return highest_; }
-
 private:
     // A whole bucket at once: the same answer as adding its values one by one.
     void wholeBucket(long loc, const double* v) {
@@ -146,24 +199,13 @@ private:
         flush();
     }
 
-    void emit(long loc, double v) {
-        ++written_;
-        x_[written_] = t0_ + static_cast<double>(loc) * dt_;
-        y_[written_] = v;
-        lowest_ = std::min(lowest_, v);
-        highest_ = std::max(highest_, v);
-    }
+    void emit(long loc, double v) { series_.emit(loc, v); }
 
     long bucket_;
-    double* x_;
-    double* y_;
-    double t0_, dt_;
+    Series& series_;
     long n_ = 0;
     long firstLoc_ = 0, lastLoc_ = 0, maxLoc_ = 0, minLoc_ = 0;
     double firstV_ = 0, lastV_ = 0, maxV_ = 0, minV_ = 0;
-    long written_ = 0;
-    double lowest_ = std::numeric_limits<double>::infinity();
-    double highest_ = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace detail
@@ -179,20 +221,13 @@ template <class ValueSource>
 Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
               std::vector<double>& y) {
     Result result;
-    const long count = r.last - r.first + 1;
-    if (count <= 0) {
-        x.assign(1, 0.0);
-        y.assign(1, 0.0);
+    const long bucket = detail::beginSeries(r, result, x, y);
+    if (bucket == 0) {
         return result;
     }
-    result.thinned = thins(count, r.pointLimit);
-    const long bucket = bucketSize(count, r.pointLimit);
-    const std::size_t capacity =
-        static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
-    x.resize(capacity + 1);
-    y.resize(capacity + 1);
-
-    detail::Buckets buckets(bucket, x.data(), y.data(), r.t0, r.dt);
+    const long count = r.last - r.first + 1;
+    detail::Series series(x.data(), y.data(), r.t0, r.dt);
+    detail::Buckets buckets(bucket, series);
     const long block = std::min(blockSize(bucket), count);
     std::vector<double> v(static_cast<std::size_t>(block));
     std::vector<std::uint8_t> keep(static_cast<std::size_t>(block));
@@ -206,16 +241,7 @@ Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
         }
     }
     buckets.flush();
-
-    result.count = buckets.written();
-    x.resize(static_cast<std::size_t>(result.count) + 1);
-    y.resize(static_cast<std::size_t>(result.count) + 1);
-    if (result.count > 0) {
-        result.xmin = x[1];
-        result.xmax = x[static_cast<std::size_t>(result.count)];
-        result.ymin = buckets.lowest();
-        result.ymax = buckets.highest();
-    }
+    detail::endSeries(series, result, x, y);
     return result;
 }
 

@@ -263,16 +263,27 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
     const double stepThreshold =
         n >= kMinStepPiece ? (2 * std::log(steps) + 6) * noise * noise : kInf;
     const double dipThreshold = (2 * std::log(dips) + 14) * noise * noise;
-    double bestExcess = 0;
-    const auto consider = [&](std::size_t a, std::size_t b, double threshold) {
+    // An offset of samples a..b-1 against the line: its residual reduction and its depth; false
+    // when it is no drop at least `deep` deep.
+    const auto drop = [&](std::size_t a, std::size_t b, double& gain, double& depth) {
         const double w = pw[b] - pw[a];
         const double sr = pr[b] - pr[a];
         const double sc = pc[b] - pc[a];
         const double spread = w - w * w / m - sc * sc / line.stt;
         if (w < 1 || spread <= 1e-9 || sr / spread > -deep) {
+            return false;
+        }
+        gain = sr * sr / spread;
+        depth = -sr / spread;
+        return true;
+    };
+    double bestExcess = 0;
+    const auto consider = [&](std::size_t a, std::size_t b, double threshold) {
+        double gain = 0, depth = 0;
+        if (!drop(a, b, gain, depth)) {
             return;
         }
-        const double excess = sr * sr / spread - threshold;
+        const double excess = gain - threshold;
         if (excess > bestExcess) {
             bestExcess = excess;
             best = {first + a, first + b};
@@ -298,17 +309,10 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
     std::size_t at = 0;
     double stepGain = 0, stepDepth = 0;
     for (std::size_t a = edge; a + edge <= n; ++a) {
-        const double w = pw[n] - pw[a];
-        const double sr = pr[n] - pr[a];
-        const double sc = pc[n] - pc[a];
-        const double spread = w - w * w / m - sc * sc / line.stt;
-        if (w < 1 || spread <= 1e-9 || sr / spread > -deep) {
-            continue;
-        }
-        const double gain = sr * sr / spread;
-        if (gain > stepGain) {
+        double gain = 0, depth = 0;
+        if (drop(a, n, gain, depth) && gain > stepGain) {
             stepGain = gain;
-            stepDepth = -sr / spread;
+            stepDepth = depth;
             at = a;
         }
     }

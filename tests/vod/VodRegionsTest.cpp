@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,49 @@ Trace makeTrace(const std::vector<std::pair<double, double>>& pieces, double sta
     }
     return tr;
 }
+
+// Two regions after a quiet start at 0.2 ms (vod1 over metres1, then vod2 over metres2, then
+// flat), sampled every dtMs, with `depth` taken off the readings from dropFromMs until dropToMs
+// and uniform noise of ± noise drawn from mt19937's raw output (the same on every platform),
+// read through a converter of 1.5 mm steps.
+struct NoisyTwoRegions {
+    double vod1, metres1, vod2, metres2;
+    double dtMs;
+    std::size_t samples;
+    double noise;
+    double depth = 0, dropFromMs = 0, dropToMs = std::numeric_limits<double>::infinity();
+
+    double kinkMs() const { return 0.2 + metres1 / vod1 * 1000; }
+
+    Trace draw(std::uint32_t seed) const {
+        std::mt19937 rng(seed);
+        const double t1 = kinkMs(), t2 = t1 + metres2 / vod2 * 1000;
+        Trace tr;
+        tr.breakpointsMs = {t1};
+        for (std::size_t i = 0; i < samples; ++i) {
+            const double t = static_cast<double>(i) * dtMs;
+            double d = t < 0.2  ? 0
+                       : t < t1 ? (t - 0.2) * vod1 / 1000
+                       : t < t2 ? metres1 + (t - t1) * vod2 / 1000
+                                : metres1 + metres2;
+            if (t >= dropFromMs && t < dropToMs) {
+                d -= depth;
+            }
+            d += noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
+            tr.t.push_back(t);
+            tr.y.push_back(std::round(d / 0.0015) * 0.0015);
+        }
+        return tr;
+    }
+
+    VodRegions::Result regions(std::uint32_t seed) const {
+        const Trace tr = draw(seed);
+        VodRegions::Options o;
+        o.probeLength = metres1 + metres2;
+        o.converterStep = 0.0015;
+        return VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+    }
+};
 
 VodRegions::Result find(const Trace& tr, double probeLength = 0) {
     VodRegions::Options o;
@@ -162,25 +206,14 @@ TEST(VodRegions, SmallDropsInsideAShortRegionAreTakenOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int right = 0;
+        NoisyTwoRegions trace{7000, 0.9, 6000, 3.0, 0.002, 600, c.noise};
+        trace.depth = c.depth;
+        trace.dropFromMs = 0.2 + c.at * (trace.kinkMs() - 0.2);
+        if (c.lastMs != 0) {
+            trace.dropToMs = trace.dropFromMs + c.lastMs;
+        }
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            std::mt19937 rng(seed);
-            const double t1 = 0.2 + 0.9 / 7000 * 1000, t2 = t1 + 3.0 / 6000 * 1000;
-            const double dropAt = 0.2 + c.at * (t1 - 0.2);
-            Trace tr;
-            for (std::size_t i = 0; i < 600; ++i) {
-                const double t = static_cast<double>(i) * 0.002;
-                double d = t < 0.2 ? 0 : t < t1 ? (t - 0.2) * 7 : t < t2 ? 0.9 + (t - t1) * 6 : 3.9;
-                if (t >= dropAt && (c.lastMs == 0 || t < dropAt + c.lastMs)) {
-                    d -= c.depth;
-                }
-                d += c.noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
-                tr.t.push_back(t);
-                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
-            }
-            VodRegions::Options o;
-            o.probeLength = 3.9;
-            o.converterStep = 0.0015;
-            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            const auto r = trace.regions(seed);
             right += r.regions.size() == 2 &&
                              std::fabs(r.regions[0].stats.vod / 7000 - 1) <= 0.005 &&
                              std::fabs(r.regions[1].stats.vod / 6000 - 1) <= 0.005
@@ -199,28 +232,11 @@ TEST(VodRegions, AShallowStepForGoodInALongRegionIsTakenOut) {
     for (const double depth : {0.007, 0.0}) {
         SCOPED_TRACE(depth);
         int right = 0;
+        NoisyTwoRegions trace{5000, 1.5, 6500, 3.0, 0.001, 1200, 0.008};
+        trace.depth = depth;
+        trace.dropFromMs = 0.2 + 0.5 * (trace.kinkMs() - 0.2);
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            std::mt19937 rng(seed);
-            const double t1 = 0.2 + 1.5 / 5000 * 1000, t2 = t1 + 3.0 / 6500 * 1000;
-            const double dropAt = 0.2 + 0.5 * (t1 - 0.2);
-            Trace tr;
-            for (std::size_t i = 0; i < 1200; ++i) {
-                const double t = static_cast<double>(i) * 0.001;
-                double d = t < 0.2  ? 0
-                           : t < t1 ? (t - 0.2) * 5
-                           : t < t2 ? 1.5 + (t - t1) * 6.5
-                                    : 4.5;
-                if (t >= dropAt) {
-                    d -= depth;
-                }
-                d += 0.008 * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
-                tr.t.push_back(t);
-                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
-            }
-            VodRegions::Options o;
-            o.probeLength = 4.5;
-            o.converterStep = 0.0015;
-            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            const auto r = trace.regions(seed);
             right += r.regions.size() == 2 &&
                              std::fabs(r.regions[0].stats.vod / 5000 - 1) <= 0.004 &&
                              std::fabs(r.regions[1].stats.vod / 6500 - 1) <= 0.004
@@ -246,27 +262,13 @@ TEST(VodRegions, ADipAtAKinkLeavesTheBreakpointWhereTheLinesMeet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int right = 0;
+        NoisyTwoRegions trace{c.vod1, 1.5, c.vod2, 1.5, 0.002, 800, c.noise};
+        const double t1 = trace.kinkMs();
+        trace.depth = 0.010;
+        trace.dropFromMs = t1 + c.dipFromKinkMs;
+        trace.dropToMs = t1 + c.dipFromKinkMs + c.dipMs;
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            std::mt19937 rng(seed);
-            const double t1 = 0.2 + 1.5 / c.vod1 * 1000, t2 = t1 + 1.5 / c.vod2 * 1000;
-            Trace tr;
-            for (std::size_t i = 0; i < 800; ++i) {
-                const double t = static_cast<double>(i) * 0.002;
-                double d = t < 0.2  ? 0
-                           : t < t1 ? (t - 0.2) * c.vod1 / 1000
-                           : t < t2 ? 1.5 + (t - t1) * c.vod2 / 1000
-                                    : 3.0;
-                if (t >= t1 + c.dipFromKinkMs && t < t1 + c.dipFromKinkMs + c.dipMs) {
-                    d -= 0.010;
-                }
-                d += c.noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
-                tr.t.push_back(t);
-                tr.y.push_back(std::round(d / 0.0015) * 0.0015);
-            }
-            VodRegions::Options o;
-            o.probeLength = 3.0;
-            o.converterStep = 0.0015;
-            const auto r = VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
+            const auto r = trace.regions(seed);
             const double travel = 3 * 0.002 * std::max(c.vod1, c.vod2) / 1000;
             right += r.regions.size() == 2 &&
                              std::fabs(r.breakpointsMs[0] - t1) * std::max(c.vod1, c.vod2) / 1000 <=
