@@ -55,18 +55,6 @@ protected:
 
     FakeGraphWindow& window(std::size_t i) { return *shell.windows.at(i); }
 
-    // The index (from 1) of the plotted point nearest to time t.
-    static long indexNear(const clsGraph& g, double t) {
-        long best = 1;
-        for (long i = 1; i <= g.lPlotCount(); ++i) {
-            if (std::fabs(g.X()[static_cast<std::size_t>(i)] - t) <
-                std::fabs(g.X()[static_cast<std::size_t>(best)] - t)) {
-                best = i;
-            }
-        }
-        return best;
-    }
-
     void click(FakeGraphWindow& w, long index) {
         const clsGraph& g = *w.graph();
         w.MouseClicked(g.X()[static_cast<std::size_t>(index)],
@@ -290,7 +278,8 @@ TEST_F(GraphWindowTest, TwoClickVodOnAModelDetonation) {
     w.MenuZoom();
     w.ZoomCompleted({1.0, 2.0, -1, 7});
     const clsGraph& g = *ds->graph(1);
-    const long a = indexNear(g, 1.2), b = indexNear(g, 1.8);
+    const long a = DataSetFixture::plottedIndexNear(g, 1.2),
+               b = DataSetFixture::plottedIndexNear(g, 1.8);
 
     w.CalculateVod2Points();
     EXPECT_EQ(ui.messages().back(), "Click on 2 points to calculate the VOD.");
@@ -336,7 +325,8 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
     w.MenuZoom();
     w.ZoomCompleted({0.001, 0.002, -1, 7});
     const clsGraph& g = *ds->graph(1);
-    const long a = indexNear(g, 0.0012), b = indexNear(g, 0.0018);
+    const long a = DataSetFixture::plottedIndexNear(g, 0.0012),
+               b = DataSetFixture::plottedIndexNear(g, 0.0018);
     const auto& notes = w.chartState().annotations;
     for (const bool regression : {false, true}) {
         SCOPED_TRACE(regression ? "regression" : "two points");
@@ -701,7 +691,7 @@ TEST_F(GraphWindowTest, RemovingAndMovingBadPointsByClicks) {
                                     "Save as a Sub-graph and try again.");
 
     clsGraph& g = *sub.graph();
-    const long removedIndex = indexNear(g, 1.5);
+    const long removedIndex = DataSetFixture::plottedIndexNear(g, 1.5);
     const double removedTime = g.X()[static_cast<std::size_t>(removedIndex)];
     sub.RemoveBadDataPoints();
     EXPECT_EQ(sub.mode(), GraphWindowLogic::RemoveBadPoint);
@@ -709,7 +699,7 @@ TEST_F(GraphWindowTest, RemovingAndMovingBadPointsByClicks) {
     EXPECT_EQ(g.Y()[static_cast<std::size_t>(removedIndex)], clsGraph::RemovedMarker);
     EXPECT_TRUE(ds->bLocationRemoved(2, ds->lLocationOfTime(removedTime)));
 
-    const long movedIndex = indexNear(g, 1.7);
+    const long movedIndex = DataSetFixture::plottedIndexNear(g, 1.7);
     const double movedTime = g.X()[static_cast<std::size_t>(movedIndex)];
     sub.MoveBadDataPoints();
     click(sub, movedIndex);

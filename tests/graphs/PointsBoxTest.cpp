@@ -362,12 +362,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     // Two points on the data: the quantisation bound beside the result and in the label's tip.
     const clsGraph& g = *sub.graph();
     const auto nearest = [&](double t) {
-        std::size_t best = 1;
-        for (std::size_t i = 1; i < g.X().size() && i <= static_cast<std::size_t>(g.lPlotCount());
-             ++i) {
-            best = std::fabs(g.X()[i] - t) < std::fabs(g.X()[best] - t) ? i : best;
-        }
-        return best;
+        return static_cast<std::size_t>(DataSetFixture::plottedIndexNear(g, t));
     };
     pick(g.X()[nearest(1.2)], g.Y()[nearest(1.2)], 1);
     pick(g.X()[nearest(1.21)], g.Y()[nearest(1.21)], 2);

@@ -10,6 +10,7 @@
 #include "settings/ScriptedUserInteraction.h"
 
 #include "tests/graphs/FakeGraphWindow.h"
+#include "tests/support/DataSetFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -166,16 +167,7 @@ TEST_F(VodRegionsWindowTest, TheStatisticsGoWithEveryVodLabel) {
     // The column from 1.2 to 1.9 ms, by regression and by two points.
     w.MenuZoom();
     w.ZoomCompleted({1.0, 2.0, -1, 7});
-    const auto nearest = [&](double t) {
-        long best = 1;
-        for (long i = 1; i <= g.lPlotCount(); ++i) {
-            if (std::fabs(g.X()[static_cast<std::size_t>(i)] - t) <
-                std::fabs(g.X()[static_cast<std::size_t>(best)] - t)) {
-                best = i;
-            }
-        }
-        return best;
-    };
+    const auto nearest = [&](double t) { return DataSetFixture::plottedIndexNear(g, t); };
     const auto click = [&](long i) {
         w.MouseClicked(g.X()[static_cast<std::size_t>(i)], g.Y()[static_cast<std::size_t>(i)],
                        i - 1);

@@ -1,5 +1,9 @@
 #include "tests/support/DataSetFixture.h"
 
+#include "graphs/clsGraph.h"
+
+#include <cmath>
+
 #include <fstream>
 #include <sstream>
 
@@ -64,4 +68,17 @@ std::string DataSetFixture::writeRamp(const std::string& folder, std::size_t n, 
                     {"NrAnnotations", "0"}});
     }
     return file;
+}
+
+long DataSetFixture::plottedIndexNear(const clsGraph& g, double t) {
+    const std::vector<double>& x = g.X();
+    const long last = std::min(g.lPlotCount(), static_cast<long>(x.size()) - 1);
+    long best = 1;
+    for (long i = 1; i <= last; ++i) {
+        if (std::fabs(x[static_cast<std::size_t>(i)] - t) <
+            std::fabs(x[static_cast<std::size_t>(best)] - t)) {
+            best = i;
+        }
+    }
+    return best;
 }
