@@ -892,14 +892,34 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     // A backward step inside a piece that the partition left in (too small for a line of its
     // own) still tilts the piece's line: the clearest drop in each piece is looked for and, where
     // it clearly is one, its samples become a piece of their own (an offset of their own).
+    // In a region of several pieces the drop is looked for against the region's line through
+    // the piece (its own mean, the slope all the pieces share): a short piece's own line takes
+    // up much of a step in it by tilting, the region's slope does not.
+    const auto regionLine = [&](const Group& g, std::size_t k) {
+        LineCosts::Line l = g.pieces[k].line;
+        if (g.pieces.size() < 2 || !l.ok || !(g.pooledStt > 0)) {
+            return l;
+        }
+        l.slope = g.slope;
+        l.stt = g.pooledStt;
+        l.sty = g.pooledSty;
+        l.rss = 0;
+        for (std::size_t i = g.pieces[k].first; i <= g.pieces[k].last; ++i) {
+            if (!spike[i]) {
+                const double e = y[i] - l.at(t[i]);
+                l.rss += e * e;
+            }
+        }
+        return l;
+    };
     for (Group& g : groups) {
         bool split = false;
         for (int round = 0; round < 3; ++round) {
             bool found = false;
             for (std::size_t k = 0; k < g.pieces.size() && !found; ++k) {
                 const Piece whole = g.pieces[k];
-                const Drop d = findDrop(t, y, spike, whole.first, whole.last, whole.line, noise,
-                                        step, k > 0, k + 1 < g.pieces.size());
+                const Drop d = findDrop(t, y, spike, whole.first, whole.last, regionLine(g, k),
+                                        noise, step, k > 0, k + 1 < g.pieces.size());
                 if (!d.found()) {
                     continue;
                 }
@@ -907,6 +927,7 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
                 g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(k));
                 g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(k), parts.begin(),
                                 parts.end());
+                regroup(g);
                 found = true;
             }
             split = split || found;

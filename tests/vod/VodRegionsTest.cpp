@@ -61,6 +61,7 @@ struct NoisyTwoRegions {
     std::size_t samples;
     double noise;
     double depth = 0, dropFromMs = 0, dropToMs = std::numeric_limits<double>::infinity();
+    double depth2 = 0, drop2FromMs = 0; // a second drop, for good
 
     double kinkMs() const { return 0.2 + metres1 / vod1 * 1000; }
 
@@ -77,6 +78,9 @@ struct NoisyTwoRegions {
                                 : metres1 + metres2;
             if (t >= dropFromMs && t < dropToMs) {
                 d -= depth;
+            }
+            if (t >= drop2FromMs) {
+                d -= depth2;
             }
             d += noise * (2 * static_cast<double>(rng()) / 4294967296.0 - 1);
             tr.t.push_back(t);
@@ -244,6 +248,33 @@ TEST(VodRegions, AShallowStepForGoodInALongRegionIsTakenOut) {
                          : 0;
         }
         EXPECT_GE(right, 17);
+    }
+}
+
+// A shallow step for good in a short piece of a region that a deep step already cut in two: the
+// piece's own line takes up much of it by tilting, the slope both pieces share does not.
+// 250 kHz, 2.4 m at 5000 m/s then 3 m at 6500 m/s, noise ±8 mm (σ 4.6 mm); a 20 mm step halfway
+// through the first region and an 8 mm one at 75 % (missed, it tilts the first VOD by about
+// 0.5 %); twenty noise draws (before: 8 of the twenty right), and the same with the deep step
+// alone (no false step may tilt it).
+TEST(VodRegions, AShallowStepInAPieceOfASplitRegionIsTakenOut) {
+    for (const double depth2 : {0.008, 0.0}) {
+        SCOPED_TRACE(depth2);
+        int right = 0;
+        NoisyTwoRegions trace{5000, 2.4, 6500, 3.0, 0.004, 400, 0.008};
+        trace.depth = 0.020;
+        trace.dropFromMs = 0.2 + 0.5 * (trace.kinkMs() - 0.2);
+        trace.depth2 = depth2;
+        trace.drop2FromMs = 0.2 + 0.75 * (trace.kinkMs() - 0.2);
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            const auto r = trace.regions(seed);
+            right += r.regions.size() == 2 &&
+                             std::fabs(r.regions[0].stats.vod / 5000 - 1) <= 0.004 &&
+                             std::fabs(r.regions[1].stats.vod / 6500 - 1) <= 0.004
+                         ? 1
+                         : 0;
+        }
+        EXPECT_GE(right, 15);
     }
 }
 
