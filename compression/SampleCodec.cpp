@@ -20,8 +20,10 @@ using CmpFormat::Method;
 constexpr std::size_t PrefixWords = CmpFormat::PrefixBytes / 2;
 constexpr unsigned Escape = 255; // symbol of a residual too large for the table
 constexpr unsigned MaxZigzag = 4095;
-constexpr int PrefixZstdLevel = 19; // 576 bytes: the strongest level costs nothing
-constexpr int BlockZstdLevel = 3;   // blocks the predictor does not fit: keep it fast
+// The recorders' settings blocks come out smallest at level 6 (145 bytes against 151 at 19,
+// which takes ten times as long).
+constexpr int PrefixZstdLevel = 6;
+constexpr int BlockZstdLevel = 3; // blocks the predictor does not fit: keep it fast
 
 // Predictors of a sample from the ones before it. A recording is a slowly varying level plus
 // converter noise, so the mean of the last few samples predicts best most of the time; the

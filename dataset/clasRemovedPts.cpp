@@ -230,9 +230,13 @@ void clasRemovedPts::readBlock(long blockNr) {
     // Whatever could not be read counts as empty entries.
     got = got / 4 * 4;
     std::memset(bytes + got, 0, BlockBytes - got);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(block_.data(), bytes, BlockBytes);
+#else
     for (int i = 0; i < LocationsPerBlock; ++i) {
         block_[i] = decode(bytes + 4 * i);
     }
+#endif
     nrUsed_ = static_cast<int>(std::find(block_.begin(), block_.end(), 0) - block_.begin());
     blockInOrder_ =
         std::adjacent_find(block_.begin(), block_.begin() + nrUsed_,

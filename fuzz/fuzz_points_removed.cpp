@@ -5,6 +5,7 @@
 #include "settings/MemoryFiles.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,60 @@ std::string readAll(const std::string& path) {
 
 } // namespace
 
+namespace oracle {
+
+// The set of records a file holds, for the expected answers: built in one pass, where sorting
+// a few thousand records cost more than the lookups under test.
+class Held {
+public:
+    __attribute__((noinline)) explicit Held(const std::vector<std::int32_t>& records) {
+        std::size_t slots = 16;
+        shift_ = 60;
+        while (slots < 2 * records.size()) {
+            slots *= 2;
+            --shift_;
+        }
+        mask_ = slots - 1;
+        slots_.assign(slots, kEmpty);
+        for (const std::int32_t v : records) {
+            std::size_t i = slot(v);
+            while (slots_[i] != kEmpty && slots_[i] != v) {
+                i = (i + 1) & mask_;
+            }
+            slots_[i] = v;
+        }
+    }
+
+    __attribute__((noinline)) bool contains(long n) const {
+        if (n < INT32_MIN || n > INT32_MAX) {
+            return false;
+        }
+        const auto v = static_cast<std::int64_t>(n);
+        for (std::size_t i = slot(static_cast<std::int32_t>(n)); slots_[i] != kEmpty;
+             i = (i + 1) & mask_) {
+            if (slots_[i] == v) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::int64_t kEmpty = INT64_MIN;
+
+    // Fibonacci hashing: the product's top bits depend on every bit of the record.
+    std::size_t slot(std::int32_t v) const {
+        return static_cast<std::size_t>((std::uint64_t(std::uint32_t(v)) * 0x9E3779B97F4A7C15ull) >>
+                                        shift_);
+    }
+
+    int shift_ = 60;
+    std::size_t mask_ = 0;
+    std::vector<std::int64_t> slots_;
+};
+
+} // namespace oracle
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The file lives in memory: every store rewrites it, without the disk.
     static const bool mounted = [] {
@@ -45,34 +100,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryFiles::Clear();
     MemoryFiles::Open(path) = bytes;
     std::vector<std::int32_t> held = wholeRecords(bytes);
-    std::vector<std::int32_t> sorted = held;
-    std::sort(sorted.begin(), sorted.end());
+    const oracle::Held holds(held);
 
     clasRemovedPts pts;
     pts.Setup(path);
     const auto check = [&](long n) {
-        if (pts.bPointRemoved(n) && !std::binary_search(sorted.begin(), sorted.end(), n)) {
+        if (pts.bPointRemoved(n) && !holds.contains(n)) {
             std::abort();
         }
     };
-    // The file's own locations and their neighbours, in file order and then ascending: all of
-    // them in a file of up to 256 records, else 256 spread evenly over the file (each lookup in
-    // a damaged file is a binary search over a whole block, and a file of three blocks asked
-    // everything took a millisecond an input).
-    const std::size_t step = (held.size() + 255) / 256;
-    for (std::size_t i = 0; i < held.size(); i += step) {
+    // The file's own locations and their neighbours in file order, and the same locations
+    // ascending: all of them in a file of up to 64 records, else 64 spread evenly from a first
+    // record that the input's last byte picks, so that over a run every record is asked. Then a run
+    // of consecutive questions, as the plot series ask them, long enough to pass many entries of a
+    // small file and to cross a few gaps. Each lookup in a damaged block is a binary search
+    // over the whole block: more questions an input only repeat the same paths and cost inputs.
+    const std::size_t step = std::max<std::size_t>(1, (held.size() + 63) / 64);
+    const std::size_t first = size > 0 ? data[size - 1] % step : 0;
+    std::vector<std::int32_t> asked;
+    for (std::size_t i = first; i < held.size(); i += step) {
         const std::int32_t v = held[i];
         check(static_cast<long>(v) - 1);
         check(v);
         check(static_cast<long>(v) + 1);
+        asked.push_back(v);
     }
-    for (std::size_t i = 0; i < sorted.size(); i += step) {
-        check(sorted[i]);
+    std::sort(asked.begin(), asked.end());
+    for (const std::int32_t v : asked) {
+        check(v);
     }
-    // A run of consecutive questions, as the plot series ask them: long enough to pass many
-    // entries of a small file and to cross a few gaps, short enough not to cost more than the
-    // file's own lookups (it was 0 to 3,000: three quarters of the work of a typical input).
-    for (long n = 0; n < 512; ++n) {
+    for (long n = 0; n < 128; ++n) {
         check(n);
     }
 
@@ -86,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The records as they were, the new one inserted among them (its place is the class's to
     // choose), or untouched when it was there.
     const std::vector<std::int32_t> after = wholeRecords(readAll(path));
-    const bool present = std::binary_search(sorted.begin(), sorted.end(), store);
+    const bool present = holds.contains(store);
     if (present ? after != held : after.size() != held.size() + 1) {
         std::abort();
     }
