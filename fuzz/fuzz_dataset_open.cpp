@@ -38,11 +38,13 @@ std::vector<std::string> parts(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-// A rising recording: every sample value of the 12-bit range appears.
+// A falling recording from the top of the 12-bit range to its bottom, in 512 samples: each
+// graph's table is asked across its whole range, while the series, the values and the
+// regression of a graph cost an eighth of what every value once took.
 std::string rawFile() {
     std::string bytes;
-    for (int i = 0; i < 4096; ++i) {
-        const int v = 4095 - i;
+    for (int i = 0; i < 512; ++i) {
+        const int v = 4095 - i * 4095 / 511;
         bytes += static_cast<char>(v & 0xFF);
         bytes += static_cast<char>(v >> 8);
     }

@@ -3,10 +3,12 @@
 #include "settings/Cp1252.h"
 #include "settings/MemoryFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
@@ -112,11 +114,21 @@ Parsed parse(std::string bytes) {
     }
     const std::string& s = p.bytes;
     const std::size_t n = s.size();
+    // Line ends are found with memchr, each byte looked at once, as a set file can be large.
+    const auto nextOf = [&s, n](char c, std::size_t from) {
+        const void* hit = std::memchr(s.data() + from, c, n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : n;
+    };
+    std::size_t cr = nextOf('\r', pos);
+    std::size_t lf = nextOf('\n', pos);
     while (pos < n) {
-        std::size_t e = pos;
-        while (e < n && s[e] != '\r' && s[e] != '\n') {
-            ++e;
+        if (cr < pos) {
+            cr = nextOf('\r', pos);
         }
+        if (lf < pos) {
+            lf = nextOf('\n', pos);
+        }
+        const std::size_t e = std::min(cr, lf);
         std::size_t next = e;
         if (next < n) {
             next += (s[next] == '\r' && next + 1 < n && s[next + 1] == '\n') ? 2 : 1;
@@ -155,13 +167,11 @@ bool keyLine(const std::string& s, const Line& l, std::size_t& kb, std::size_t& 
     if (lb >= le || s[lb] == ';') {
         return false;
     }
-    std::size_t eq = lb;
-    while (eq < le && s[eq] != '=') {
-        ++eq;
-    }
-    if (eq >= le) {
+    const void* at = std::memchr(s.data() + lb, '=', le - lb);
+    if (!at) {
         return false;
     }
+    const std::size_t eq = static_cast<std::size_t>(static_cast<const char*>(at) - s.data());
     kb = lb;
     ke = eq;
     trim(s, kb, ke);

@@ -5,10 +5,10 @@
 #include "settings/NumberedError.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale>
-#include <sstream>
+#include <locale.h>
 
 namespace {
 
@@ -71,11 +71,13 @@ bool strictNumber(const std::string& text, double& value) {
     if (i != n) {
         return false;
     }
-    std::istringstream in(text.substr(start, n - start));
-    in.imbue(std::locale::classic());
-    double v = 0;
-    in >> v;
-    if (in.fail() || !std::isfinite(v)) {
+    // The text is a plain decimal by now; strtod in the C locale converts it as the stream
+    // extraction would, without a stream and its locale for each of an opening's hundred numbers.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string number = text.substr(start, n - start);
+    char* end = nullptr;
+    const double v = strtod_l(number.c_str(), &end, cLocale);
+    if (end != number.c_str() + number.size() || !std::isfinite(v)) {
         return false; // out of range
     }
     value = v;

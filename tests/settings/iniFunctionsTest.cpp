@@ -20,11 +20,17 @@ TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
         bool found;
         double value;
     } cases[] = {
-        {"1,5", true, 1.5},  {"1.5", true, 1.5}, {"-2.25e3", true, -2250}, {"+.5", true, 0.5},
-        {"7", true, 7},      {" 3 ", true, 3},   {"1E-3", true, 0.001},    {"1.234,5", false, 0},
-        {"12abc", false, 0}, {"", false, 0},     {"1.2.3", false, 0},      {"1 000", false, 0},
-        {"inf", false, 0},   {"nan", false, 0},  {"1e400", false, 0},      {"e5", false, 0},
-        {".", false, 0},     {"1e", false, 0},
+        {"1,5", true, 1.5},       {"1.5", true, 1.5},
+        {"-2.25e3", true, -2250}, {"+.5", true, 0.5},
+        {"7", true, 7},           {" 3 ", true, 3},
+        {"1E-3", true, 0.001},    {"1.234,5", false, 0},
+        {"12abc", false, 0},      {"", false, 0},
+        {"1.2.3", false, 0},      {"1 000", false, 0},
+        {"inf", false, 0},        {"nan", false, 0},
+        {"1e400", false, 0},      {"e5", false, 0},
+        {".", false, 0},          {"1e", false, 0},
+        {"1e-400", true, 0},      {"2.", true, 2},
+        {"0.1", true, 0.1},       {"-1.7976931348623157e308", true, -1.7976931348623157e308},
     };
     // The process locale must not matter.
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -35,6 +41,9 @@ TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
         ParseDoubleCheckFound(c.text, v, found);
         EXPECT_EQ(found, c.found);
         EXPECT_DOUBLE_EQ(v, c.found ? c.value : NotANumberValue);
+        if (c.found) {
+            EXPECT_EQ(v, c.value); // correctly rounded, to the last bit
+        }
     }
     std::setlocale(LC_NUMERIC, "C");
 }
