@@ -200,18 +200,18 @@ void clasMovedPts::addToCache(std::unique_ptr<Page> page) {
         // A larger filter: every cached location is marked again.
         filter_.assign(filterBitsFor(cache_.size()) / 64, 0);
         for (const auto& cached : cache_) {
-            for (const std::int32_t loc : cached->locations) {
-                if (loc != 0) {
-                    markInFilter(loc);
-                }
-            }
+            markPage(*cached);
         }
         return;
     }
-    for (const std::int32_t loc : cache_.back()->locations) {
-        if (loc != 0) {
-            markInFilter(loc);
-        }
+    markPage(*cache_.back());
+}
+
+// Empty slots mark the bit of location 0 too: the filter stays a superset of the locations held,
+// and the loop needs no test per slot.
+void clasMovedPts::markPage(const Page& page) {
+    for (const std::int32_t loc : page.locations) {
+        markInFilter(loc);
     }
 }
 

@@ -58,6 +58,7 @@ private:
     bool bReadPage(long pageNr, Page& rPage) const;
     void addToCache(std::unique_ptr<Page> page);
     void markInFilter(std::int32_t location);
+    void markPage(const Page& page);
     bool bMaybeInFilter(std::int32_t location) const;
 
     std::string locationFile_;

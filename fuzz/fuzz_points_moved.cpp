@@ -4,6 +4,7 @@
 #include "dataset/clasMovedPts.h"
 #include "settings/MemoryFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clasMovedPts pts;
     pts.Setup(ml, mv);
     // Each word of the location file as a location and its place as another: every word of a
-    // file of up to 1,024 words, else 1,024 spread evenly over the file (two pages are 4,096
-    // words, and their lookups were most of an input's time).
+    // file of up to 256 words, else 256 spread evenly over the file from a first word that the
+    // input's last byte picks, so that over a run every word is asked (two pages are 4,096
+    // words: more questions an input only repeat the same paths and cost inputs).
     const std::size_t words = locations.size() / 4;
-    const std::size_t step = 4 * ((words + 1023) / 1024);
-    for (std::size_t at = 0; at + 4 <= locations.size(); at += step) {
+    const std::size_t stride = std::max<std::size_t>(1, (words + 255) / 256);
+    const std::size_t step = 4 * stride;
+    for (std::size_t at = 4 * (data[size - 1] % stride); at + 4 <= locations.size(); at += step) {
         std::uint32_t u = 0;
         std::memcpy(&u, locations.data() + at, 4);
         for (const long n : {static_cast<long>(static_cast<std::int32_t>(u)), long(at / 4)}) {
