@@ -37,7 +37,8 @@ std::string readAll(const std::string& path) {
 namespace oracle {
 
 // The set of records a file holds, for the expected answers: built in one pass, where sorting
-// a few thousand records cost more than the lookups under test.
+// a few thousand records cost more than the lookups under test. Its functions stay out of line,
+// where the coverage ignore list keeps their comparisons from costing a callback each.
 class Held {
 public:
     __attribute__((noinline)) explicit Held(const std::vector<std::int32_t>& records) {
