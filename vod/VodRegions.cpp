@@ -298,6 +298,11 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
             consider(a, a + w, dipThreshold);
         }
     }
+    // A dip the partition cut at its start goes on into this piece for as long as it lasts, not
+    // only for a quarter of the piece.
+    for (std::size_t w = dipMax + 1; openStart && w <= std::min(kMaxDip, n / 2); ++w) {
+        consider(0, w, dipThreshold);
+    }
     if (best.found() || n < kMinStepPiece || n < 2 * edge) {
         return best;
     }

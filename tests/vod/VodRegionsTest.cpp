@@ -228,6 +228,27 @@ TEST(VodRegions, SmallDropsInsideAShortRegionAreTakenOut) {
     }
 }
 
+// A dip that the partition cut at its start lasts on into the next piece for longer than a
+// quarter of it: 250 kHz, 3100 m/s for 0.6 m (48 samples), then 5200 m/s; a dip of 9.4 mm for
+// 9 samples from 45 % of the first region, noise ±4.4 mm (σ 2.5 mm). Sixty noise draws; the
+// first VOD within 1 % and the second within 0.5 % in 41 of them (34 when a dip touching a
+// piece's start could only be a quarter of the piece long).
+TEST(VodRegions, ADipCutAtItsStartIsTakenOutWhole) {
+    NoisyTwoRegions trace{3100, 0.6, 5200, 3.0, 0.004, 300, 0.0044};
+    trace.depth = 0.0094;
+    trace.dropFromMs = 0.2 + 0.45 * (trace.kinkMs() - 0.2);
+    trace.dropToMs = trace.dropFromMs + 0.036;
+    int right = 0;
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        const auto r = trace.regions(seed);
+        right += r.regions.size() == 2 && std::fabs(r.regions[0].stats.vod / 3100 - 1) <= 0.01 &&
+                         std::fabs(r.regions[1].stats.vod / 5200 - 1) <= 0.005
+                     ? 1
+                     : 0;
+    }
+    EXPECT_GE(right, 38);
+}
+
 // A backward step for good of one and a half noise deviations in a long region tilts its line by
 // about 0.7 %; it is taken out once it explains the readings clearly better than a bend would.
 // 1 MHz, 1.5 m at 5000 m/s then 3 m at 6500 m/s, noise ±8 mm (σ 4.6 mm), twenty noise draws;
