@@ -226,6 +226,7 @@ struct Group {
 // same speed. Samples first..to-1 lie below the piece's line.
 struct Drop {
     std::size_t from = 0, to = 0;
+    double excess = 0; // residual reduction beyond the threshold it had to pass
     bool found() const { return to > from; }
 };
 
@@ -286,7 +287,7 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
         const double excess = gain - threshold;
         if (excess > bestExcess) {
             bestExcess = excess;
-            best = {first + a, first + b};
+            best = {first + a, first + b, excess};
         }
     };
     for (std::size_t a = openStart ? 0 : edge; a + edge <= n || (openEnd && a < n); ++a) {
@@ -352,7 +353,7 @@ Drop findDrop(const double* t, const double* y, const std::vector<unsigned char>
         }
     }
     if (stepGain - bendGain > kStepOverBend * noise * noise * scale) {
-        best = {first + at, first + n};
+        best = {first + at, first + n, stepGain - stepThreshold * scale};
     }
     return best;
 }
@@ -920,17 +921,24 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     for (Group& g : groups) {
         bool split = false;
         for (int round = 0; round < 3; ++round) {
+            // The clearest drop of the region first: a drop biases the slope the region's
+            // pieces share, and so the search in the other pieces, until it is out.
             bool found = false;
-            for (std::size_t k = 0; k < g.pieces.size() && !found; ++k) {
-                const Piece whole = g.pieces[k];
+            Drop clearest;
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < g.pieces.size(); ++k) {
+                const Piece& whole = g.pieces[k];
                 const Drop d = findDrop(t, y, spike, whole.first, whole.last, regionLine(g, k),
                                         noise, step, k > 0, k + 1 < g.pieces.size());
-                if (!d.found()) {
-                    continue;
+                if (d.found() && (!clearest.found() || d.excess > clearest.excess)) {
+                    clearest = d;
+                    at = k;
                 }
-                const std::vector<Piece> parts = splitAt(whole, d);
-                g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(k));
-                g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(k), parts.begin(),
+            }
+            if (clearest.found()) {
+                const std::vector<Piece> parts = splitAt(g.pieces[at], clearest);
+                g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(at));
+                g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(at), parts.begin(),
                                 parts.end());
                 regroup(g);
                 found = true;

@@ -249,6 +249,32 @@ TEST(VodRegions, ADipCutAtItsStartIsTakenOutWhole) {
     EXPECT_GE(right, 38);
 }
 
+// A dip a few samples long at 60 % of a 0.9 m region at 3100 m/s (250 kHz, 72 samples), where
+// the partition often cuts: until it is out it tilts the slope the region's pieces share, and
+// against that slope the piece before it seems to drop at its end. The clearest drop of a region
+// is taken out first. Dips of 9 and 12 mm for 7 samples, noise ±3.5 and ±4.4 mm, forty noise
+// draws each; the first VOD within 0.5 % in 136 of the 160 (128 when each region's pieces were
+// searched in order, the first drop found taken out first).
+TEST(VodRegions, TheClearestDropOfARegionIsTakenOutFirst) {
+    int right = 0;
+    for (const double depth : {0.009, 0.012}) {
+        for (const double noise : {0.0035, 0.0044}) {
+            NoisyTwoRegions trace{3100, 0.9, 5200, 3.0, 0.004, 300, noise};
+            trace.depth = depth;
+            trace.dropFromMs = 0.2 + 0.6 * (trace.kinkMs() - 0.2);
+            trace.dropToMs = trace.dropFromMs + 0.028;
+            for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+                const auto r = trace.regions(seed);
+                right +=
+                    r.regions.size() == 2 && std::fabs(r.regions[0].stats.vod / 3100 - 1) <= 0.005
+                        ? 1
+                        : 0;
+            }
+        }
+    }
+    EXPECT_GE(right, 133);
+}
+
 // A backward step for good of one and a half noise deviations in a long region tilts its line by
 // about 0.7 %; it is taken out once it explains the readings clearly better than a bend would.
 // 1 MHz, 1.5 m at 5000 m/s then 3 m at 6500 m/s, noise ±8 mm (σ 4.6 mm), twenty noise draws;
