@@ -111,12 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
     // The file's own locations and their neighbours in file order, and the same locations
-    // ascending: all of them in a file of up to 64 records, else 64 spread evenly from a first
-    // record that the input's last byte picks, so that over a run every record is asked. Then a run
-    // of consecutive questions, as the plot series ask them, long enough to pass many entries of a
-    // small file and to cross a few gaps. Each lookup in a damaged block is a binary search
-    // over the whole block: more questions an input only repeat the same paths and cost inputs.
-    const std::size_t step = std::max<std::size_t>(1, (held.size() + 63) / 64);
+    // ascending: all of them in a file of up to 32 records, else 32 spread evenly from a first
+    // record that the input's last byte picks, so that over a run every record is asked. Then a
+    // run of consecutive questions, as the plot series ask them, long enough to pass many
+    // entries of a small file and to cross a few gaps. Questions in file order make the walk
+    // read its blocks again, and each lookup in a damaged block is a binary search over the
+    // whole block: more questions an input only repeat the same paths and cost inputs.
+    const std::size_t step = std::max<std::size_t>(1, (held.size() + 31) / 32);
     const std::size_t first = size > 0 ? data[size - 1] % step : 0;
     std::vector<std::int32_t> asked;
     for (std::size_t i = first; i < held.size(); i += step) {
