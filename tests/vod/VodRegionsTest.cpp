@@ -96,6 +96,22 @@ struct NoisyTwoRegions {
         o.converterStep = 0.0015;
         return VodRegions::findRegions(tr.t.data(), tr.y.data(), tr.t.size(), o);
     }
+
+    // Of the noise draws 1..draws, those where two regions are found, the first VOD within tol1
+    // and the second within tol2 of the truth (an infinite tol2 leaves the second unchecked).
+    int vodsRight(std::uint32_t draws, double tol1,
+                  double tol2 = std::numeric_limits<double>::infinity()) const {
+        int right = 0;
+        for (std::uint32_t seed = 1; seed <= draws; ++seed) {
+            const auto r = regions(seed);
+            right +=
+                r.regions.size() == 2 && std::fabs(r.regions[0].stats.vod / vod1 - 1) <= tol1 &&
+                        (std::isinf(tol2) || std::fabs(r.regions[1].stats.vod / vod2 - 1) <= tol2)
+                    ? 1
+                    : 0;
+        }
+        return right;
+    }
 };
 
 VodRegions::Result find(const Trace& tr, double probeLength = 0) {
@@ -209,22 +225,13 @@ TEST(VodRegions, SmallDropsInsideAShortRegionAreTakenOut) {
         {"a dip of 12 mm, 8 samples", 0.005, 0.012, 0.3, 0.016}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int right = 0;
         NoisyTwoRegions trace{7000, 0.9, 6000, 3.0, 0.002, 600, c.noise};
         trace.depth = c.depth;
         trace.dropFromMs = 0.2 + c.at * (trace.kinkMs() - 0.2);
         if (c.lastMs != 0) {
             trace.dropToMs = trace.dropFromMs + c.lastMs;
         }
-        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            const auto r = trace.regions(seed);
-            right += r.regions.size() == 2 &&
-                             std::fabs(r.regions[0].stats.vod / 7000 - 1) <= 0.005 &&
-                             std::fabs(r.regions[1].stats.vod / 6000 - 1) <= 0.005
-                         ? 1
-                         : 0;
-        }
-        EXPECT_GE(right, 15);
+        EXPECT_GE(trace.vodsRight(20, 0.005, 0.005), 15);
     }
 }
 
@@ -238,15 +245,7 @@ TEST(VodRegions, ADipCutAtItsStartIsTakenOutWhole) {
     trace.depth = 0.0094;
     trace.dropFromMs = 0.2 + 0.45 * (trace.kinkMs() - 0.2);
     trace.dropToMs = trace.dropFromMs + 0.036;
-    int right = 0;
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        const auto r = trace.regions(seed);
-        right += r.regions.size() == 2 && std::fabs(r.regions[0].stats.vod / 3100 - 1) <= 0.01 &&
-                         std::fabs(r.regions[1].stats.vod / 5200 - 1) <= 0.005
-                     ? 1
-                     : 0;
-    }
-    EXPECT_GE(right, 38);
+    EXPECT_GE(trace.vodsRight(60, 0.01, 0.005), 38);
 }
 
 // A dip a few samples long at 60 % of a 0.9 m region at 3100 m/s (250 kHz, 72 samples), where
@@ -263,13 +262,7 @@ TEST(VodRegions, TheClearestDropOfARegionIsTakenOutFirst) {
             trace.depth = depth;
             trace.dropFromMs = 0.2 + 0.6 * (trace.kinkMs() - 0.2);
             trace.dropToMs = trace.dropFromMs + 0.028;
-            for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-                const auto r = trace.regions(seed);
-                right +=
-                    r.regions.size() == 2 && std::fabs(r.regions[0].stats.vod / 3100 - 1) <= 0.005
-                        ? 1
-                        : 0;
-            }
+            right += trace.vodsRight(40, 0.005);
         }
     }
     EXPECT_GE(right, 133);
@@ -282,19 +275,10 @@ TEST(VodRegions, TheClearestDropOfARegionIsTakenOutFirst) {
 TEST(VodRegions, AShallowStepForGoodInALongRegionIsTakenOut) {
     for (const double depth : {0.007, 0.0}) {
         SCOPED_TRACE(depth);
-        int right = 0;
         NoisyTwoRegions trace{5000, 1.5, 6500, 3.0, 0.001, 1200, 0.008};
         trace.depth = depth;
         trace.dropFromMs = 0.2 + 0.5 * (trace.kinkMs() - 0.2);
-        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            const auto r = trace.regions(seed);
-            right += r.regions.size() == 2 &&
-                             std::fabs(r.regions[0].stats.vod / 5000 - 1) <= 0.004 &&
-                             std::fabs(r.regions[1].stats.vod / 6500 - 1) <= 0.004
-                         ? 1
-                         : 0;
-        }
-        EXPECT_GE(right, 17);
+        EXPECT_GE(trace.vodsRight(20, 0.004, 0.004), 17);
     }
 }
 
@@ -307,21 +291,12 @@ TEST(VodRegions, AShallowStepForGoodInALongRegionIsTakenOut) {
 TEST(VodRegions, AShallowStepInAPieceOfASplitRegionIsTakenOut) {
     for (const double depth2 : {0.008, 0.0}) {
         SCOPED_TRACE(depth2);
-        int right = 0;
         NoisyTwoRegions trace{5000, 2.4, 6500, 3.0, 0.004, 400, 0.008};
         trace.depth = 0.020;
         trace.dropFromMs = 0.2 + 0.5 * (trace.kinkMs() - 0.2);
         trace.depth2 = depth2;
         trace.drop2FromMs = 0.2 + 0.75 * (trace.kinkMs() - 0.2);
-        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            const auto r = trace.regions(seed);
-            right += r.regions.size() == 2 &&
-                             std::fabs(r.regions[0].stats.vod / 5000 - 1) <= 0.004 &&
-                             std::fabs(r.regions[1].stats.vod / 6500 - 1) <= 0.004
-                         ? 1
-                         : 0;
-        }
-        EXPECT_GE(right, 15);
+        EXPECT_GE(trace.vodsRight(20, 0.004, 0.004), 15);
     }
 }
 
