@@ -232,12 +232,7 @@ std::string writeTrace(const Qn2ModelParams& params, const std::string& folder, 
     for (const auto& e : g.setFile) {
         IniFile::writeValue(set, e.section, e.key, e.value);
     }
-    std::string& raw = MemoryFiles::Open(folder + "eval.raw");
-    raw.resize(g.samples.size() * 2);
-    for (std::size_t i = 0; i < g.samples.size(); ++i) {
-        raw[2 * i] = static_cast<char>(g.samples[i] & 0xFF);
-        raw[2 * i + 1] = static_cast<char>(g.samples[i] >> 8);
-    }
+    MemoryFiles::Open(folder + "eval.raw") = Qn2TestData::rawFileBytes(g.samples);
     return set;
 }
 

@@ -5,7 +5,6 @@
 #include "settings/NumberedError.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>

@@ -154,12 +154,17 @@ Generated makeTestData(const Qn2ModelParams& params) {
     return g;
 }
 
-void writeRawFile(const std::string& path, const std::vector<std::uint16_t>& samples) {
+std::string rawFileBytes(const std::vector<std::uint16_t>& samples) {
     std::string bytes(samples.size() * 2, '\0');
     for (std::size_t i = 0; i < samples.size(); ++i) {
         bytes[2 * i] = static_cast<char>(samples[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(samples[i] >> 8);
     }
+    return bytes;
+}
+
+void writeRawFile(const std::string& path, const std::vector<std::uint16_t>& samples) {
+    const std::string bytes = rawFileBytes(samples);
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

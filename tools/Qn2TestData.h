@@ -46,6 +46,9 @@ DataSetPaths writeDataSet(const Generated& data, const std::string& folder, cons
 DataSetPaths writeDataSet(const Qn2ModelParams& params, const std::string& folder,
                           const std::string& name, bool overwrite = false);
 
+// The bytes of a raw file: the samples as little-endian 16-bit words.
+std::string rawFileBytes(const std::vector<std::uint16_t>& samples);
+
 // 1,048,576 little-endian 16-bit words, replaced atomically. Throws NumberedError 75.
 void writeRawFile(const std::string& path, const std::vector<std::uint16_t>& samples);
 

@@ -221,6 +221,15 @@ struct Group {
     }
 };
 
+// The time where the line through a's mean point with slope sa crosses the one through b's mean
+// point with slope sb; NaN for parallel lines.
+double crossing(const LineCosts::Line& a, double sa, const LineCosts::Line& b, double sb) {
+    if (sa == sb) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return ((b.meanY - sb * b.meanT) - (a.meanY - sa * a.meanT)) / (sa - sb);
+}
+
 // A drop of the readings inside a piece: the probe's reading jumps back by a few millimetres,
 // for good (to = the piece's end) or for a few samples (a dip), while the front goes on at the
 // same speed. Samples first..to-1 lie below the piece's line.
@@ -578,15 +587,14 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     // steps for many samples and a short line tilts by up to the worst the rounding (half a
     // step either way) can do, far beyond its standard error.
     const double rounding = noise < 0.45 * step ? step / 2 : 0;
+    const auto worstOf = [&](const Piece& p) {
+        return p.line.stt > 0 ? rounding * p.spread / p.line.stt : 0;
+    };
     const auto sameVod = [&](double slopeA, double varA, double worstA, const Piece& b) {
         const double scale = std::max(std::fabs(slopeA), std::fabs(b.line.slope));
         const double se = std::sqrt(varA + b.slopeVar);
-        const double worstB = b.line.stt > 0 ? rounding * b.spread / b.line.stt : 0;
         return std::fabs(slopeA - b.line.slope) <=
-               std::max(o.joinTolerance * scale, 4 * se + worstA + worstB);
-    };
-    const auto worstOf = [&](const Piece& p) {
-        return p.line.stt > 0 ? rounding * p.spread / p.line.stt : 0;
+               std::max(o.joinTolerance * scale, 4 * se + worstA + worstOf(b));
     };
     std::vector<unsigned char> dropped(pieces.size(), 0);
     // A dip: a piece between two of one line that joins up again (the probe fell back and
@@ -707,17 +715,16 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
                 right.add(b.pieces[k]);
             }
             // The two sides without the dropped samples.
-            Group l2, r2;
-            for (const Piece& p : left.pieces) {
-                if (p.first != d.from) {
-                    l2.add(p);
+            const auto withoutDrop = [&d](const Group& g) {
+                Group kept;
+                for (const Piece& p : g.pieces) {
+                    if (p.first != d.from) {
+                        kept.add(p);
+                    }
                 }
-            }
-            for (const Piece& p : right.pieces) {
-                if (p.first != d.from) {
-                    r2.add(p);
-                }
-            }
+                return kept;
+            };
+            const Group l2 = withoutDrop(left), r2 = withoutDrop(right);
             if (l2.pieces.empty() || r2.pieces.empty()) {
                 continue;
             }
@@ -757,12 +764,7 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
     const auto settle = [&](Piece& a, Piece& b, double slopeA, double slopeB) {
         double x = std::numeric_limits<double>::quiet_NaN();
         for (int pass = 0; pass < 8; ++pass) {
-            if (slopeA == slopeB) {
-                return std::numeric_limits<double>::quiet_NaN();
-            }
-            const double ca = a.line.meanY - slopeA * a.line.meanT;
-            const double cb = b.line.meanY - slopeB * b.line.meanT;
-            x = (cb - ca) / (slopeA - slopeB);
+            x = crossing(a.line, slopeA, b.line, slopeB);
             if (!std::isfinite(x) || x < t[a.first] || x > t[b.last]) {
                 return std::numeric_limits<double>::quiet_NaN();
             }
@@ -806,11 +808,7 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
             // Still below it, the drop is a backward step for good and the piece a line.
             const auto& la = ga.pieces[na - 2].line;
             const auto& lb = gb.pieces.front().line;
-            const double x =
-                la.slope != lb.slope
-                    ? ((lb.meanY - lb.slope * lb.meanT) - (la.meanY - la.slope * la.meanT)) /
-                          (la.slope - lb.slope)
-                    : -kInf;
+            const double x = crossing(la, la.slope, lb, lb.slope);
             double below = 0, count = 0;
             for (std::size_t i = gb.pieces.front().first; i <= gb.pieces.front().last && t[i] < x;
                  ++i) {
@@ -827,20 +825,13 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         if (dropStart) {
             const auto& la = ga.pieces.back().line;
             const auto& lb = gb.pieces[1].line;
-            const double x =
-                la.slope != lb.slope
-                    ? ((lb.meanY - lb.slope * lb.meanT) - (la.meanY - la.slope * la.meanT)) /
-                          (la.slope - lb.slope)
-                    : kInf;
-            dropStart = x <= t[gb.pieces[0].last + 1];
+            dropStart = crossing(la, la.slope, lb, lb.slope) <= t[gb.pieces[0].last + 1];
         }
         if (dropEnd || dropStart) {
             const auto& la = ga.pieces[na - (dropEnd ? 2 : 1)];
             const auto& lb = gb.pieces[dropStart ? 1 : 0];
-            if (la.line.ok && lb.line.ok && la.line.slope != lb.line.slope) {
-                const double ca = la.line.meanY - la.line.slope * la.line.meanT;
-                const double cb = lb.line.meanY - lb.line.slope * lb.line.meanT;
-                const double x = (cb - ca) / (la.line.slope - lb.line.slope);
+            if (la.line.ok && lb.line.ok) {
+                const double x = crossing(la.line, la.line.slope, lb.line, lb.line.slope);
                 if (std::isfinite(x) && x >= t[la.first] && x <= t[lb.last]) {
                     kinks[gi] = x;
                 }
@@ -919,11 +910,9 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
         return l;
     };
     for (Group& g : groups) {
-        bool split = false;
         for (int round = 0; round < 3; ++round) {
             // The clearest drop of the region first: a drop biases the slope the region's
             // pieces share, and so the search in the other pieces, until it is out.
-            bool found = false;
             Drop clearest;
             std::size_t at = 0;
             for (std::size_t k = 0; k < g.pieces.size(); ++k) {
@@ -935,20 +924,13 @@ Result findRegions(const double* t, const double* y, std::size_t n, const Option
                     at = k;
                 }
             }
-            if (clearest.found()) {
-                const std::vector<Piece> parts = splitAt(g.pieces[at], clearest);
-                g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(at));
-                g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(at), parts.begin(),
-                                parts.end());
-                regroup(g);
-                found = true;
-            }
-            split = split || found;
-            if (!found) {
+            if (!clearest.found()) {
                 break;
             }
-        }
-        if (split) {
+            const std::vector<Piece> parts = splitAt(g.pieces[at], clearest);
+            g.pieces.erase(g.pieces.begin() + static_cast<std::ptrdiff_t>(at));
+            g.pieces.insert(g.pieces.begin() + static_cast<std::ptrdiff_t>(at), parts.begin(),
+                            parts.end());
             regroup(g);
         }
     }

@@ -53,7 +53,6 @@ long SeriesPlottable::last() const {
     return std::max(0L, std::min(n_, static_cast<long>(std::min(x_->size(), y_->size())) - 1));
 }
 
-
 double SeriesPlottable::valueAt(long i) const {
     if (i < 1 || i > last() || !valid(i)) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -179,7 +178,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
             if (!valid(i)) {
                 continue;
             }
-            const QPointF p(keyPixel(x[i]), valuePixel(y[i]));
+            const QPointF p = pixelOf(i);
             // Points closer than a pixel would draw the same circle again.
             if (std::abs(p.x() - previous.x()) < 1 && std::abs(p.y() - previous.y()) < 1) {
                 continue;
@@ -249,6 +248,11 @@ bool inDomain(double v, QCP::SignDomain domain) {
            (domain == QCP::sdNegative && v < 0);
 }
 
+void extend(QCPRange& range, bool& found, double v) {
+    range = found ? QCPRange(std::min(range.lower, v), std::max(range.upper, v)) : QCPRange(v, v);
+    found = true;
+}
+
 } // namespace
 
 QCPRange SeriesPlottable::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const {
@@ -259,9 +263,7 @@ QCPRange SeriesPlottable::getKeyRange(bool& foundRange, QCP::SignDomain inSignDo
         if (!valid(i) || !inDomain(k, inSignDomain)) {
             continue;
         }
-        range = foundRange ? QCPRange(std::min(range.lower, k), std::max(range.upper, k))
-                           : QCPRange(k, k);
-        foundRange = true;
+        extend(range, foundRange, k);
     }
     return range;
 }
@@ -277,9 +279,7 @@ QCPRange SeriesPlottable::getValueRange(bool& foundRange, QCP::SignDomain inSign
             (!anyKey && !inKeyRange.contains((*x_)[static_cast<std::size_t>(i)]))) {
             continue;
         }
-        range = foundRange ? QCPRange(std::min(range.lower, v), std::max(range.upper, v))
-                           : QCPRange(v, v);
-        foundRange = true;
+        extend(range, foundRange, v);
     }
     return range;
 }

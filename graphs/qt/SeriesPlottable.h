@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphs/clsGraph.h"
+
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -11,8 +13,6 @@
 // apart, the column is drawn as its first, lowest, highest and last point.
 class SeriesPlottable : public QCPAbstractPlottable {
 public:
-    static constexpr double RemovedMarker = -9999.19;
-
     SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
     // Points 1..n of x and y, times rising. The arrays are read whenever the chart is drawn or
@@ -41,7 +41,7 @@ private:
     long last() const; // the last point the arrays hold
     bool valid(long i) const {
         const double v = (*y_)[static_cast<std::size_t>(i)];
-        return v != RemovedMarker && std::isfinite(v) &&
+        return v != clsGraph::RemovedMarker && std::isfinite(v) &&
                std::isfinite((*x_)[static_cast<std::size_t>(i)]);
     }
     // Points first..last (1-based, inclusive) whose times may show between the two keys.

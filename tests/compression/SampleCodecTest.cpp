@@ -86,8 +86,6 @@ TEST(SampleCodec, FilesOfTheFirstCodecStillExpand) {
     EXPECT_EQ(back, everyCodingPathFile());
 }
 
-// The predictor and the residual coder do what a general-purpose compressor cannot: a test at
-// a converter noise of one step takes a little over two bits a sample.
 // The zstd contexts are kept from one file to the next: what a file compresses to must not
 // depend on what was compressed before it (a fresh thread starts with fresh contexts).
 TEST(SampleCodec, CompressionDoesNotDependOnTheFilesBefore) {
@@ -108,6 +106,8 @@ TEST(SampleCodec, CompressionDoesNotDependOnTheFilesBefore) {
     }
 }
 
+// The predictor and the residual coder do what a general-purpose compressor cannot: a test at
+// a converter noise of one step takes a little over two bits a sample.
 TEST(SampleCodec, RecordingsShrinkToTheirNoise) {
     const struct {
         double noise;

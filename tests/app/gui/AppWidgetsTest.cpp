@@ -769,7 +769,7 @@ TEST(SeriesPlottable, CoversThePixelsOfQCustomPlotsGraph) {
                 y[k] += 2; // a spike
             }
             if ((i * 300 / c.points) % 40 == 7) {
-                y[k] = SeriesPlottable::RemovedMarker;
+                y[k] = clsGraph::RemovedMarker;
             }
         }
         const auto drawn = [&](bool own) {
@@ -791,7 +791,7 @@ TEST(SeriesPlottable, CoversThePixelsOfQCustomPlotsGraph) {
                 for (long i = 1; i <= c.points; ++i) {
                     const double v = y[static_cast<std::size_t>(i)];
                     graph->addData(x[static_cast<std::size_t>(i)],
-                                   v == SeriesPlottable::RemovedMarker ? std::nan("") : v);
+                                   v == clsGraph::RemovedMarker ? std::nan("") : v);
                 }
             }
             plot.xAxis->setRange(c.from, c.to);
@@ -804,7 +804,6 @@ TEST(SeriesPlottable, CoversThePixelsOfQCustomPlotsGraph) {
         const auto [own, box] = drawn(true);
         const auto [reference, same] = drawn(false);
         ASSERT_EQ(box, same);
-        reference.save(QString("/tmp/ref_%1.png").arg(c.points + static_cast<long>(c.from * 10)));
         const auto line = [](QRgb p) { return qBlue(p) > qRed(p) + 40; };
         int columns = 0, differ = 0;
         for (int col = box.left(); col <= box.right(); ++col) {
