@@ -13,7 +13,8 @@ namespace {
 
 struct Held {
     int fd = -1;
-    int depth = 0;
+    int shared = 0;    // nested shared holders
+    int exclusive = 0; // nested exclusive holders
 };
 
 // Locks this process holds, by the path they were taken for. flock locks belong to an open
@@ -23,21 +24,22 @@ std::map<std::string, Held>& held() {
     return h;
 }
 
-int lockedDescriptor(const std::string& lockPath, const std::string& filePath) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    }
-    if (fd < 0) {
-        return -1;
-    }
+bool lock(int fd, int operation) {
     int rc = 0;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, operation);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return -1;
+    return rc == 0;
+}
+
+int openLockTarget(const std::string& lockPath, const std::string& filePath) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        // A read-only folder: a lock file made there earlier still serves.
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     return fd;
 }
@@ -51,21 +53,30 @@ std::string FileLock::sLockFileName(const std::string& filePath) {
     return folder + "." + name + ".lock";
 }
 
-FileLock::FileLock(const std::string& filePath) {
+FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {
     if (filePath.empty() || MemoryFiles::bInside(filePath)) {
         return;
     }
+    const bool exclusive = mode == Mode::Exclusive;
     auto it = held().find(filePath);
     if (it != held().end()) {
-        ++it->second.depth;
+        Held& h = it->second;
+        if (exclusive && h.exclusive == 0 && !lock(h.fd, LOCK_EX)) {
+            return;
+        }
+        ++(exclusive ? h.exclusive : h.shared);
         key_ = filePath;
         return;
     }
-    const int fd = lockedDescriptor(sLockFileName(filePath), filePath);
+    const int fd = openLockTarget(sLockFileName(filePath), filePath);
     if (fd < 0) {
         return;
     }
-    held()[filePath] = {fd, 1};
+    if (!lock(fd, exclusive ? LOCK_EX : LOCK_SH)) {
+        ::close(fd);
+        return;
+    }
+    held()[filePath] = {fd, exclusive ? 0 : 1, exclusive ? 1 : 0};
     key_ = filePath;
 }
 
@@ -77,9 +88,14 @@ FileLock::~FileLock() {
     if (it == held().end()) {
         return;
     }
-    if (--it->second.depth == 0) {
-        ::flock(it->second.fd, LOCK_UN);
-        ::close(it->second.fd);
+    Held& h = it->second;
+    --(mode_ == Mode::Exclusive ? h.exclusive : h.shared);
+    if (h.exclusive == 0 && h.shared == 0) {
+        ::flock(h.fd, LOCK_UN);
+        ::close(h.fd);
         held().erase(it);
+    } else if (h.exclusive == 0 && mode_ == Mode::Exclusive) {
+        // Back to the shared lock the outer reader holds.
+        lock(h.fd, LOCK_SH);
     }
 }
