@@ -7,7 +7,6 @@
 #include "app/frmCopySet.h"
 #include "app/frmIntroBx.h"
 #include "app/frmOpenSet.h"
-#include "compression/Exp64.h"
 #include "graphs/msgGraphs.h"
 #include "graphs/qt/CopySetRequest.h"
 #include "graphs/qt/MdiArrange.h"
@@ -184,9 +183,7 @@ frmIntroBx* frmMDImain::introBox() {
 frmOpenSet* frmMDImain::openSetDialog() {
     if (!openSet_) {
         openSet_ = new frmOpenSet(this);
-        openSet_->setExpander([](const std::string& compressedFile, const std::string&) {
-            return Exp64::ExpandCompressedDataFile(compressedFile);
-        });
+        openSet_->setExpander(OpenSetSteps::LibraryExpander());
     }
     return openSet_;
 }

@@ -201,7 +201,7 @@ bool frmOpenSet::Setup() {
     }
     QApplication::processEvents();
     try {
-        return msgGraphs::OpenDataSet(chosen_, false);
+        return OpenSetSteps::OpenSet(chosen_);
     } catch (...) {
         mlUtils::ShowMessage("Error - cannot open file.");
         return false;

@@ -22,6 +22,14 @@ const char* sCmpErrorText(CmpError error) {
         return "the target file cannot be written";
     case CmpError::BadArguments:
         return "missing or unusable file names";
+    case CmpError::NotAFile:
+        return "the file is not a regular file (a folder, pipe or device)";
+    case CmpError::ReadOnly:
+        return "the folder cannot be written (read-only)";
+    case CmpError::DiskFull:
+        return "the disk is full";
+    case CmpError::PathTooLong:
+        return "the path is too long";
     }
     return "unknown error";
 }

@@ -13,8 +13,12 @@ enum class CmpError : std::int32_t {
     Truncated = 5,          // the file ends before its coded data do
     Corrupt = 6,            // the coded data do not decode
     ChecksumMismatch = 7,   // decoded, but not the data that were compressed
-    CannotWrite = 8,        // the target cannot be written (read-only or full folder)
+    CannotWrite = 8,        // the target cannot be written (for another reason than below)
     BadArguments = 9,       // missing or unusable names
+    NotAFile = 10,          // the source is a folder, pipe, device or socket
+    ReadOnly = 11,          // the target's folder is on a read-only medium or not writable
+    DiskFull = 12,          // no room for the target (or a file-size limit)
+    PathTooLong = 13,       // a name longer than the file system or the library takes
 };
 
 // A short English description ("the file is truncated").

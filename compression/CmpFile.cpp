@@ -39,16 +39,40 @@ private:
     int fd_;
 };
 
-bool readWhole(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data,
-               CmpError& tooLarge) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The cause of a failed open, write or rename of a file.
+CmpError fileError(int err, CmpError otherwise) {
+    switch (err) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return otherwise == CmpError::CannotWrite ? CmpError::ReadOnly : otherwise;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return CmpError::DiskFull;
+    case ENAMETOOLONG:
+        return CmpError::PathTooLong;
+    default:
+        return otherwise;
+    }
+}
+
+// The whole of a regular file of at most limit bytes. O_NONBLOCK: a FIFO in the file's place
+// must not hang the open.
+CmpError readWhole(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        return fileError(errno, CmpError::CannotRead);
+    }
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
+    if (::fstat(fd.get(), &st) != 0) {
+        return CmpError::CannotRead;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return CmpError::NotAFile;
     }
     if (static_cast<std::uint64_t>(st.st_size) > limit) {
-        tooLarge = CmpError::TooLarge;
-        return false;
+        return CmpError::TooLarge;
     }
     data.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
@@ -58,37 +82,47 @@ bool readWhole(const std::string& path, std::uint64_t limit, std::vector<std::ui
             continue;
         }
         if (r <= 0) {
-            return false;
+            return CmpError::CannotRead;
         }
         got += static_cast<std::size_t>(r);
     }
-    return true;
+    return CmpError::None;
 }
 
 // Writes data beside target under a temporary name, flushes it and renames it over target.
-bool writeReplacing(const std::string& target, const std::vector<std::uint8_t>& data) {
+CmpError writeReplacing(const std::string& target, const std::vector<std::uint8_t>& data) {
     std::string temp = target + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) {
-        return false;
+        return fileError(errno, CmpError::CannotWrite);
     }
-    bool ok = ::fchmod(fd.get(), 0644) == 0;
+    int err = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
     std::size_t done = 0;
-    while (ok && done < data.size()) {
+    while (err == 0 && done < data.size()) {
         const ssize_t w = ::write(fd.get(), data.data() + done, data.size() - done);
         if (w < 0 && errno == EINTR) {
             continue;
         }
-        ok = w > 0;
-        done += ok ? static_cast<std::size_t>(w) : 0;
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
+        } else {
+            done += static_cast<std::size_t>(w);
+        }
     }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (err == 0 && ::fsync(fd.get()) != 0) {
+        err = errno;
+    }
+    if (::close(fd.release()) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
         ::unlink(temp.c_str());
+        return fileError(err, CmpError::CannotWrite);
     }
-    return ok;
+    return CmpError::None;
 }
 
 } // namespace
@@ -96,9 +130,8 @@ bool writeReplacing(const std::string& target, const std::vector<std::uint8_t>& 
 CmpError compressFile(const std::string& source, const std::string& target) {
     try {
         std::vector<std::uint8_t> raw;
-        CmpError limit = CmpError::CannotRead;
-        if (!readWhole(source, CmpFormat::MaxRawSize, raw, limit)) {
-            return limit;
+        if (const CmpError e = readWhole(source, CmpFormat::MaxRawSize, raw); e != CmpError::None) {
+            return e;
         }
         const std::vector<std::uint8_t> packed = SampleCodec::compress(raw.data(), raw.size());
         std::vector<std::uint8_t> check;
@@ -106,27 +139,36 @@ CmpError compressFile(const std::string& source, const std::string& target) {
             check != raw) {
             return CmpError::Corrupt;
         }
-        return writeReplacing(target, packed) ? CmpError::None : CmpError::CannotWrite;
+        return writeReplacing(target, packed);
     } catch (const std::bad_alloc&) {
+        return CmpError::TooLarge;
+    }
+}
+
+CmpError expandToMemory(const std::string& source, std::vector<std::uint8_t>& raw) {
+    raw.clear();
+    try {
+        std::vector<std::uint8_t> packed;
+        // A compressed file is never larger than its raw data plus the chunk headers.
+        if (const CmpError e =
+                readWhole(source, CmpFormat::MaxRawSize + (CmpFormat::MaxRawSize >> 10), packed);
+            e != CmpError::None) {
+            return e;
+        }
+        return SampleCodec::expand(packed.data(), packed.size(), raw);
+    } catch (const std::bad_alloc&) {
+        raw.clear();
         return CmpError::TooLarge;
     }
 }
 
 CmpError expandFile(const std::string& source, const std::string& target) {
     try {
-        std::vector<std::uint8_t> packed;
-        CmpError limit = CmpError::CannotRead;
-        // A compressed file is never larger than its raw data plus the chunk headers.
-        if (!readWhole(source, CmpFormat::MaxRawSize + (CmpFormat::MaxRawSize >> 10), packed,
-                       limit)) {
-            return limit;
-        }
         std::vector<std::uint8_t> raw;
-        if (const CmpError e = SampleCodec::expand(packed.data(), packed.size(), raw);
-            e != CmpError::None) {
+        if (const CmpError e = expandToMemory(source, raw); e != CmpError::None) {
             return e;
         }
-        return writeReplacing(target, raw) ? CmpError::None : CmpError::CannotWrite;
+        return writeReplacing(target, raw);
     } catch (const std::bad_alloc&) {
         return CmpError::TooLarge;
     }

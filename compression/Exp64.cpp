@@ -1,15 +1,18 @@
 #include "compression/Exp64.h"
 
+#include "settings/FileLock.h"
 #include "settings/File_Utils.h"
 #include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -21,9 +24,9 @@ const char* const LibraryName = "libqn2expand.so";
 
 // The expansion library, loaded on first use (so that programs that never expand do not load
 // it): $QN2_EXPAND_LIBRARY, else beside the program, else one folder up (the qn2 tool in a
-// build tree), else wherever the dynamic loader finds it.
-std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
-    static ExpandFunction loaded = []() -> ExpandFunction {
+// build tree), else wherever the dynamic loader finds it. nullptr when there is none.
+void* library() {
+    static void* const loaded = []() -> void* {
         std::vector<std::string> candidates;
         if (const char* env = std::getenv("QN2_EXPAND_LIBRARY"); env != nullptr && *env != '\0') {
             candidates.emplace_back(env);
@@ -34,15 +37,25 @@ std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
         candidates.emplace_back(LibraryName);
         for (const std::string& name : candidates) {
             if (void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                if (void* f = ::dlsym(handle, "qn2ExpandFile")) {
-                    return reinterpret_cast<ExpandFunction>(f);
+                if (::dlsym(handle, "qn2ExpandFile") != nullptr) {
+                    return handle;
                 }
                 ::dlclose(handle);
             }
         }
         return nullptr;
     }();
-    return loaded != nullptr ? loaded(compressedName, outputName) : -1;
+    return loaded;
+}
+
+void* librarySymbol(const char* name) {
+    void* handle = library();
+    return handle != nullptr ? ::dlsym(handle, name) : nullptr;
+}
+
+std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
+    static const auto expand = reinterpret_cast<ExpandFunction>(librarySymbol("qn2ExpandFile"));
+    return expand != nullptr ? expand(compressedName, outputName) : -1;
 }
 
 ExpandFunction expandFunction = &libraryExpand;
@@ -63,30 +76,116 @@ void SetExpandFunction(ExpandFunction function) {
     expandFunction = function != nullptr ? function : &libraryExpand;
 }
 
-bool ExpandCompressedDataFile(const std::string& path) {
+CmpError ExpandCompressedFile(const std::string& path) {
     try {
         // Only the extension goes: a ".cmp" inside a folder name stays where it is.
-        if (!endsWithCmp(path) || path.size() > MaxPathBytes ||
-            path.find('\0') != std::string::npos) {
-            return false;
+        if (!endsWithCmp(path) || path.find('\0') != std::string::npos) {
+            return CmpError::BadArguments;
+        }
+        if (path.size() > MaxPathBytes) {
+            return CmpError::PathTooLong;
         }
         const std::string output = path.substr(0, path.size() - 4);
         std::array<char, MaxPathBytes + 1> input{};
         std::array<char, MaxPathBytes + 1> out{};
         std::copy(path.begin(), path.end(), input.begin());
         std::copy(output.begin(), output.end(), out.begin());
-        return expandFunction(input.data(), out.data()) == 0;
+        const std::int32_t result = expandFunction(input.data(), out.data());
+        return result == 0 ? CmpError::None
+               : result > 0 && result <= static_cast<std::int32_t>(CmpError::PathTooLong)
+                   ? static_cast<CmpError>(result)
+                   : CmpError::CannotWrite;
     } catch (...) {
-        return false;
+        return CmpError::CannotWrite;
     }
 }
 
-SetExpansion ExpandSetIfCompressed(const std::string& setFile) {
-    if (!iniFunctions::bIniSettingTrue(setFile, "settings", "RawFileCompressed") ||
-        iniFunctions::bIniSettingTrue(setFile, "settings", "CmpToRawDone")) {
+bool ExpandCompressedDataFile(const std::string& path) {
+    return ExpandCompressedFile(path) == CmpError::None;
+}
+
+CmpError ExpandToMemory(const std::string& path, std::string& raw) {
+    raw.clear();
+    using ToMemory = std::int32_t (*)(const char*, unsigned char**, std::size_t*);
+    using Free = void (*)(unsigned char*);
+    static const auto toMemory = reinterpret_cast<ToMemory>(librarySymbol("qn2ExpandToMemory"));
+    static const auto release = reinterpret_cast<Free>(librarySymbol("qn2FreeExpanded"));
+    if (toMemory == nullptr || release == nullptr) {
+        return CmpError::CannotRead;
+    }
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return CmpError::BadArguments;
+    }
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    const std::int32_t result = toMemory(path.c_str(), &data, &size);
+    if (result != 0 || data == nullptr) {
+        release(data);
+        return result > 0 && result <= static_cast<std::int32_t>(CmpError::PathTooLong)
+                   ? static_cast<CmpError>(result)
+                   : CmpError::CannotRead;
+    }
+    try {
+        raw.assign(reinterpret_cast<const char*>(data), size);
+    } catch (...) {
+        release(data);
+        raw.clear();
+        return CmpError::TooLarge;
+    }
+    release(data);
+    return CmpError::None;
+}
+
+std::string sExpansionFailure(const std::string& path, CmpError error) {
+    if (error != CmpError::None && expandFunction == &libraryExpand && library() == nullptr) {
+        return std::string("the expansion library ") + LibraryName + " cannot be found";
+    }
+    switch (error) {
+    case CmpError::None:
+        return {};
+    case CmpError::NotAFile:
+        if (const std::string problem = File_Utils::sNotRegularProblem(path); !problem.empty()) {
+            return problem;
+        }
+        break;
+    case CmpError::CannotRead:
+        if (struct stat st{}; ::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            return "the compressed data file " + path + " does not exist";
+        }
+        break;
+    case CmpError::PathTooLong:
+        return "the path " + path + " is too long (at most " + std::to_string(MaxPathBytes) +
+               " characters)";
+    case CmpError::CannotWrite:
+    case CmpError::ReadOnly:
+    case CmpError::DiskFull:
+        return std::string(sCmpErrorText(error)) + ": " +
+               (endsWithCmp(path) ? path.substr(0, path.size() - 4) + ".raw" : path);
+    default:
+        break;
+    }
+    return std::string(sCmpErrorText(error)) + ": " + path;
+}
+
+bool bNeedsExpansion(const std::string& setFile) {
+    return iniFunctions::bIniSettingTrue(setFile, "settings", "RawFileCompressed") &&
+           !iniFunctions::bIniSettingTrue(setFile, "settings", "CmpToRawDone");
+}
+
+SetExpansion ExpandSetIfCompressed(const std::string& setFile, std::string* rsCause) {
+    if (!bNeedsExpansion(setFile)) {
         return SetExpansion::NotNeeded;
     }
-    if (!ExpandCompressedDataFile(File_Utils::sChangeExtension(setFile, "cmp"))) {
+    // Two openings at once expand once; a reader waits until the flag says so.
+    const FileLock lock(setFile);
+    if (!bNeedsExpansion(setFile)) {
+        return SetExpansion::NotNeeded;
+    }
+    const std::string compressed = File_Utils::sChangeExtension(setFile, "cmp");
+    if (const CmpError e = ExpandCompressedFile(compressed); e != CmpError::None) {
+        if (rsCause != nullptr) {
+            *rsCause = sExpansionFailure(compressed, e);
+        }
         return SetExpansion::Failed;
     }
     IniFile::writeValue(setFile, "settings", "CmpToRawDone", "T");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compression/CmpError.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,13 +18,29 @@ constexpr std::size_t MaxPathBytes = 238;
 // place of ".cmp". Never throws: any failure answers false, and the raw data file is then
 // neither made nor changed.
 bool ExpandCompressedDataFile(const std::string& path);
+// The same, answering why it failed: PathTooLong for a path over 238 bytes, BadArguments for
+// one that does not end in ".cmp", else the library's result.
+CmpError ExpandCompressedFile(const std::string& path);
+
+// Expands path into memory through the library, writing nothing; raw holds the raw data file's
+// bytes when the answer is CmpError::None and is empty otherwise. Never throws.
+CmpError ExpandToMemory(const std::string& path, std::string& raw);
+
+// What was wrong, for the line below "Error - could not uncompress file": the error's text,
+// said of the compressed data file or, for a failed write, of the raw data file beside it.
+std::string sExpansionFailure(const std::string& path, CmpError error);
 
 // Replaces the library's function (tests); nullptr restores it.
 void SetExpandFunction(ExpandFunction function);
 
+// True when the set file says "RawFileCompressed" and not "CmpToRawDone": the raw data must be
+// made from the compressed data file before they can be read.
+bool bNeedsExpansion(const std::string& setFile);
+
 enum class SetExpansion { NotNeeded, Expanded, Failed };
-// The expansion step of opening a data set: when the set file says "RawFileCompressed" and
-// not "CmpToRawDone", expands its compressed data file and then writes "CmpToRawDone" = "T".
-SetExpansion ExpandSetIfCompressed(const std::string& setFile);
+// The expansion step of opening a data set: when bNeedsExpansion, expands its compressed data
+// file beside it under the set's lock and then writes "CmpToRawDone" = "T". rsCause, when
+// given, gets what was wrong after a failure.
+SetExpansion ExpandSetIfCompressed(const std::string& setFile, std::string* rsCause = nullptr);
 
 } // namespace Exp64

@@ -179,6 +179,8 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         step = 2;
         // Where the first reads would fail anyway; the cause is said plainly.
         checkSetFile(setFilePath);
+        // An edit in another process is either wholly seen or not at all.
+        const FileLock reading(setFilePath, FileLock::Mode::Shared);
         long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
         if (const std::string problem = numberKeyProblem(setFilePath, "settings", "NrChannels");
             !problem.empty()) {
@@ -346,6 +348,11 @@ void clsDataset::openRawData() {
         reader_.reset();
         pointsPerChannel_ = 0;
         const auto* numbered = dynamic_cast<const NumberedError*>(&e);
+        // A missing or empty file is no lack of memory: its cause is all there is to say.
+        if (numbered && (numbered->number() == 53 || numbered->number() == 62)) {
+            mlUtils::ShowMessage(e.what());
+            return;
+        }
         const std::string cause =
             numbered && numbered->number() == 3152
                 ? "The raw data file " + rawFile_ + " cannot be read as samples"

@@ -181,6 +181,11 @@ std::vector<std::string> BatchRun::listSets(const std::string& folder,
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
+        // A set's lock file belongs to the set; readers and writers leave it there.
+        if (name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0 &&
+            bIsSetFileName(name.substr(1, name.size() - 6))) {
+            continue;
+        }
         std::error_code typeError;
         if (bIsSetFileName(name) && entry.is_regular_file(typeError)) {
             sets.push_back(name);

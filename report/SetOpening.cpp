@@ -1,6 +1,6 @@
 #include "report/SetOpening.h"
 
-#include "compression/Exp64.h"
+#include "compression/SetReading.h"
 #include "dataset/clsDataset.h"
 #include "graphs/msgGraphs.h"
 #include "settings/File_Utils.h"
@@ -66,10 +66,11 @@ std::string joined(const std::vector<std::string>& lines) {
 SetOpening::SetOpening(const std::string& setPath)
     : ui_(std::make_unique<CollectingInteraction>(messages_)) {
     try {
-        // A compressed set is expanded first, as every opening does.
-        if (Exp64::ExpandSetIfCompressed(setPath) == Exp64::SetExpansion::Failed) {
+        reading_ = std::make_unique<SetReading>(setPath);
+        if (reading_->expansion() == Exp64::SetExpansion::Failed) {
             throw std::runtime_error("Error - could not uncompress file " +
-                                     File_Utils::sChangeExtension(setPath, "cmp"));
+                                     File_Utils::sChangeExtension(setPath, "cmp") + "\n" +
+                                     reading_->sExpansionFailure());
         }
         if (!msgGraphs::OpenDataSet(setPath, false)) {
             std::vector<std::string> why = messages_;

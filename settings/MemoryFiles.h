@@ -8,6 +8,10 @@
 // memory and never reach the disk, so that a harness runs the whole opening of a data set
 // thousands of times a second. The programs mount nothing; a path outside the folder is
 // untouched.
+//
+// A single file can also be held in memory in place of a file on disk (the qn2 tool holds the
+// raw data it expanded from a compressed data file, so that reading a set writes nothing): its
+// path is then served as if it lay inside a mounted folder.
 namespace MemoryFiles {
 
 // folder ends in "/". Mounting again replaces the folder and forgets every file.
@@ -22,5 +26,9 @@ std::string& Open(const std::string& path);
 void Remove(const std::string& path);
 // Forgets every file, keeping the folder mounted.
 void Clear();
+
+// Serves path from these bytes until Release(path); holding it again replaces them.
+void Hold(const std::string& path, std::string bytes);
+void Release(const std::string& path);
 
 } // namespace MemoryFiles

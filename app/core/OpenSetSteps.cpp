@@ -1,5 +1,7 @@
 #include "app/core/OpenSetSteps.h"
 
+#include "compression/ExpandedInMemory.h"
+#include "graphs/msgGraphs.h"
 #include "settings/File_Utils.h"
 #include "settings/UserInteraction.h"
 #include "settings/ZandorIni_Utils.h"
@@ -10,6 +12,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace OpenSetSteps {
@@ -17,6 +21,20 @@ namespace OpenSetSteps {
 namespace {
 
 const char* const StartKey = "Quenlo II Analysis Start Directory";
+
+// Raw data expanded into memory for a set about to be opened from a read-only folder.
+ExpandedInMemory& heldForOpening() {
+    // Never destroyed: at exit it must not outlive the memory files it would release.
+    static ExpandedInMemory* const held = new ExpandedInMemory;
+    return *held;
+}
+
+// Whether a file can be made beside the set (a read-only medium refuses the superuser too).
+bool bFolderWritable(const std::string& setFile) {
+    std::string folder, name;
+    File_Utils::SplitFolderAndName(setFile, folder, name);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
 
 bool isSetFileName(const std::string& name) {
     if (name.size() < 4) {
@@ -108,14 +126,8 @@ std::string sCheckOpen(const std::string& folder, const std::string& name, const
         }
         const std::string path = mlUtils::sNoTrailingBackslash(folder) + "/" + name;
         const std::string raw = File_Utils::sChangeExtension(path, "raw");
-        if (iniFunctions::bIniSettingTrue(path, "settings", "RawFileCompressed") &&
-            !iniFunctions::bIniSettingTrue(path, "settings", "CmpToRawDone")) {
-            const std::string compressed = File_Utils::sChangeExtension(path, "cmp");
-            if (!expand || !expand(compressed, raw)) {
-                mlUtils::ShowMessage("Error - could not uncompress file ");
-                return {};
-            }
-            iniFunctions::WriteIniBool(path, "settings", "CmpToRawDone", true);
+        if (!bExpandForOpening(path, expand)) {
+            return {};
         }
         if (!mlUtils::bFileExists(path)) {
             mlUtils::ShowMessage("File not found.");
@@ -138,6 +150,40 @@ std::string sCheckOpen(const std::string& folder, const std::string& name, const
         mlUtils::ShowMessage("Error - cannot open file.");
         return {};
     }
+}
+
+Expander LibraryExpander() {
+    return [](const std::string& compressedFile, const std::string&) {
+        return Exp64::sExpansionFailure(compressedFile,
+                                        Exp64::ExpandCompressedFile(compressedFile));
+    };
+}
+
+bool bExpandForOpening(const std::string& setFile, const Expander& expand) {
+    heldForOpening().release();
+    if (!Exp64::bNeedsExpansion(setFile)) {
+        return true;
+    }
+    std::string cause;
+    if (bFolderWritable(setFile)) {
+        const std::string compressed = File_Utils::sChangeExtension(setFile, "cmp");
+        cause = expand ? expand(compressed, File_Utils::sChangeExtension(setFile, "raw"))
+                       : std::string("no expansion is available");
+        if (cause.empty()) {
+            iniFunctions::WriteIniBool(setFile, "settings", "CmpToRawDone", true);
+            return true;
+        }
+    } else if (heldForOpening().expandSet(setFile, cause) != Exp64::SetExpansion::Failed) {
+        return true;
+    }
+    mlUtils::ShowMessage("Error - could not uncompress file [nl]" + cause);
+    return false;
+}
+
+bool OpenSet(const std::string& setFile) {
+    const bool opened = msgGraphs::OpenDataSet(setFile, false);
+    heldForOpening().release();
+    return opened;
 }
 
 } // namespace OpenSetSteps

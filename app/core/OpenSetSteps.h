@@ -9,8 +9,10 @@
 // interaction in force.
 namespace OpenSetSteps {
 
-// Expands the compressed data file into the raw data file; false when that fails.
-using Expander = std::function<bool(const std::string& compressedFile, const std::string& rawFile)>;
+// Expands the compressed data file into the raw data file; answers what was wrong, empty when
+// it succeeded.
+using Expander =
+    std::function<std::string(const std::string& compressedFile, const std::string& rawFile)>;
 
 struct Selection {
     std::string name;       // the set file's name with its extension
@@ -39,5 +41,18 @@ bool bNameKeyAllowed(int key);
 // The checks of "&Open" in their order. Answers the set file to open, or empty after a refusal
 // (its message shown). Without an expander a compressed data file cannot be expanded.
 std::string sCheckOpen(const std::string& folder, const std::string& name, const Expander& expand);
+
+// The expansion library's expander.
+Expander LibraryExpander();
+
+// The expansion step of opening a set whose raw data are compressed and not yet expanded: where
+// the set's folder can be written, expand beside the set and write "CmpToRawDone" = "T"; where
+// it cannot (a read-only medium), expand into memory, held until OpenSet has opened the set.
+// False after showing "Error - could not uncompress file " with the cause on the line below.
+bool bExpandForOpening(const std::string& setFile, const Expander& expand);
+
+// Opens the set as the next data set (not silently), then lets go of raw data held in memory
+// for it (the opened set keeps its own copy). Answers whether it opened.
+bool OpenSet(const std::string& setFile);
 
 } // namespace OpenSetSteps

@@ -1,7 +1,6 @@
 #include "app/core/StartupSteps.h"
 
-#include "compression/Exp64.h"
-#include "graphs/msgGraphs.h"
+#include "app/core/OpenSetSteps.h"
 #include "settings/GeneralUtils.h"
 #include "settings/iniFunctions.h"
 #include "settings/mlUtils.h"
@@ -81,11 +80,10 @@ bool bWarnAboutPeriod(const std::string& installFolder) {
 
 bool bOpenCommandLineFile(const std::string& path) {
     try {
-        if (Exp64::ExpandSetIfCompressed(path) == Exp64::SetExpansion::Failed) {
-            mlUtils::ShowMessage("Error - could not uncompress file ");
+        if (!OpenSetSteps::bExpandForOpening(path, OpenSetSteps::LibraryExpander())) {
             return false;
         }
-        return msgGraphs::OpenDataSet(path, false);
+        return OpenSetSteps::OpenSet(path);
     } catch (...) {
         mlUtils::ShowMessage("Could not open " + path);
         return false;

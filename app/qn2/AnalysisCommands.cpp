@@ -52,14 +52,16 @@ public:
     std::vector<std::string> messages;
 };
 
-// Closes the data sets opened by a command, whatever happens.
+// Closes the data sets opened by a command, whatever happens, and then lets go of the set.
 struct OpenSet {
     clsDataset* ds = nullptr;
+    std::unique_ptr<SetReading> reading;
     ~OpenSet() { msgGraphs::CloseAllDataSets(); }
 };
 
-void open(OpenSet& set, const std::string& path, CliInteraction& ui) {
-    expandIfCompressed(path);
+void open(OpenSet& set, const std::string& path, CliInteraction& ui,
+          FileLock::Mode mode = FileLock::Mode::Shared) {
+    set.reading = readSet(path, mode);
     // The commands calculate from the samples: no graph needs its plot series.
     if (!msgGraphs::OpenDataSet(path, false, false)) {
         ui.flush();
@@ -246,15 +248,15 @@ void addRangeOptions(CLI::App* sub, RangeOptions& o, bool rangeRequired) {
     sub->add_flag("--json", o.json, "print the result as JSON");
 }
 
-clsDataset& opened(OpenSet& set, const std::string& path, CliInteraction& ui) {
-    open(set, path, ui);
+clsDataset& opened(OpenSet& set, const std::string& path, CliInteraction& ui, FileLock::Mode mode) {
+    open(set, path, ui, mode);
     return *set.ds;
 }
 
 // A command on one live graph of a data set opened for it; the data set closes with it.
 struct GraphCommand {
-    GraphCommand(const RangeOptions& o, bool answer)
-        : ui(answer), ds(opened(set, o.set, ui)), g(liveGraph(ds, o.graph)) {}
+    GraphCommand(const RangeOptions& o, bool answer, FileLock::Mode mode = FileLock::Mode::Shared)
+        : ui(answer), ds(opened(set, o.set, ui, mode)), g(liveGraph(ds, o.graph)) {}
     CliInteraction ui;
     OpenSet set;
     clsDataset& ds;
@@ -390,7 +392,8 @@ int integral(const RangeOptions& o, bool stopAtBaseline) {
 }
 
 int despike(const RangeOptions& o, bool dryRun) {
-    GraphCommand c(o, true);
+    // The count it prints and the points it moves are of one state of the set.
+    GraphCommand c(o, true, dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive);
     clsDataset& ds = c.ds;
     clsGraph& g = c.g;
     if (!g.bIsEventGraph()) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "compression/SetReading.h"
 #include "settings/UserInteraction.h"
 
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Exit codes of the qn2 tool.
@@ -44,9 +46,12 @@ void addRecorderCommands(CLI::App& app, int& rc);
 void addExportCommands(CLI::App& app, int& rc);
 void addAnalysisCommands(CLI::App& app, int& rc);
 void addCopyCommands(CLI::App& app, int& rc);
-// The expansion step of opening: a compressed data set not yet expanded is expanded first.
-// Throws CommandError when that fails.
-void expandIfCompressed(const std::string& setFile);
+// What a command holds while it reads a data set, from before its opening to after its last
+// output (SetReading: the set's lock, and a compressed set's raw data expanded in memory, so
+// that nothing is written). An edit asks for the exclusive lock. Throws CommandError, with the
+// cause on the line below the system's text, when the compressed data file cannot be expanded.
+std::unique_ptr<SetReading> readSet(const std::string& setFile,
+                                    FileLock::Mode mode = FileLock::Mode::Shared);
 void addBatchCommands(CLI::App& app, int& rc);
 // qn2-draw's commands (they link the chart, so Qt): see DrawingCommands.h.
 void addPlotCommands(CLI::App& app, int& rc);

@@ -118,8 +118,9 @@ int runExport(const ExportOptions& o) {
     // A file-size limit then fails the write, reported like a full disk, instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
     ExportInteraction ui;
+    // Held until the data set has closed, after the last output.
+    const std::unique_ptr<SetReading> reading = readSet(o.setFile);
     OpenedSets closer;
-    expandIfCompressed(o.setFile);
     // The export reads the samples: no graph needs its plot series.
     if (!msgGraphs::OpenDataSet(o.setFile, true, false)) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +

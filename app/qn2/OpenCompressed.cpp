@@ -1,11 +1,14 @@
-// The expansion step every command that opens a data set runs first, as the open-set dialog does.
+// What every command that opens a data set holds first: the set's lock, and the raw data of a
+// compressed set expanded in memory.
 #include "app/qn2/CommandSupport.h"
-#include "compression/Exp64.h"
 #include "settings/File_Utils.h"
 
-void expandIfCompressed(const std::string& setFile) {
-    if (Exp64::ExpandSetIfCompressed(setFile) == Exp64::SetExpansion::Failed) {
+std::unique_ptr<SetReading> readSet(const std::string& setFile, FileLock::Mode mode) {
+    auto reading = std::make_unique<SetReading>(setFile, mode);
+    if (reading->expansion() == Exp64::SetExpansion::Failed) {
         throw CommandError{ExitCode::Failed, "Error - could not uncompress file " +
-                                                 File_Utils::sChangeExtension(setFile, "cmp")};
+                                                 File_Utils::sChangeExtension(setFile, "cmp") +
+                                                 "\n" + reading->sExpansionFailure()};
     }
+    return reading;
 }

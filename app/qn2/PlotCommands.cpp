@@ -147,7 +147,7 @@ int plot(const PlotOptions& o) {
 
     PlotInteraction ui;
     PlotShell shell;
-    expandIfCompressed(o.set);
+    const std::unique_ptr<SetReading> reading = readSet(o.set);
     if (!msgGraphs::OpenDataSet(o.set, true)) {
         printError("cannot open the data set " + o.set + ": " + clsDataset::sLastOpeningFailure());
         return ExitCode::Failed;

@@ -1,12 +1,14 @@
 // qn2 report: the one-page test report of a data set as a PDF file, drawn without a display.
 #include "app/qn2/CommandSupport.h"
 
+#include "analysis/DataExport.h"
 #include "dataset/clsDataset.h"
 #include "graphs/clsGraph.h"
 #include "report/RegionFindings.h"
 #include "report/SetOpening.h"
 #include "report/TestReport.h"
 #include "report/qt/TestReportPage.h"
+#include "settings/NumberedError.h"
 
 #include <QApplication>
 
@@ -64,6 +66,12 @@ int report(const ReportOptions& o) {
     if (!ds.graph(o.graph)) {
         throw CommandError{ExitCode::Failed,
                            "graph " + std::to_string(o.graph) + " does not exist or is deleted"};
+    }
+    // Never onto a file of the set, whatever name or link leads there.
+    try {
+        DataExport::CheckExportTarget(ds, o.output);
+    } catch (const NumberedError& e) {
+        throw CommandError{ExitCode::Failed, "cannot write " + o.output + ": " + e.description()};
     }
     const RegionFindings findings = RegionFindingsSource::find(ds, o.graph);
     const TestReport r =

@@ -1,5 +1,6 @@
 #include "report/qt/TestReportActions.h"
 
+#include "analysis/DataExport.h"
 #include "dataset/clsDataset.h"
 #include "graphs/clsGraph.h"
 #include "graphs/qt/frmpeGraph.h"
@@ -103,6 +104,9 @@ TestReport reportOf(frmpeGraph& window) {
 
 bool exportPdf(frmpeGraph& window, const std::string& path, std::string& rsError) {
     try {
+        if (clsGraph* g = window.graph(); g && g->dataset()) {
+            DataExport::CheckExportTarget(*g->dataset(), path);
+        }
         return TestReportPage::writePdf(path, reportOf(window), rsError);
     } catch (const std::exception& e) {
         rsError = describe(e);

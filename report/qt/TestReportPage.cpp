@@ -1,8 +1,12 @@
 #include "report/qt/TestReportPage.h"
 
+#include "analysis/ExportFile.h"
 #include "graphs/ChartState.h"
 #include "graphs/qt/ChartAdapter.h"
+#include "settings/NumberedError.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -11,7 +15,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QScreen>
 #include <qcustomplot.h>
 
@@ -263,27 +266,29 @@ bool paint(QPagedPaintDevice& device, const TestReport& r) {
 }
 
 bool writePdf(const std::string& path, const TestReport& r, std::string& rsError) {
-    // The page goes to a temporary file beside the target, renamed once complete.
-    QSaveFile file(q(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        rsError = "cannot write " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(static_cast<int>(std::lround(screenDpi())));
         pdf.setTitle(q("Test Report: " + r.setName));
         pdf.setCreator("QN2Analyze");
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
         if (!paint(pdf, r)) {
-            file.cancelWriting();
             rsError = "cannot draw the report";
             return false;
         }
     }
-    if (!file.commit()) {
-        rsError = "cannot write " + path + ": " + file.errorString().toStdString();
+    // A temporary file beside the target, renamed over it once complete: a link in the
+    // target's place is replaced, never written through.
+    try {
+        ExportFile file(path);
+        file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        file.commit();
+    } catch (const NumberedError& e) {
+        rsError = e.description();
         return false;
     }
     return true;

@@ -18,8 +18,9 @@ double screenDpi();
 // Draws on the device's current page; false when no painter can begin on it.
 bool paint(QPagedPaintDevice& device, const TestReport& report);
 
-// Writes the page as a PDF file, under a temporary name renamed when complete. False, with the
-// reason in rsError, when the file cannot be written.
+// Writes the page as a PDF file, under a temporary name in the target's folder renamed over the
+// target when complete (a link there is replaced, not followed). False, with the reason in
+// rsError, when the file cannot be written or the target is a folder, pipe or device.
 bool writePdf(const std::string& path, const TestReport& report, std::string& rsError);
 
 } // namespace TestReportPage

@@ -65,7 +65,7 @@ TEST(CmpFile, FailedExpansionChangesNothing) {
     }
     EXPECT_EQ(CmpFile::expandFile(dir.file("missing.cmp"), dir.file("m.raw")),
               CmpError::CannotRead);
-    EXPECT_EQ(CmpFile::expandFile(dir.path(), dir.file("m.raw")), CmpError::CannotRead);
+    EXPECT_EQ(CmpFile::expandFile(dir.path(), dir.file("m.raw")), CmpError::NotAFile);
     EXPECT_EQ(CmpFile::expandFile(dir.file("good.cmp"), dir.file("no folder/m.raw")),
               CmpError::CannotWrite);
 }
@@ -87,8 +87,8 @@ TEST(CmpFile, FullDiskLeavesNoPartialFile) {
     const CmpError compressed = CmpFile::compressFile(dir.file("t.raw"), dir.file("u.cmp"));
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(expanded, CmpError::CannotWrite);
-    EXPECT_EQ(compressed, CmpError::CannotWrite);
+    EXPECT_EQ(expanded, CmpError::DiskFull);
+    EXPECT_EQ(compressed, CmpError::DiskFull);
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"t.cmp", "t.raw"}));
 }
 
@@ -103,7 +103,7 @@ TEST(CmpFile, ReadOnlyFolderIsRefused) {
         ::chmod(dir.file("ro").c_str(), 0755);
         GTEST_SKIP() << "permissions are not enforced for this user";
     }
-    EXPECT_EQ(CmpFile::expandFile(dir.file("t.cmp"), dir.file("ro/t.raw")), CmpError::CannotWrite);
+    EXPECT_EQ(CmpFile::expandFile(dir.file("t.cmp"), dir.file("ro/t.raw")), CmpError::ReadOnly);
     ::chmod(dir.file("ro").c_str(), 0755);
     EXPECT_TRUE(filesIn(dir.file("ro")).empty());
 }

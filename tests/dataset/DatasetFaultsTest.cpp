@@ -160,7 +160,13 @@ TEST_F(DatasetFaults, AnOpeningForReadingWritesNothing) {
     msgGraphs::CloseAllDataSets();
     struct stat st1 {};
     ::stat(set.c_str(), &st1);
-    EXPECT_EQ(folder(), before);
+    // The opening reads under the set's lock, whose file may appear, empty.
+    auto after = folder();
+    if (const auto lock = after.find(".s.qn2.lock"); lock != after.end()) {
+        EXPECT_EQ(lock->second, "");
+        after.erase(lock);
+    }
+    EXPECT_EQ(after, before);
     EXPECT_EQ(st1.st_mtim.tv_sec, st0.st_mtim.tv_sec);
     EXPECT_EQ(st1.st_mtim.tv_nsec, st0.st_mtim.tv_nsec);
     EXPECT_EQ(st1.st_ino, st0.st_ino);

@@ -142,7 +142,8 @@ TEST_F(DataSetTest, UnreadableRawDataStillGivesGraphs) {
         const char* name;
         const char* key;
         const char* value; // nullptr with a key removes the key
-        const char* cause; // on the message's second line
+        const char* cause; // on the message's second line, or its first for a missing or
+                           // empty file, which is no lack of memory
     } cases[] = {{"raw file missing", nullptr, nullptr, "r.raw does not exist"},
                  {"raw file empty", "", nullptr, "r.raw is empty"},
                  {"sample speed 0", "SampleSpeedInHz", "0", "\"SampleSpeedInHz\" of section"},
@@ -172,9 +173,14 @@ TEST_F(DataSetTest, UnreadableRawDataStillGivesGraphs) {
         ASSERT_NE(ds, nullptr);
         ASSERT_EQ(ui.messages().size(), 1u);
         const std::string shown = ui.messages().front();
-        EXPECT_EQ(shown.substr(0, shown.find("\r\n")),
-                  "Can't read data - not enough virtual memory.");
-        EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
+        if (std::string(c.name).rfind("raw file", 0) == 0) {
+            EXPECT_EQ(shown.find("\r\n"), std::string::npos) << shown;
+            EXPECT_NE(shown.find(c.cause), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown.substr(0, shown.find("\r\n")),
+                      "Can't read data - not enough virtual memory.");
+            EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
+        }
         ASSERT_NE(ds->graph(1), nullptr);
         EXPECT_EQ(ds->graph(1)->lPlotCount(), 0);
         msgGraphs::CloseAllDataSets();

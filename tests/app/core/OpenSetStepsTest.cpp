@@ -80,7 +80,7 @@ TEST_F(OpenSetTest, OpenChecksInTheirOrder) {
         ++expansions;
         EXPECT_EQ(cmp, dir.file("t.cmp"));
         EXPECT_EQ(raw, dir.file("t.raw"));
-        return true;
+        return std::string();
     };
 
     EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "", works), "");
@@ -91,7 +91,8 @@ TEST_F(OpenSetTest, OpenChecksInTheirOrder) {
 
     iniFunctions::WriteIniStr(set, "settings", "RawFileCompressed", "T");
     EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", nullptr), "");
-    EXPECT_EQ(ui.messages().back(), "Error - could not uncompress file ");
+    EXPECT_EQ(ui.messages().back(),
+              "Error - could not uncompress file \r\nno expansion is available");
     EXPECT_FALSE(iniFunctions::bIniSettingTrue(set, "settings", "CmpToRawDone"));
     EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", works), set);
     EXPECT_EQ(expansions, 1);

@@ -50,8 +50,9 @@ with tempfile.TemporaryDirectory() as folder:
     code, original = vod(s)
     code2, copied = vod(packed)
     check("vod of the copy", code == 0 and code2 == 0 and original == copied, (original, copied))
-    check("raw expanded byte for byte", open(os.path.join(target, "packed.raw"), "rb").read() == raw)
-    check("expansion flagged", setting(packed, "CmpToRawDone") == "T")
+    # Read from memory: no raw data file beside it, the flag as it was.
+    check("reading writes no raw data file", not os.path.exists(os.path.join(target, "packed.raw")))
+    check("expansion not flagged", setting(packed, "CmpToRawDone") == "F")
 
     # A second copy with the same name: refused, nothing changed.
     before = {f: open(os.path.join(target, f), "rb").read() for f in os.listdir(target)}
@@ -61,19 +62,14 @@ with tempfile.TemporaryDirectory() as folder:
     after = {f: open(os.path.join(target, f), "rb").read() for f in os.listdir(target)}
     check("nothing overwritten", before == after)
 
-    # A compressed set that was never opened, copied without compression: expanded on the way.
-    os.remove(os.path.join(target, "packed.raw"))
-    with open(packed, "rb") as f:
-        text = f.read().replace(b"CmpToRawDone=T", b"CmpToRawDone=F")
-    with open(packed, "wb") as f:
-        f.write(text)
+    # A compressed set never expanded, copied without compression: expanded on the way.
     r = run("copy", packed, "--to", folder, "--name", "plain+1")
     check("expanding copy", r.returncode == 0, r.stderr)
     plain = os.path.join(folder, "plain+1.qn2")
     check("expanded raw", open(os.path.join(folder, "plain+1.raw"), "rb").read() == raw)
     check("plain flag", setting(plain, "RawFileCompressed") == "F")
 
-    # Every command opens a compressed set: export expands it first.
+    # Every command opens a compressed set: export reads it from memory.
     r = run("export", packed, "--format", "clip-y", "--from", "1.2", "--to", "1.3")
     check("export of a compressed set", r.returncode == 0 and len(r.stdout) > 0, r.stderr)
 

@@ -205,7 +205,8 @@ with tempfile.TemporaryDirectory() as top:
                     os.stat(os.path.join(folder, f)).st_mtime_ns) for f in os.listdir(folder)
                 if lock_file_too or not f.endswith(".qn2.lock")}
 
-    state = folder_state(ro_folder)
+    # They read under the set's lock: its lock file may appear, and stays empty.
+    state = folder_state(ro_folder, False)
     window = ["--from", "1.2", "--to", "1.9"]
     readers = [["info", ro], ["info", ro, "--json"], ["vod", ro, *window],
                ["vod", ro, *window, "--method", "two-point"], ["average", ro, *window],
@@ -217,8 +218,10 @@ with tempfile.TemporaryDirectory() as top:
     for args in readers:
         r = run(*args)
         check(f"{' '.join(args[:1] + args[2:])} exits 0", r.returncode == 0, r.stderr)
-        now = folder_state(ro_folder)
-        check(f"{' '.join(args[:1] + args[2:])} writes nothing", now == state,
+        now = folder_state(ro_folder, False)
+        lock = os.path.join(ro_folder, ".shot.qn2.lock")
+        check(f"{' '.join(args[:1] + args[2:])} writes nothing", now == state
+              and (not os.path.exists(lock) or os.path.getsize(lock) == 0),
               sorted(set(now) ^ set(state)) or [f for f in now if now[f] != state.get(f)])
 
     # ---- An edit that cannot be written fails, says why and leaves the set as it was.
@@ -288,9 +291,17 @@ with tempfile.TemporaryDirectory() as top:
         check(f"{name}: exit 1, the system's text and the cause below it",
               r.returncode == 1 and at is not None and at + 1 < len(lines)
               and cause in lines[at + 1], r.stderr)
+    # A missing or empty raw file is said first, without the text of a lack of memory.
     for name, change, cause in [
             ("raw file missing", lambda p: os.remove(p[:-4] + ".raw"), "does not exist"),
-            ("raw file empty", lambda p: open(p[:-4] + ".raw", "wb").close(), "is empty"),
+            ("raw file empty", lambda p: open(p[:-4] + ".raw", "wb").close(), "is empty")]:
+        bad = make(os.path.join(top, "bad"), "shot")
+        change(bad)
+        r = run("info", bad)
+        lines = r.stderr.splitlines()
+        check(f"{name}: the cause first", r.returncode == 1 and lines and cause in lines[0]
+              and "virtual memory" not in r.stderr, r.stderr)
+    for name, change, cause in [
             ("sample speed missing", lambda p: set_keys(p, "settings", {"SampleSpeedInHz": None}),
              "\"SampleSpeedInHz\" is missing"),
             ("pre-trigger not a number", lambda p: set_keys(p, "settings", {"PreTriggerPts": "x"}),
