@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -130,6 +131,28 @@ const std::string& clsDataset::sLastOpeningFailure() {
     return lastOpeningFailure;
 }
 
+// What a point file was when its points were read, to tell when another process changed it.
+struct clsDataset::PointFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static PointFileStamp of(const std::string& path) {
+        PointFileStamp f;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        }
+        return f;
+    }
+    bool operator==(const PointFileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 struct clsDataset::GraphSlot {
     std::unique_ptr<clsGraph> graph;
     std::vector<double> table;
@@ -141,6 +164,7 @@ struct clsDataset::GraphSlot {
     bool removedReady = false;
     std::unique_ptr<clasMovedPts> moved;
     bool movedReady = false;
+    std::vector<PointFileStamp> pointFiles; // removed, moved locations, moved values
     long eventNr = 0;
     int channel = 1;
     bool isEvent = false;
@@ -488,6 +512,35 @@ void clsDataset::setUpPointObjects(long g) {
     s.removed = std::make_unique<clasRemovedPts>();
     s.removed->Setup(setFile_->sCustomFileName(CustomFileKind::RemovedPoints, s.eventNr));
     s.removedReady = true;
+    s.pointFiles.clear();
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        s.pointFiles.push_back(
+            PointFileStamp::of(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr))));
+    }
+}
+
+std::unique_ptr<FileLock> clsDataset::readingPoints(long graphNr) {
+    auto lock = std::make_unique<FileLock>(setFilePath_, FileLock::Mode::Shared);
+    GraphSlot& s = slot(graphNr);
+    // Our own edit holds the set exclusively and keeps the point objects up to date itself.
+    if (!s.removedReady || pendingEdits_ || MemoryFiles::bInside(setFilePath_)) {
+        return lock;
+    }
+    std::size_t k = 0;
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        if (k >= s.pointFiles.size() ||
+            !(PointFileStamp::of(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr))) ==
+              s.pointFiles[k])) {
+            // Another process edited the points since they were read: read them afresh, so
+            // that no answer mixes the old files with the new.
+            setUpPointObjects(graphNr);
+            break;
+        }
+        ++k;
+    }
+    return lock;
 }
 
 std::vector<double> clsDataset::shiftedTable(long g, int channel) const {
@@ -949,11 +1002,13 @@ void clsDataset::locationRange(double startTime, double endTime, long& rlFirst,
 }
 
 bool clsDataset::bLocationRemoved(long graphNr, long location) {
+    const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     return s.removedReady && s.removed->bPointRemoved(location);
 }
 
 bool clsDataset::bLocationValue(long graphNr, long location, double& rdValue) {
+    const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     if (s.removedReady && s.removed->bPointRemoved(location)) {
         return false;
@@ -980,6 +1035,7 @@ bool clsDataset::bLocationValue(long graphNr, long location, double& rdValue) {
 
 void clsDataset::GetLocationValues(long graphNr, long first, long count, bool useRemoved,
                                    bool useMoved, double* values, std::uint8_t* removed) {
+    const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
@@ -1102,6 +1158,7 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
                              std::vector<double>& x, std::vector<double>& y, long& rlCount,
                              bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
                              double& rdYmax) {
+    const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     const long top = pointsPerChannel_ - 1;
     if (!reader_ || top < 1 || first > top) {
@@ -1296,11 +1353,13 @@ void clsDataset::StoreMovedPtAtLocation(long graphNr, long location, double newV
 }
 
 long clsDataset::lRemovedPtCount(long graphNr) const {
+    const FileLock reading(setFilePath_, FileLock::Mode::Shared);
     const GraphSlot& s = slot(graphNr);
     return s.removedReady ? s.removed->lCount() : 0;
 }
 
 long clsDataset::lMovedPtCount(long graphNr) const {
+    const FileLock reading(setFilePath_, FileLock::Mode::Shared);
     const GraphSlot& s = slot(graphNr);
     return s.movedReady ? s.moved->lCount() : 0;
 }

@@ -16,6 +16,7 @@ class clasRemovedPts;
 class clsGraph;
 class clsGraphBroker;
 class DataSetHost;
+class FileLock;
 
 // One opened test: its set file, raw samples, conversion tables and graphs (graph 1 the channel
 // graph, sub-graphs after it). Times are milliseconds unless the data set rescales its time
@@ -173,6 +174,7 @@ public:
 private:
     struct GraphSlot;
     struct PendingEdits;
+    struct PointFileStamp;
 
     void openRawData();
     void checkUnitResistance() const;
@@ -181,6 +183,9 @@ private:
     void createSubGraph(int eventNr, int total);
     std::vector<double> shiftedTable(long graphNr, int channel) const;
     void setUpPointObjects(long slot);
+    // The set's shared lock for a read of the graph's points, their objects set up afresh first
+    // when another process has changed the point files since they were read.
+    std::unique_ptr<FileLock> readingPoints(long graphNr);
     GraphSlot& slot(long graphNr);
     const GraphSlot& slot(long graphNr) const;
     const std::string& section(long graphNr) const;
