@@ -102,7 +102,10 @@ protected:
             GTEST_SKIP() << "no /proc/locks to see a waiting reader";
         }
     }
-    void TearDown() override { msgGraphs::CloseAllDataSets(); }
+    void TearDown() override {
+        msgGraphs::CloseAllDataSets();
+        clsDataset::SetOpeningWritesNothing(false);
+    }
 
     // A falling recording of 5000 samples at 1 MHz, with sub-graphs 1 and 2 over all of it.
     std::string write() {
@@ -158,8 +161,10 @@ void writeLocations(const std::string& path, int first, int last) {
 }
 
 // Another process moves both sub-graphs down by 500 as one edit: an opening meanwhile waits
-// for it, and never shows one sub-graph moved and the other not.
+// for it, and never shows one sub-graph moved and the other not. (An opening as the commands
+// open, which writes nothing and draws no series: either would wait for the editor anyway.)
 TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
+    clsDataset::SetOpeningWritesNothing(true);
     const std::string set = write();
     Editor editor(
         set,
@@ -178,7 +183,7 @@ TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
     std::atomic<bool> ended{false};
     bool opened = false;
     ASSERT_TRUE(startAndWaitForTheLock(set, reader, ended,
-                                       [&] { opened = msgGraphs::OpenDataSet(set, true); }));
+                                       [&] { opened = msgGraphs::OpenDataSet(set, true, false); }));
     editor.finish();
     reader.join();
     ASSERT_TRUE(opened);
