@@ -196,16 +196,23 @@ with tempfile.TemporaryDirectory() as top:
           run("vod", packed, *plain_window).stdout == expected_vod)
     check("no expansion flagged", setting(packed, "CmpToRawDone") == "F")
 
-    # ---- A sound compressed set on a read-only medium is analysed.
+    # ---- A sound compressed set on a read-only medium (never opened before) is analysed.
+    archive = os.path.join(top, "archive")
+    os.mkdir(archive)
+    r = run("copy", base, "--to", archive, "--name", "packed", "--compress")
+    check("compressed copy for the archive", r.returncode == 0, r.stderr)
+    archived = os.path.join(archive, "packed.qn2")
+    archive_state = folder_state(archive)
+
     def read_only(args):
         script = ('mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && '
                   'exec "$@"')
-        return subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", packed_folder, qn2,
+        return subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", archive, qn2,
                                *args], capture_output=True, text=True, env=ENV, timeout=60)
 
     probe = subprocess.run(["unshare", "-rm", "sh", "-c",
                             'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && '
-                            '! touch "$1/probe" 2>/dev/null', "sh", packed_folder],
+                            '! touch "$1/probe" 2>/dev/null', "sh", archive],
                            capture_output=True, text=True)
     if probe.returncode != 0:
         print("read-only medium: no mount namespace here, not checked")
@@ -213,13 +220,13 @@ with tempfile.TemporaryDirectory() as top:
         for args in readers:
             if args[0] == "batch":
                 continue
-            r = read_only(args)
+            r = read_only([a if a != packed else archived for a in args])
             check(f"{args[0]} of a compressed set on a read-only medium exits 0",
                   r.returncode == 0, r.stderr)
-        r = read_only(["vod", packed, *plain_window])
+        r = read_only(["vod", archived, *plain_window])
         check("the read-only set's VOD is the source's", r.stdout == expected_vod,
               (r.stdout, r.stderr))
-        check("the read-only folder is as it was", folder_state(packed_folder) == state)
+        check("the read-only folder is as it was", folder_state(archive) == archive_state)
 
     # ---- A pipe in the place of the compressed data file is refused at once, with its cause;
     # so is a damaged file.
@@ -234,6 +241,9 @@ with tempfile.TemporaryDirectory() as top:
              "truncated"),
             ("checksum", lambda p: open(p, "wb").write(bytes(bad_sum)), "checksum")]:
         shutil.copy(packed, os.path.join(odd, name + ".qn2"))
+        set_text = open(os.path.join(odd, name + ".qn2"), "rb").read()
+        open(os.path.join(odd, name + ".qn2"), "wb").write(
+            set_text.replace(b"CmpToRawDone=T", b"CmpToRawDone=F"))
         cmp = os.path.join(odd, name + ".cmp")
         make_cmp(cmp)
         for args in (["info"], ["vod", *plain_window], ["export", "--format", "clip-y"]):
