@@ -70,6 +70,13 @@ bool endsWithCmp(const std::string& path) {
     return ext == ".cmp";
 }
 
+// A library result as the error it stands for; results no error has are taken as otherwise.
+CmpError fromLibrary(std::int32_t result, CmpError otherwise) {
+    return result >= 0 && result <= static_cast<std::int32_t>(CmpError::PathTooLong)
+               ? static_cast<CmpError>(result)
+               : otherwise;
+}
+
 } // namespace
 
 void SetExpandFunction(ExpandFunction function) {
@@ -90,11 +97,7 @@ CmpError ExpandCompressedFile(const std::string& path) {
         std::array<char, MaxPathBytes + 1> out{};
         std::copy(path.begin(), path.end(), input.begin());
         std::copy(output.begin(), output.end(), out.begin());
-        const std::int32_t result = expandFunction(input.data(), out.data());
-        return result == 0 ? CmpError::None
-               : result > 0 && result <= static_cast<std::int32_t>(CmpError::PathTooLong)
-                   ? static_cast<CmpError>(result)
-                   : CmpError::CannotWrite;
+        return fromLibrary(expandFunction(input.data(), out.data()), CmpError::CannotWrite);
     } catch (...) {
         return CmpError::CannotWrite;
     }
@@ -121,9 +124,7 @@ CmpError ExpandToMemory(const std::string& path, std::string& raw) {
     const std::int32_t result = toMemory(path.c_str(), &data, &size);
     if (result != 0 || data == nullptr) {
         release(data);
-        return result > 0 && result <= static_cast<std::int32_t>(CmpError::PathTooLong)
-                   ? static_cast<CmpError>(result)
-                   : CmpError::CannotRead;
+        return result != 0 ? fromLibrary(result, CmpError::CannotRead) : CmpError::CannotRead;
     }
     try {
         raw.assign(reinterpret_cast<const char*>(data), size);

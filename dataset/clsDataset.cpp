@@ -121,6 +121,35 @@ long lastEventSection(const std::string& setFile) {
     return last;
 }
 
+// What a point file was when its points were read, to tell when another process changed it.
+struct PointFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const PointFileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+// The removed-point file and the two moved-point files of sub-graph eventNr, as they are now.
+std::vector<PointFileStamp> pointFileStamps(const clasSetFileEC& setFile, long eventNr) {
+    std::vector<PointFileStamp> stamps;
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        PointFileStamp f;
+        struct stat st {};
+        if (::stat(setFile.sCustomFileName(kind, static_cast<int>(eventNr)).c_str(), &st) == 0) {
+            f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        }
+        stamps.push_back(f);
+    }
+    return stamps;
+}
+
 } // namespace
 
 void clsDataset::SetOpeningWritesNothing(bool writesNothing) {
@@ -130,28 +159,6 @@ void clsDataset::SetOpeningWritesNothing(bool writesNothing) {
 const std::string& clsDataset::sLastOpeningFailure() {
     return lastOpeningFailure;
 }
-
-// What a point file was when its points were read, to tell when another process changed it.
-struct clsDataset::PointFileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    static PointFileStamp of(const std::string& path) {
-        PointFileStamp f;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-        }
-        return f;
-    }
-    bool operator==(const PointFileStamp& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
 
 struct clsDataset::GraphSlot {
     std::unique_ptr<clsGraph> graph;
@@ -512,33 +519,18 @@ void clsDataset::setUpPointObjects(long g) {
     s.removed = std::make_unique<clasRemovedPts>();
     s.removed->Setup(setFile_->sCustomFileName(CustomFileKind::RemovedPoints, s.eventNr));
     s.removedReady = true;
-    s.pointFiles.clear();
-    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
-                            CustomFileKind::MovedPointsSecond}) {
-        s.pointFiles.push_back(
-            PointFileStamp::of(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr))));
-    }
+    s.pointFiles = pointFileStamps(*setFile_, s.eventNr);
 }
 
 std::unique_ptr<FileLock> clsDataset::readingPoints(long graphNr) {
     auto lock = std::make_unique<FileLock>(setFilePath_, FileLock::Mode::Shared);
     GraphSlot& s = slot(graphNr);
     // Our own edit holds the set exclusively and keeps the point objects up to date itself.
-    if (!s.removedReady || pendingEdits_ || MemoryFiles::bInside(setFilePath_)) {
-        return lock;
-    }
-    std::size_t k = 0;
-    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
-                            CustomFileKind::MovedPointsSecond}) {
-        if (k >= s.pointFiles.size() ||
-            !(PointFileStamp::of(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr))) ==
-              s.pointFiles[k])) {
-            // Another process edited the points since they were read: read them afresh, so
-            // that no answer mixes the old files with the new.
-            setUpPointObjects(graphNr);
-            break;
-        }
-        ++k;
+    if (s.removedReady && !pendingEdits_ && !MemoryFiles::bInside(setFilePath_) &&
+        pointFileStamps(*setFile_, s.eventNr) != s.pointFiles) {
+        // Another process edited the points since they were read: read them afresh, so that no
+        // answer mixes the old files with the new.
+        setUpPointObjects(graphNr);
     }
     return lock;
 }

@@ -174,7 +174,6 @@ public:
 private:
     struct GraphSlot;
     struct PendingEdits;
-    struct PointFileStamp;
 
     void openRawData();
     void checkUnitResistance() const;

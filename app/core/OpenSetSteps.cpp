@@ -2,6 +2,7 @@
 
 #include "compression/ExpandedInMemory.h"
 #include "graphs/msgGraphs.h"
+#include "settings/FileLock.h"
 #include "settings/File_Utils.h"
 #include "settings/UserInteraction.h"
 #include "settings/ZandorIni_Utils.h"
@@ -166,6 +167,11 @@ bool bExpandForOpening(const std::string& setFile, const Expander& expand) {
     }
     std::string cause;
     if (bFolderWritable(setFile)) {
+        // Two openings at once expand once; a reader waits until the flag says so.
+        const FileLock lock(setFile);
+        if (!Exp64::bNeedsExpansion(setFile)) {
+            return true;
+        }
         const std::string compressed = File_Utils::sChangeExtension(setFile, "cmp");
         cause = expand ? expand(compressed, File_Utils::sChangeExtension(setFile, "raw"))
                        : std::string("no expansion is available");
