@@ -48,13 +48,10 @@ void* library() {
     return loaded;
 }
 
-void* librarySymbol(const char* name) {
-    void* handle = library();
-    return handle != nullptr ? ::dlsym(handle, name) : nullptr;
-}
-
 std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
-    static const auto expand = reinterpret_cast<ExpandFunction>(librarySymbol("qn2ExpandFile"));
+    static const auto expand =
+        library() != nullptr ? reinterpret_cast<ExpandFunction>(::dlsym(library(), "qn2ExpandFile"))
+                             : nullptr;
     return expand != nullptr ? expand(compressedName, outputName) : -1;
 }
 
@@ -107,40 +104,15 @@ bool ExpandCompressedDataFile(const std::string& path) {
     return ExpandCompressedFile(path) == CmpError::None;
 }
 
-CmpError ExpandToMemory(const std::string& path, std::string& raw) {
-    raw.clear();
-    using ToMemory = std::int32_t (*)(const char*, unsigned char**, std::size_t*);
-    using Free = void (*)(unsigned char*);
-    static const auto toMemory = reinterpret_cast<ToMemory>(librarySymbol("qn2ExpandToMemory"));
-    static const auto release = reinterpret_cast<Free>(librarySymbol("qn2FreeExpanded"));
-    if (toMemory == nullptr || release == nullptr) {
-        return CmpError::CannotRead;
+std::string sExpandCompressedFile(const std::string& path) {
+    const CmpError e = ExpandCompressedFile(path);
+    if (e != CmpError::None && expandFunction == &libraryExpand && library() == nullptr) {
+        return std::string("the expansion library ") + LibraryName + " cannot be found";
     }
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        return CmpError::BadArguments;
-    }
-    unsigned char* data = nullptr;
-    std::size_t size = 0;
-    const std::int32_t result = toMemory(path.c_str(), &data, &size);
-    if (result != 0 || data == nullptr) {
-        release(data);
-        return result != 0 ? fromLibrary(result, CmpError::CannotRead) : CmpError::CannotRead;
-    }
-    try {
-        raw.assign(reinterpret_cast<const char*>(data), size);
-    } catch (...) {
-        release(data);
-        raw.clear();
-        return CmpError::TooLarge;
-    }
-    release(data);
-    return CmpError::None;
+    return sExpansionFailure(path, e);
 }
 
 std::string sExpansionFailure(const std::string& path, CmpError error) {
-    if (error != CmpError::None && expandFunction == &libraryExpand && library() == nullptr) {
-        return std::string("the expansion library ") + LibraryName + " cannot be found";
-    }
     switch (error) {
     case CmpError::None:
         return {};
@@ -182,10 +154,11 @@ SetExpansion ExpandSetIfCompressed(const std::string& setFile, std::string* rsCa
     if (!bNeedsExpansion(setFile)) {
         return SetExpansion::NotNeeded;
     }
-    const std::string compressed = File_Utils::sChangeExtension(setFile, "cmp");
-    if (const CmpError e = ExpandCompressedFile(compressed); e != CmpError::None) {
+    if (const std::string failure =
+            sExpandCompressedFile(File_Utils::sChangeExtension(setFile, "cmp"));
+        !failure.empty()) {
         if (rsCause != nullptr) {
-            *rsCause = sExpansionFailure(compressed, e);
+            *rsCause = failure;
         }
         return SetExpansion::Failed;
     }

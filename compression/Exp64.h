@@ -22,9 +22,8 @@ bool ExpandCompressedDataFile(const std::string& path);
 // one that does not end in ".cmp", else the library's result.
 CmpError ExpandCompressedFile(const std::string& path);
 
-// Expands path into memory through the library, writing nothing; raw holds the raw data file's
-// bytes when the answer is CmpError::None and is empty otherwise. Never throws.
-CmpError ExpandToMemory(const std::string& path, std::string& raw);
+// ExpandCompressedFile, answering what was wrong (a missing library included), empty when done.
+std::string sExpandCompressedFile(const std::string& path);
 
 // What was wrong, for the line below "Error - could not uncompress file": the error's text,
 // said of the compressed data file or, for a failed write, of the raw data file beside it.

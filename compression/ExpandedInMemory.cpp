@@ -1,9 +1,11 @@
 #include "compression/ExpandedInMemory.h"
 
+#include "compression/CmpFile.h"
 #include "settings/File_Utils.h"
 #include "settings/MemoryFiles.h"
 
-#include <utility>
+#include <cstdint>
+#include <vector>
 
 ExpandedInMemory::~ExpandedInMemory() {
     release();
@@ -15,13 +17,13 @@ Exp64::SetExpansion ExpandedInMemory::expandSet(const std::string& setFile, std:
         return Exp64::SetExpansion::NotNeeded;
     }
     const std::string compressed = File_Utils::sChangeExtension(setFile, "cmp");
-    std::string raw;
-    if (const CmpError e = Exp64::ExpandToMemory(compressed, raw); e != CmpError::None) {
+    std::vector<std::uint8_t> raw;
+    if (const CmpError e = CmpFile::expandToMemory(compressed, raw); e != CmpError::None) {
         rsCause = Exp64::sExpansionFailure(compressed, e);
         return Exp64::SetExpansion::Failed;
     }
     rawFile_ = File_Utils::sChangeExtension(setFile, "raw");
-    MemoryFiles::Hold(rawFile_, std::move(raw));
+    MemoryFiles::Hold(rawFile_, std::string(raw.begin(), raw.end()));
     return Exp64::SetExpansion::Expanded;
 }
 

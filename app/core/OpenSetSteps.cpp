@@ -155,8 +155,7 @@ std::string sCheckOpen(const std::string& folder, const std::string& name, const
 
 Expander LibraryExpander() {
     return [](const std::string& compressedFile, const std::string&) {
-        return Exp64::sExpansionFailure(compressedFile,
-                                        Exp64::ExpandCompressedFile(compressedFile));
+        return Exp64::sExpandCompressedFile(compressedFile);
     };
 }
 

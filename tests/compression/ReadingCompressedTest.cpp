@@ -51,16 +51,16 @@ protected:
 TEST_F(ReadingCompressed, ExpansionInMemoryWritesNothing) {
     const std::string set = compressedSet(dir.path(), "s");
     const auto before = filesIn(dir.path());
-    std::string raw;
-    ASSERT_EQ(Exp64::ExpandToMemory(dir.file("s.cmp"), raw), CmpError::None);
-    EXPECT_EQ(Bytes(raw.begin(), raw.end()), samples);
+    std::vector<std::uint8_t> raw;
+    ASSERT_EQ(CmpFile::expandToMemory(dir.file("s.cmp"), raw), CmpError::None);
+    EXPECT_EQ(raw, samples);
     {
         ExpandedInMemory held;
         std::string cause;
         ASSERT_EQ(held.expandSet(set, cause), Exp64::SetExpansion::Expanded) << cause;
         const std::string* served = MemoryFiles::Find(dir.file("s.raw"));
         ASSERT_NE(served, nullptr);
-        EXPECT_EQ(*served, raw);
+        EXPECT_EQ(Bytes(served->begin(), served->end()), samples);
         EXPECT_TRUE(MemoryFiles::bInside(dir.file("s.raw")));
         EXPECT_FALSE(MemoryFiles::bInside(dir.file("s.qn2")));
     }
@@ -87,7 +87,9 @@ TEST_F(ReadingCompressed, APipeIsRefusedAtOnce) {
     if (child == 0) {
         ::alarm(30);
         std::vector<std::uint8_t> bytes;
-        std::string raw;
+        IniFile::writeValue(dir.file("p.qn2"), "settings", "RawFileCompressed", "T");
+        ExpandedInMemory held;
+        std::string cause;
         int wrong = 0;
         wrong |= CmpFile::expandToMemory(dir.file("p.cmp"), bytes) != CmpError::NotAFile ? 1 : 0;
         wrong |=
@@ -95,7 +97,10 @@ TEST_F(ReadingCompressed, APipeIsRefusedAtOnce) {
         wrong |= CmpFile::compressFile(dir.file("p.raw"), dir.file("q.cmp")) != CmpError::NotAFile
                      ? 4
                      : 0;
-        wrong |= Exp64::ExpandToMemory(dir.file("p.cmp"), raw) != CmpError::NotAFile ? 8 : 0;
+        wrong |= held.expandSet(dir.file("p.qn2"), cause) != Exp64::SetExpansion::Failed ||
+                         cause.find("pipe") == std::string::npos
+                     ? 8
+                     : 0;
         wrong |= Exp64::ExpandCompressedFile(dir.file("p.cmp")) != CmpError::NotAFile ? 16 : 0;
         ::_exit(wrong);
     }
@@ -166,11 +171,10 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
         EXPECT_EQ(Exp64::ExpandSetIfCompressed(bad, &cause), Exp64::SetExpansion::Failed);
         EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
         EXPECT_FALSE(std::filesystem::exists(folder + "/b.raw"));
-        std::string inMemory;
-        EXPECT_NE(Exp64::sExpansionFailure(folder + "/b.cmp",
-                                           Exp64::ExpandToMemory(folder + "/b.cmp", inMemory))
-                      .find(c.cause),
-                  std::string::npos);
+        ExpandedInMemory held;
+        cause.clear();
+        EXPECT_EQ(held.expandSet(bad, cause), Exp64::SetExpansion::Failed);
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
     }
 
     // A path longer than the expansion library takes.
