@@ -41,7 +41,8 @@ private:
 
 bool readWhole(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data,
                CmpError& tooLarge) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a FIFO would wait for a writer; only a regular file is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
