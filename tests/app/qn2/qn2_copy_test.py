@@ -220,8 +220,11 @@ with tempfile.TemporaryDirectory() as folder:
         except OSError:
             return False
 
-    waited = wait_for(lambda: blocked() or p.poll() is not None)
-    check("the copy waits for the edit", waited and p.poll() is None, p.poll())
+    if os.access("/proc/locks", os.R_OK):
+        waited = wait_for(lambda: blocked() or p.poll() is not None)
+        check("the copy waits for the edit", waited and p.poll() is None, p.poll())
+    else:
+        print("no /proc/locks: the copy is not seen waiting")
     open(s2, "wb").write(text.replace(b"[settings]\r\n", b"[settings]\r\nEdit=done\r\n", 1))
     fcntl.flock(lock, fcntl.LOCK_UN)
     lock.close()
