@@ -4,6 +4,7 @@
 #include "recorderlink/USBControlLogic.h"
 #include "recorderlink/USBControlView.h"
 #include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "retrieval/RetrieveRules.h"
 #include "settings/iniFunctions.h"
 #include "tools/Qn2TestData.h"
 
@@ -168,6 +169,15 @@ int retrieve(const RetrieveOptions& o) {
     const std::string comment =
         o.comment.empty() ? "Data retrieved from QuenloII at " + timeDate : o.comment;
     const std::string root = folderNoSlash + "/" + o.name;
+    // The window asks before it stores such a comment; here nobody can be asked.
+    if (const auto lost = RetrieveRules::UnholdableCharacters(comment); !lost.empty()) {
+        std::string list;
+        for (const std::string& c : lost) {
+            list += (list.empty() ? "" : ", ") + c;
+        }
+        printError("warning: the comment holds characters that a data set cannot keep: " + list +
+                   "; each is stored as \"?\"");
+    }
 
     USBControlLogic control;
     TerminalProgress progress;

@@ -99,6 +99,19 @@ TEST_F(Qn2Commands, RetrieveStoresTheSimulatedTest) {
               0u);
 }
 
+TEST_F(Qn2Commands, RetrieveWarnsOfCommentCharactersASetCannotKeep) {
+    const Outcome r =
+        retrieve("greek", "10", {"--comment", "\xCE\xB1 caf\xC3\xA9 \xCE\xB1 \xE2\x82\xAC"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "qn2: warning: the comment holds characters that a data set cannot keep: "
+                     "\xCE\xB1 (U+03B1); each is stored as \"?\"\n");
+    EXPECT_EQ(storedValue(data + "/greek.qn2", "settings", "FileComment"),
+              "? caf\xE9 ? \x80"); // Windows-1252 on disk
+    const Outcome plain = retrieve("plain", "10", {"--comment", "caf\xC3\xA9"});
+    ASSERT_EQ(plain.rc, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
 TEST_F(Qn2Commands, RetrieveChecksItsInput) {
     ASSERT_EQ(retrieve("taken", "10").rc, 0);
     const struct {
