@@ -115,23 +115,6 @@ bool bNameInUse(const std::string& folder, const std::string& name) {
     return false;
 }
 
-std::string storeFailureText(long code) {
-    switch (code) {
-    case USBControlLogic::NoRecorder:
-        return "no recorder found";
-    case USBControlLogic::SettingsNotRead:
-        return "the recorder's settings could not be read; nothing was written";
-    case USBControlLogic::SetFileNotWritten:
-        return "the set file could not be written";
-    case USBControlLogic::DownloadFailed:
-        return "the download failed; the set file says Errors=T";
-    case USBControlLogic::RawFileNotWritten:
-        return "the raw data file could not be written; the set file says Errors=T";
-    default:
-        return "error code " + std::to_string(code);
-    }
-}
-
 struct RetrieveOptions {
     std::string folder, name, unitRes, comment;
     bool feet = false;
@@ -189,7 +172,9 @@ int retrieve(const RetrieveOptions& o) {
     control.setView(nullptr);
     control.CloseCable();
     if (code != 0) {
-        printError("Error - data not stored (" + storeFailureText(code) + ")");
+        const std::string cause = control.storeFailureCause();
+        printError("Error - data not stored\n" +
+                   (cause.empty() ? "Error code " + std::to_string(code) + "." : cause));
         return ExitCode::Failed;
     }
     std::cout << "Test fully downloaded\n" << control.setFileName() << '\n';
