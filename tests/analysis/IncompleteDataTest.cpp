@@ -141,6 +141,11 @@ TEST_F(IncompleteData, SamplesNeverReceivedAreLeftOutOfSeriesRegionsAndCalculati
         ds.dTimeOfLocation(pre - 19990));
     ASSERT_TRUE(copied.done) << copied.failure;
     EXPECT_EQ(std::count(ui.clipboard().begin(), ui.clipboard().end(), '\n'), 10);
+    ASSERT_TRUE(DataExport::CopyDataToClipboardOnly(ds, 1, DataExport::CopyTimes,
+                                                    ds.dTimeOfLocation(pre - 20009),
+                                                    ds.dTimeOfLocation(pre - 19990))
+                    .done);
+    EXPECT_EQ(std::count(ui.clipboard().begin(), ui.clipboard().end(), '\n'), 10);
 }
 
 TEST_F(IncompleteData, EachProblemIsSaidAtTheOpening) {
