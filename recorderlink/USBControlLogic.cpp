@@ -394,9 +394,9 @@ void USBControlLogic::StoreTestToFile(long& rlErrorCode) {
 
     std::error_code ec;
     const bool setFileExisted = std::filesystem::exists(setFile_, ec);
-    errno = 0;
     // A set file stored over keeps no mark of samples its earlier test never received.
     const bool staleMark = IniFile::readValue(setFile_, kMain, MissingSamples::Key).has_value();
+    errno = 0;
     if (!bWriteSetFile() ||
         (staleMark && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key, ""))) {
         const std::string why = writeFailure(errno);

@@ -397,7 +397,7 @@ void judge(Result& r, const Options& o, double rise) {
         }
     }
     if (!last) {
-        v.peakVod = 0;
+        v.peakVod = v.lastVod = v.changePercent = std::numeric_limits<double>::quiet_NaN();
         v.kind = ShotVerdict::Failed;
         v.reason = "no region has a VOD that is a finite number";
         return;

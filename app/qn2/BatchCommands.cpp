@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -266,11 +267,25 @@ int batch(const BatchOptions& o) {
     }
 
     // A report is never written onto a file of a set the run reads, through a link or not.
+    // Every such file lies in the folder: only a report that is one of its files is looked at
+    // closely.
     std::vector<std::string> reportRefused(sets.size());
     if (reportsWritable) {
+        std::set<std::pair<dev_t, ino_t>> inFolder;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(o.folder, ec)) {
+            struct stat st {};
+            if (::stat(e.path().c_str(), &st) == 0) {
+                inFolder.insert({st.st_dev, st.st_ino});
+            }
+        }
         for (std::size_t i = 0; i < sets.size(); ++i) {
             const std::string pdf =
                 (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
+            struct stat st {};
+            if (::stat(pdf.c_str(), &st) != 0 || inFolder.count({st.st_dev, st.st_ino}) == 0) {
+                continue;
+            }
             const std::string owner = setOwning(pdf, o.folder, sets, false);
             if (!owner.empty()) {
                 reportRefused[i] =
