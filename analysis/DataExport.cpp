@@ -155,9 +155,13 @@ Outcome CopyDataToClipboardOnly(clsDataset& data, long vlGraphNr, int vccCopyTyp
             }
         };
         if (vccCopyType == CopyTimes) {
+            // A sample never received has no time of its own to copy either.
+            const bool gaps = data.lNotReceivedBetween(iStart, iEnd) > 0;
             for (long i = iStart; i <= iEnd; ++i) {
-                FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
-                text += "\r\n";
+                if (!gaps || !data.bLocationNotReceived(i)) {
+                    FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
+                    text += "\r\n";
+                }
                 lineDone(i);
             }
         } else {

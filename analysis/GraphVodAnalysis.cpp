@@ -2,6 +2,7 @@
 
 #include "dataset/clsDataset.h"
 #include "settings/HugePages.h"
+#include "settings/NumberedError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,14 @@
 namespace GraphVodAnalysis {
 
 namespace {
+
+std::string grouped(long n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
+}
 
 // Sized to n; a whole recording is 8 MiB per array.
 void bigArray(std::vector<double>& v, std::size_t n) {
@@ -104,8 +113,21 @@ VodRegions::Options regionOptions(clsDataset& ds, long graphNr) {
 
 VodRegions::Result findRegions(clsDataset& ds, long graphNr, double t1, double t2) {
     const Samples s = readSamples(ds, graphNr, t1, t2);
-    return VodRegions::findRegions(s.timeMs.data(), s.distance.data(), s.timeMs.size(),
-                                   regionOptions(ds, graphNr));
+    const long missing = ds.lNotReceivedBetween(ds.lLocationOfTime(std::min(t1, t2)),
+                                                ds.lLocationOfTime(std::max(t1, t2)));
+    // A verdict on samples that never arrived would be a guess.
+    if (missing > 0 && s.timeMs.empty()) {
+        throw NumberedError(9, "VOD Regions",
+                            "no sample of this range was received from the recorder (the "
+                            "download broke off)");
+    }
+    VodRegions::Result r = VodRegions::findRegions(s.timeMs.data(), s.distance.data(),
+                                                   s.timeMs.size(), regionOptions(ds, graphNr));
+    if (missing > 0) {
+        r.verdict.reason +=
+            "; " + grouped(missing) + " samples of the range were never received and are left out";
+    }
+    return r;
 }
 
 namespace {
@@ -114,14 +136,6 @@ std::string format(const char* pattern, double a, double b = 0) {
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, a, b);
     return buf;
-}
-
-std::string grouped(long n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
 }
 
 } // namespace
@@ -139,7 +153,9 @@ std::string statisticsText(const VodStatistics::RegressionStats& s, const std::s
 
 std::string regionStatisticsText(const VodRegions::Region& r, const std::string& unit) {
     const std::string u = unit.empty() ? "" : " " + unit;
-    std::string text = statisticsText(r.stats, unit) + ", length " + format("%.3f", r.length) + u;
+    std::string text =
+        (r.stats.ok ? statisticsText(r.stats, unit) : std::string("VOD not a finite number")) +
+        ", length " + format("%.3f", r.length) + u;
     if (r.steadiness.ok) {
         text += ", " + VodStatistics::steadinessText(r.steadiness);
     }

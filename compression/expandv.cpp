@@ -1,15 +1,22 @@
 // expandv CONFIG-FILE: the compression program. Converts the file named by "source" of section
 // "Compression" of the settings file into the one named by "target": a ".raw" source and a
 // ".cmp" target compress, a ".cmp" source and a ".raw" target expand. Writes "Error" and then
-// "Done" into the same section. Exit codes: 0 converted, 1 failed, 2 bad usage.
+// "Done" into the same section. Exit codes: 0 converted, 1 failed (the reason on standard
+// error), 2 bad usage. A settings file that is missing or cannot be written is never made or
+// converted for: whoever waits for "Done" would wait in vain.
 #include "compression/CmpError.h"
 #include "compression/CmpFile.h"
+#include "settings/IniFile.h"
 #include "settings/iniFunctions.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +41,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string config = argv[1];
+    struct stat st {};
+    if (::stat(config.c_str(), &st) != 0) {
+        std::fprintf(stderr, "expandv: %s: %s\n", config.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "expandv: %s: not a regular file\n", config.c_str());
+        return 1;
+    }
+    if (!IniFile::isWritable(config)) {
+        std::fprintf(
+            stderr, "expandv: %s cannot be written: \"Error\" and \"Done\" could not be reported\n",
+            config.c_str());
+        return 1;
+    }
     CmpError result = CmpError::BadArguments;
     try {
         const std::string source = iniFunctions::sGetIniStr(config, Section, "source", "");
@@ -50,9 +72,14 @@ int main(int argc, char** argv) {
                          sCmpErrorText(result));
         }
         // "Error" before "Done": whoever waits for "Done" then reads this run's result.
-        iniFunctions::WriteIniStr(config, Section, "Error",
-                                  result == CmpError::None ? "False" : "True");
-        iniFunctions::WriteIniStr(config, Section, "Done", "True");
+        if (!IniFile::writeValue(config, Section, "Error",
+                                 result == CmpError::None ? "False" : "True") ||
+            !IniFile::writeValue(config, Section, "Done", "True")) {
+            std::fprintf(stderr,
+                         "expandv: %s cannot be written: the result could not be reported\n",
+                         config.c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "expandv: %s\n", e.what());
         return 1;

@@ -21,6 +21,7 @@
 #include "settings/mlUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -197,6 +198,9 @@ clsDataset::~clsDataset() = default;
 bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent) {
     int step = 1;
     lastOpeningFailure.clear();
+    notReceived_.clear();
+    dataProblems_.clear();
+    calibrationImpossible_ = false;
     try {
         dataSetNr_ = dataSetNr;
         silent_ = silent;
@@ -261,6 +265,7 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
             long nrValues = 0;
             tables_->MakeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
         }
+        checkCalibration();
 
         step = 5;
         for (int c = 1; c <= channels_; ++c) {
@@ -277,6 +282,10 @@ bool clsDataset::bSetupDataAndGraphs(const std::string& setFilePath, long dataSe
         host_.arrangeIcons();
         if (!silent_) {
             mlUtils::ShowMessage("All graphs drawn.");
+        }
+        // Warnings: shown even to an opening that is silent.
+        for (const std::string& problem : dataProblems_) {
+            mlUtils::ShowMessage(problem);
         }
         // An opening that writes nothing asks the file system instead of writing a probe; a
         // failed edit then reports the read-only set itself.
@@ -375,6 +384,7 @@ void clsDataset::openRawData() {
         reader->InitMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
         pointsPerChannel_ = static_cast<long>(total / channels_);
         reader_ = std::move(reader);
+        readNotReceived(total);
     } catch (const std::exception& e) {
         reader_.reset();
         pointsPerChannel_ = 0;
@@ -393,6 +403,135 @@ void clsDataset::openRawData() {
         reader_.reset();
         pointsPerChannel_ = 0;
         mlUtils::ShowMessage("Can't read data - not enough virtual memory.");
+    }
+}
+
+void clsDataset::readNotReceived(long long words) {
+    std::string text;
+    bool found = false;
+    iniFunctions::GetIniStrCheckFound(setFilePath_, "settings", MissingSamples::Key, text, found);
+    if (found && !MissingSamples::bParse(text, pointsPerChannel_, notReceived_)) {
+        dataProblems_.push_back(
+            "\"" + std::string(MissingSamples::Key) + "\" of section [settings] of " +
+            setFilePath_ + " cannot be read (\"" + text +
+            "\"): which samples of this test were never received is not known.");
+    }
+    if (const std::string problem = sNotReceivedProblem(); !problem.empty()) {
+        dataProblems_.push_back(problem);
+    }
+    const long declared = setFile_->lMainLongWithDefault("NumPtsDownloaded", 0);
+    if (declared > 0 && words < declared) {
+        dataProblems_.push_back("The raw data file " + rawFile_ + " holds " +
+                                std::to_string(words) + " samples, but the set file says " +
+                                std::to_string(declared) +
+                                " were downloaded (\"NumPtsDownloaded\"): the rest of the test "
+                                "is missing.");
+    }
+}
+
+std::string clsDataset::sNotReceivedProblem() const {
+    if (notReceived_.empty()) {
+        return {};
+    }
+    const auto timeText = [this](long location) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6g", dTimeOfLocation(location));
+        return std::string(buf) + " " + sTimeUnits();
+    };
+    std::string where;
+    for (const MissingSamples::Run& r : notReceived_) {
+        where += (where.empty() ? "" : " and ") + timeText(r.first) + " to " + timeText(r.last);
+    }
+    return std::to_string(MissingSamples::lCount(notReceived_)) + " of the " +
+           std::to_string(pointsPerChannel_) +
+           " samples of this test were never received from the recorder (the download broke "
+           "off), at " +
+           where + "; they are left out of the graphs, their analysis and exports.";
+}
+
+std::string clsDataset::dataNote() const {
+    return notReceived_.empty()
+               ? std::string()
+               : std::to_string(MissingSamples::lCount(notReceived_)) + " samples never received";
+}
+
+bool clsDataset::bLocationNotReceived(long location) const {
+    for (const MissingSamples::Run& r : notReceived_) {
+        if (location < r.first) {
+            return false;
+        }
+        if (location <= r.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long clsDataset::lNotReceivedBetween(long first, long last) const {
+    long n = 0;
+    for (const MissingSamples::Run& r : notReceived_) {
+        const long from = std::max(first, r.first), to = std::min(last, r.last);
+        n += to >= from ? to - from + 1 : 0;
+    }
+    return n;
+}
+
+void clsDataset::checkCalibration() {
+    // Only the Quenlo II's values are known: the ranges its settings pages can hold, its 14-bit
+    // readings, and the unit resistances the retrieval window takes.
+    std::string extension = setFile_->sFileExtension();
+    for (char& ch : extension) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    if (extension != "qn2") {
+        return;
+    }
+    struct Limit {
+        std::string key;
+        long low, high;
+        const char* what;
+    };
+    std::vector<Limit> limits = {
+        {"RP", 0, 16665, "the recorder stores 0 to 16665"},
+        {"RSRF", 1, 1666665, "the recorder stores 1 to 1666665"},
+        {"VF", -16665, 16665, "the recorder stores -16665 to 16665"},
+        {"KVS", 1, 166666665, "the recorder stores 1 to 166666665"},
+        {"KVT", 1, 1666665, "the recorder stores 1 to 1666665"},
+    };
+    for (int i = 0; i <= 15; ++i) {
+        for (const char* series : {"VT", "VS"}) {
+            limits.push_back({series + std::to_string(i), 0, 16383, "a reading is 0 to 16383"});
+        }
+    }
+    std::string found;
+    for (const Limit& l : limits) {
+        constexpr long absent = std::numeric_limits<long>::min();
+        const long v = setFile_->lChannelLongWithDefault(1, l.key, absent);
+        if (v != absent && (v < l.low || v > l.high)) {
+            found += (found.empty() ? "" : "; ") + ("\"" + l.key + "\" is " + std::to_string(v)) +
+                     " (" + l.what + ")";
+        }
+    }
+    double unitRes = 0;
+    bool metres = false, unitSet = false;
+    try {
+        GetUnitResValuePlm(1, unitRes, metres, unitSet);
+        if (!(unitRes >= 0.8 && unitRes <= 1800)) {
+            found += (found.empty() ? "" : "; ") +
+                     ("\"Unit resistance\" is " +
+                      iniFunctions::sGetIniStr(setFilePath_, clasSetFileEC::sChannelSection(1),
+                                               "Unit resistance", "")) +
+                     " (a probe has 0.8 to 1800 ohms per unit length)";
+        }
+    } catch (const std::exception&) {
+        // The conversion has reported an unreadable unit resistance already.
+    }
+    if (!found.empty()) {
+        calibrationImpossible_ = true;
+        dataProblems_.push_back("The calibration of " + setFilePath_ +
+                                " is not one the recorder and its probe can have: " + found +
+                                " in section [Channel1]; VODs from this data set cannot be "
+                                "trusted.");
     }
 }
 
@@ -1002,7 +1141,7 @@ bool clsDataset::bLocationRemoved(long graphNr, long location) {
 bool clsDataset::bLocationValue(long graphNr, long location, double& rdValue) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
-    if (s.removedReady && s.removed->bPointRemoved(location)) {
+    if (bLocationNotReceived(location) || (s.removedReady && s.removed->bPointRemoved(location))) {
         return false;
     }
     if (s.movedReady) {
@@ -1065,6 +1204,14 @@ void clsDataset::GetLocationValues(long graphNr, long first, long count, bool us
                         values[k] = v;
                     }
                 }
+            }
+        }
+        for (const MissingSamples::Run& r : notReceived_) {
+            const long from = std::max(first + done, r.first),
+                       to = std::min(first + done + n - 1, r.last);
+            for (long loc = from; loc <= to; ++loc) {
+                removed[loc - first] = 1;
+                values[loc - first] = 0;
             }
         }
     }
@@ -1163,7 +1310,7 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
     }
     const bool openClosed = bShowOpenClosedCircuit(graphNr);
     // As the calculations do, the point files are asked only when the section counts points.
-    const bool hasRemoved = s.removedReady && bGraphHasRemovedPts(graphNr);
+    const bool hasRemoved = s.removedReady && lRemovedPtCount(graphNr) > 0;
     const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr) && !openClosed;
     const std::vector<double>& table = s.table;
     const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
@@ -1171,8 +1318,13 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
 
     reader_->SetupGetInteger(s.channel);
     const long runLast = std::min(last, top);
-    const SeriesThinning::Request request{first, runLast, pointLimit, t0_ / m, dt_ / m};
-    if (!openClosed && !hasRemoved && !hasMoved && !table.empty() && first <= runLast) {
+    SeriesThinning::Request request{first, runLast, pointLimit, t0_ / m, dt_ / m};
+    // Samples never received are a gap in the series, as removed points are in the chart.
+    for (const MissingSamples::Run& r : notReceived_) {
+        request.gaps += r.last >= first && r.first <= runLast ? 1 : 0;
+    }
+    const bool hasGaps = request.gaps > 0;
+    if (!openClosed && !hasRemoved && !hasMoved && !hasGaps && !table.empty() && first <= runLast) {
         if (!s.wordOrderReady) {
             s.wordOrder = SeriesThinning::wordTable(table);
             s.wordOrderReady = true;
@@ -1206,7 +1358,7 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
                 v[k] = tab[i < topIndex ? i : topIndex];
             }
         }
-        if (!hasRemoved && !hasMoved) {
+        if (!hasRemoved && !hasMoved && !hasGaps) {
             return false;
         }
         for (long k = 0; k < n; ++k) {
@@ -1223,6 +1375,11 @@ void clsDataset::buildSeries(long graphNr, long first, long last, long pointLimi
                 if (moved) {
                     v[k] = movedValue;
                 }
+            }
+        }
+        for (const MissingSamples::Run& r : notReceived_) {
+            for (long l = std::max(loc, r.first); l <= std::min(loc + n - 1, r.last); ++l) {
+                keep[l - loc] = SeriesThinning::Gap;
             }
         }
         return true;
@@ -1357,7 +1514,7 @@ long clsDataset::lMovedPtCount(long graphNr) const {
 }
 
 bool clsDataset::bGraphHasRemovedPts(long graphNr) const {
-    return lRemovedPtCount(graphNr) > 0;
+    return !notReceived_.empty() || lRemovedPtCount(graphNr) > 0;
 }
 
 bool clsDataset::bGraphHasMovedPts(long graphNr) const {

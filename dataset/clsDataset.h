@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphs/GraphDataSource.h"
+#include "rawdata/MissingSamples.h"
 #include "settings/clasSetFileEC.h"
 
 #include <cstdint>
@@ -122,12 +123,13 @@ public:
     double dTimeOfLocation(long location) const;
     // The graph's value at a location: its table at the sample, or the moved value. Answers
     // false for a removed location.
+    // Answers false for a removed location and for a sample never received.
     bool bLocationValue(long graphNr, long location, double& rdValue);
     bool bLocationRemoved(long graphNr, long location);
     // Values of count locations from first on, in bulk: values[k] is the value of location
     // first + k (its table value, or its moved value when useMoved), removed[k] is 1 when
-    // useRemoved and the location is removed (its value is then 0). Throws NumberedError 9 for
-    // locations outside the data.
+    // useRemoved and the location is removed, and for every sample never received (its value
+    // is then 0). Throws NumberedError 9 for locations outside the data.
     void GetLocationValues(long graphNr, long first, long count, bool useRemoved, bool useMoved,
                            double* values, std::uint8_t* removed);
 
@@ -138,6 +140,8 @@ public:
     void StoreMovedPt(long graphNr, long channel, double time, double newValue) override;
     void StoreMovedPtAtLocation(long graphNr, long location, double newValue);
     // From the point files, which are the truth where "Removed" or "Moved" says otherwise.
+    // bGraphHasRemovedPts is also true when samples of the set were never received: the
+    // calculations then leave out locations as they do removed points.
     bool bGraphHasRemovedPts(long graphNr) const;
     bool bGraphHasMovedPts(long graphNr) const;
     long lRemovedPtCount(long graphNr) const;
@@ -152,6 +156,23 @@ public:
     void BeginPointEdits(long graphNr);
     void EndPointEdits(long graphNr);
     void CancelPointEdits(long graphNr);
+
+    // Samples never received from the recorder (a download that broke off), as the set file
+    // names them: no value, left out of every graph's series (drawn as a gap), calculations,
+    // regions and exports. Empty for a whole recording.
+    const std::vector<MissingSamples::Run>& notReceived() const { return notReceived_; }
+    bool bLocationNotReceived(long location) const;
+    // Samples never received between two locations (inclusive).
+    long lNotReceivedBetween(long first, long last) const;
+    // Why this set's figures cannot be taken as they stand, one line each: samples never
+    // received, a raw data file shorter than the set file says, calibration values that the
+    // recorder or a probe cannot have. Each is shown as a message when the set opens.
+    const std::vector<std::string>& dataProblems() const { return dataProblems_; }
+    // True when a calibration value or the unit resistance lies outside what the recorder and
+    // its probes allow: VODs from the set cannot be trusted.
+    bool bCalibrationImpossible() const { return calibrationImpossible_; }
+    // "629146 samples never received", for the graphs' information line; empty for none.
+    std::string dataNote() const override;
 
     // Facts of the open data set.
     const clasSetFileEC& setFile() const { return *setFile_; }
@@ -176,7 +197,10 @@ private:
     struct PendingEdits;
 
     void openRawData();
+    void readNotReceived(long long words);
     void checkUnitResistance() const;
+    void checkCalibration();
+    std::string sNotReceivedProblem() const;
     long addGraphSlot();
     void createChannelGraph(long slot);
     void createSubGraph(int eventNr, int total);
@@ -216,4 +240,7 @@ private:
     bool timeRescaled_ = false;
     double timeMultiplier_ = 1;
     std::string timeUnit_;
+    std::vector<MissingSamples::Run> notReceived_;
+    std::vector<std::string> dataProblems_;
+    bool calibrationImpossible_ = false;
 };

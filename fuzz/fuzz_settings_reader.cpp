@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string s;
     bool found = false;
     iniFunctions::GetIniTextCheckFound(path, "settings", "FileComment", s, found);
+    iniFunctions::GetIniWholeTextCheckFound(path, "settings", "FileComment", s, found);
     double d = 0;
     iniFunctions::ParseDoubleCheckFound(text.substr(0, 40), d, found);
 

@@ -27,6 +27,8 @@ public:
     virtual bool bShowOpenClosedCircuit(long graphNr) const = 0;
     // Whether graphs build their plot series when they open, or at their first replot.
     virtual bool bSeriesAtOpening() const { return true; }
+    // What the graphs' information line adds about data the set lacks; empty for nothing.
+    virtual std::string dataNote() const { return {}; }
 
     // Units and file names of the data set.
     virtual void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const = 0;

@@ -12,6 +12,13 @@
 // same, or its only point. A run shorter than the point limit keeps every point.
 namespace SeriesThinning {
 
+// Y of a point that marks a gap (the chart breaks its line there): the removed-point marker.
+constexpr double GapMarker = -9999.19;
+// keep[k] of a location that has no value at all (a sample never received): it is left out
+// and the series breaks there, with a GapMarker point at the first and the last location of
+// each such run.
+constexpr std::uint8_t Gap = 2;
+
 struct Request {
     long first = 1; // first location of the run
     long last = 0;  // last location of the run, inclusive
@@ -20,6 +27,8 @@ struct Request {
     // Time of a location: t0 + location * dt.
     double t0 = 0;
     double dt = 1;
+    // How many runs of Gap locations the run may hold at most: room is made for their markers.
+    long gaps = 0;
 };
 
 struct Result {
@@ -59,6 +68,13 @@ public:
         highest_ = std::max(highest_, v);
     }
 
+    // A gap marker, which counts in no extreme.
+    void emitGap(long loc) {
+        ++written_;
+        x_[written_] = t0_ + static_cast<double>(loc) * dt_;
+        y_[written_] = GapMarker;
+    }
+
     long written() const { return written_; }
     double lowest() const { return lowest_; }
     double highest() const { return highest_; }
@@ -83,8 +99,9 @@ inline long beginSeries(const Request& r, Result& result, std::vector<double>& x
         return 0;
     }
     result.thinned = thins(count, r.pointLimit);
-    const std::size_t capacity =
-        static_cast<std::size_t>(result.thinned ? r.pointLimit : count) + 1;
+    // Each gap may end a bucket early and adds two markers.
+    const std::size_t capacity = static_cast<std::size_t>(result.thinned ? r.pointLimit : count) +
+                                 1 + 4 * static_cast<std::size_t>(std::max(0L, r.gaps));
     x.resize(capacity + 1);
     y.resize(capacity + 1);
     return bucketSize(count, r.pointLimit);
@@ -99,8 +116,10 @@ inline void endSeries(const Series& series, Result& result, std::vector<double>&
     if (result.count > 0) {
         result.xmin = x[1];
         result.xmax = x[static_cast<std::size_t>(result.count)];
-        result.ymin = series.lowest();
-        result.ymax = series.highest();
+        // Nothing but gap markers: no value to span.
+        const bool values = series.lowest() <= series.highest();
+        result.ymin = values ? series.lowest() : 0;
+        result.ymax = values ? series.highest() : 0;
     }
 }
 
@@ -110,6 +129,9 @@ public:
     Buckets(long bucket, Series& series) : bucket_(bucket), series_(series) {}
 
     void add(long loc, double v) {
+        if (inGap_) {
+            endGap();
+        }
         if (n_ == 0) {
             firstLoc_ = maxLoc_ = minLoc_ = loc;
             firstV_ = maxV_ = minV_ = v;
@@ -132,6 +154,9 @@ public:
 
     // Values of every location from loc on, none left out.
     void addRun(long loc, const double* v, long n) {
+        if (inGap_) {
+            endGap();
+        }
         long i = 0;
         for (; i < n && n_ > 0; ++i) {
             add(loc + i, v[i]);
@@ -144,13 +169,24 @@ public:
         }
     }
 
-    // Values of locations loc.., those with keep[k] == 0 left out.
+    // Values of locations loc.., those with keep[k] == 0 left out, those with keep[k] == Gap
+    // breaking the series.
     void addKept(long loc, const double* v, const std::uint8_t* keep, long n) {
         for (long i = 0; i < n; ++i) {
-            if (keep[i]) {
+            if (keep[i] == Gap) {
+                gap(loc + i);
+            } else if (keep[i]) {
                 add(loc + i, v[i]);
             }
         }
+    }
+
+    // The end of the run.
+    void finish() {
+        if (inGap_) {
+            endGap();
+        }
+        flush();
     }
 
     void flush() {
@@ -201,9 +237,27 @@ private:
 
     void emit(long loc, double v) { series_.emit(loc, v); }
 
+    void gap(long loc) {
+        if (!inGap_) {
+            flush();
+            series_.emitGap(loc);
+            inGap_ = true;
+            gapFirst_ = loc;
+        }
+        gapLast_ = loc;
+    }
+    void endGap() {
+        if (gapLast_ != gapFirst_) {
+            series_.emitGap(gapLast_);
+        }
+        inGap_ = false;
+    }
+
     long bucket_;
     Series& series_;
     long n_ = 0;
+    bool inGap_ = false;
+    long gapFirst_ = 0, gapLast_ = 0;
     long firstLoc_ = 0, lastLoc_ = 0, maxLoc_ = 0, minLoc_ = 0;
     double firstV_ = 0, lastV_ = 0, maxV_ = 0, minV_ = 0;
 };
@@ -215,8 +269,9 @@ private:
 // order, each location once:
 //     bool values(long firstLocation, long n, double* values, std::uint8_t* keep)
 // It writes the value of location firstLocation + k to values[k] for k < n, and answers false
-// when every location counts, or sets keep[k] to 1 for a location that counts and 0 for one left
-// out and answers true. Whatever the source throws passes through.
+// when every location counts, or sets keep[k] to 1 for a location that counts, 0 for one left
+// out and Gap for one without a value, and answers true. Whatever the source throws passes
+// through.
 template <class ValueSource>
 Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
               std::vector<double>& y) {
@@ -240,7 +295,7 @@ Result minMax(const Request& r, ValueSource&& values, std::vector<double>& x,
             buckets.addRun(loc, v.data(), n);
         }
     }
-    buckets.flush();
+    buckets.finish();
     detail::endSeries(series, result, x, y);
     return result;
 }

@@ -14,7 +14,11 @@ bool TwoPointVod(double t1, double d1, double t2, double d2, double& rdVod, doub
         return false;
     }
     const double m = timeMultiplier == 0 ? 1.0 : timeMultiplier;
-    rdVod = std::fabs((d2 - d1) / (t2 * m - t1 * m)) * 1000;
+    const double vod = std::fabs((d2 - d1) / (t2 * m - t1 * m)) * 1000;
+    if (!std::isfinite(vod)) {
+        return false;
+    }
+    rdVod = vod;
     return true;
 }
 
@@ -28,6 +32,9 @@ std::string sTwoPointVod(double t1, double d1, double t2, double d2, const std::
 }
 
 std::string sRegressionVod(double slopePerMs, const std::string& vodUnits) {
+    if (!std::isfinite(slopePerMs * 1000)) {
+        return "VOD = ?";
+    }
     return formatNumber(slopePerMs * 1000, "#0.0") + " " + vodUnits;
 }
 

@@ -2,12 +2,16 @@
 
 #include "graphs/GraphCodes.h"
 #include "graphs/GraphView.h"
+#include "graphs/SeriesThinning.h"
 #include "graphs/clsGraphBroker.h"
 #include "settings/NumberFormat.h"
 #include "settings/NumberedError.h"
 
 #include <algorithm>
 #include <utility>
+
+static_assert(clsGraph::RemovedMarker == SeriesThinning::GapMarker,
+              "a gap in a series is drawn as a removed point is");
 
 clsGraph::clsGraph(GraphDataSource& source, std::unique_ptr<GraphWindowInterface> window)
     : window_(std::move(window)), data_(&source) {}
@@ -40,6 +44,9 @@ void clsGraph::Setup(const std::string& setFileName) {
                     (metres ? "m" : "ft");
     } else {
         fileInfo_ = setFileName + "  VOD test";
+    }
+    if (const std::string note = data_->dataNote(); !note.empty()) {
+        fileInfo_ += "  (" + note + ")";
     }
     if (window_) {
         window_->SetCurrentFileInfo(fileInfo_);

@@ -1,5 +1,6 @@
 #include "recorderlink/USBControlLogic.h"
 
+#include "rawdata/MissingSamples.h"
 #include "recorderlink/QN2HardwareByte.h"
 #include "recorderlink/QN2Stn.h"
 #include "recorderlink/USBforQN2.h"
@@ -8,7 +9,9 @@
 #include "settings/UserInteraction.h"
 #include "settings/mlUtils.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -29,6 +32,12 @@ std::string sMs(double ms) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f ms", ms);
     return buf;
+}
+
+// Why a file could not be written, from the errno its writer left.
+std::string writeFailure(int error) {
+    return error != 0 ? std::string(std::strerror(error))
+                      : std::string("the disk may be full or unavailable");
 }
 
 } // namespace
@@ -358,11 +367,14 @@ void USBControlLogic::StoreTestToFile(long& rlErrorCode) {
     } guard(storing_);
 
     panelVisible_ = false;
+    storeFailureCause_.clear();
     view().showProgramPanel(false);
     const bool open = USBforQN2::bOpenIfNeeded();
     refreshCableState();
     if (!open) {
         rlErrorCode = NoRecorder;
+        storeFailureCause_ = "No recorder was found (is the Quenlo II connected and switched "
+                             "on?); no files were written.";
         return;
     }
     // Every test has its own trigger position, pre-trigger points and calibration: the pages
@@ -370,6 +382,7 @@ void USBControlLogic::StoreTestToFile(long& rlErrorCode) {
     settings_.ResetSettings();
     if (!settings_.bSettingPagesRead()) {
         rlErrorCode = SettingsNotRead;
+        storeFailureCause_ = "The recorder's settings could not be read; no files were written.";
         return;
     }
 
@@ -381,25 +394,90 @@ void USBControlLogic::StoreTestToFile(long& rlErrorCode) {
 
     std::error_code ec;
     const bool setFileExisted = std::filesystem::exists(setFile_, ec);
-    if (!bWriteSetFile()) {
+    // A set file stored over keeps no mark of samples its earlier test never received.
+    const bool staleMark = IniFile::readValue(setFile_, kMain, MissingSamples::Key).has_value();
+    errno = 0;
+    if (!bWriteSetFile() ||
+        (staleMark && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key, ""))) {
+        const std::string why = writeFailure(errno);
         if (!setFileExisted) {
             std::filesystem::remove(setFile_, ec);
         }
         rlErrorCode = SetFileNotWritten;
+        storeFailureCause_ = "The set file " + setFile_ + " could not be written: " + why +
+                             (setFileExisted ? "; it may be incomplete and says the download had "
+                                               "errors."
+                                             : "; no files were kept.");
         return;
     }
 
     const long preTriggerPts = settings_.lUQ2GetSettingNr(QN2Stn::PreTriggerPts);
     const long atrig = settings_.lUQ2GetSettingNr(QN2Stn::ATRIG);
     cable_.DownloadToArray(atrig, preTriggerPts);
-    bool written = false;
-    cable_.WriteArrayToFile(rawFile_, written);
-
     if (!cable_.bDownloadOK()) {
-        rlErrorCode = DownloadFailed;
-    } else if (!written) {
+        keepWhatArrived(atrig, preTriggerPts, rlErrorCode);
+        return;
+    }
+    bool written = false;
+    errno = 0;
+    cable_.WriteArrayToFile(rawFile_, written);
+    if (!written) {
         rlErrorCode = RawFileNotWritten;
-    } else if (!IniFile::writeValue(setFile_, kMain, "Errors", "F")) {
+        storeFailureCause_ =
+            "The raw data file " + rawFile_ + " could not be written: " + writeFailure(errno) +
+            "; only the set file " + setFile_ + " was kept, and it says the download had errors.";
+        return;
+    }
+    errno = 0;
+    if (!IniFile::writeValue(setFile_, kMain, "Errors", "F")) {
         rlErrorCode = SetFileNotWritten;
+        storeFailureCause_ = "The set file " + setFile_ +
+                             " could not be finished: " + writeFailure(errno) +
+                             "; it was kept with the raw data file " + rawFile_ +
+                             " and says the download had errors.";
+    }
+}
+
+void USBControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& rlErrorCode) {
+    rlErrorCode = DownloadFailed;
+    const std::string brokeOff =
+        "The download broke off at " + std::to_string(cable_.lPercentDone()) + " %";
+    const std::vector<MissingSamples::Run> missing =
+        MissingSamples::runsNotReceived(atrig, preTriggerPts, cable_.lRingWordsReceived());
+    bool written = false;
+    errno = 0;
+    cable_.WriteArrayToFile(rawFile_, written);
+    if (!written) {
+        storeFailureCause_ = brokeOff + ", and the raw data file " + rawFile_ +
+                             " could not be written: " + writeFailure(errno) +
+                             "; only the set file " + setFile_ +
+                             " was kept, and it says the download had errors.";
+        return;
+    }
+    errno = 0;
+    if (!missing.empty() && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key,
+                                                 MissingSamples::sText(missing))) {
+        storeFailureCause_ =
+            brokeOff +
+            ", and the set file could not name the samples never received: " + writeFailure(errno) +
+            ". Kept: " + setFile_ + " and " + rawFile_ +
+            ", which reads them as zeros; the set file says the download had "
+            "errors.";
+        return;
+    }
+    const long never = MissingSamples::lCount(missing);
+    const std::string kept = ". Kept: " + setFile_ + " and " + rawFile_;
+    if (never == clsQN2cable::RingWords) {
+        storeFailureCause_ = brokeOff + ": no sample was received" + kept +
+                             "; the set file says so and holds no data.";
+    } else if (never > 0) {
+        storeFailureCause_ =
+            brokeOff + ": " + std::to_string(never) + " of the " +
+            std::to_string(clsQN2cable::RingWords) + " samples were never received" + kept +
+            "; the set file names them, leaves them out of the analysis and says the download "
+            "had errors.";
+    } else {
+        storeFailureCause_ =
+            "The download reported an error at its end" + kept + "; the set file says so.";
     }
 }

@@ -19,7 +19,9 @@ public:
         NoRecorder = 1,        // nothing written
         SettingsNotRead = 2,   // the recorder's settings pages could not be read; nothing written
         SetFileNotWritten = 3, // a set-file entry could not be written
-        DownloadFailed = 4,    // set file says "Errors" = "T"; raw file holds what arrived
+        // Set file says "Errors" = "T" and names the samples never received; raw file holds what
+        // arrived, zeros in their place.
+        DownloadFailed = 4,
         RawFileNotWritten = 5, // set file says "Errors" = "T"; no raw file
         Busy = 6,              // a store was already running (called again from its progress)
     };
@@ -52,6 +54,9 @@ public:
     // 76), download with progress, raw file. rlErrorCode: a StoreResult; left unchanged on
     // success. The set file says "Errors" = "F" only once the raw file is complete.
     void StoreTestToFile(long& rlErrorCode);
+    // Why the last StoreTestToFile failed and which files it kept, in one line; empty after a
+    // store that succeeded.
+    const std::string& storeFailureCause() const { return storeFailureCause_; }
     // Values for the next store. Line breaks (CR LF, a lone CR or a lone LF) become "[nl]".
     void SetUserValues(bool vbMetres, const std::string& vsComment, const std::string& vsUnitRes,
                        const std::string& vsTimeDate);
@@ -116,6 +121,9 @@ private:
     void processEvents();
     // Entries 1 to 76; false at the first entry that could not be written.
     bool bWriteSetFile();
+    // After a download that did not succeed: writes the raw file and names the samples never
+    // received in the set file. Sets the failure's code and cause.
+    void keepWhatArrived(long atrig, long preTriggerPts, long& rlErrorCode);
 
     clsQN2Settings settings_;
     clsQN2cable cable_;
@@ -136,4 +144,5 @@ private:
     std::string totalTime_ = "1024 ms";
     std::string preTrigTime_ = "256 ms";
     bool storing_ = false;
+    std::string storeFailureCause_;
 };

@@ -4,6 +4,8 @@
 #include "recorderlink/RawFileWriter.h"
 #include "recorderlink/USBforQN2.h"
 
+#include <algorithm>
+
 static_assert(clsQN2cable::RingWords == RawDataOrder::RingWords);
 
 clsQN2cable::clsQN2cable()
@@ -34,6 +36,8 @@ bool clsQN2cable::bCableOpen() const {
 }
 
 void clsQN2cable::DownloadToArray(long vlATrig, long vlPreTriggerPts) {
+    std::fill(raw_.begin(), raw_.end(), std::int16_t{0});
+    percentDone_ = 0;
     bool ok = false;
     long result = 0;
     USBforQN2::ReadTest(raw_.data(), progress_, ok, result);
@@ -42,6 +46,14 @@ void clsQN2cable::DownloadToArray(long vlATrig, long vlPreTriggerPts) {
     // Signed and unsigned views of one word may alias.
     RawDataOrder::ringToFile(reinterpret_cast<const std::uint16_t*>(raw_.data()), vlATrig,
                              vlPreTriggerPts, ordered_.data());
+}
+
+long clsQN2cable::lRingWordsReceived() const {
+    if (downloadOK_) {
+        return RingWords;
+    }
+    const long percent = std::clamp(percentDone_, 0L, 100L);
+    return RingWords * percent / 100;
 }
 
 void clsQN2cable::WriteArrayToFile(const std::string& vsFileWithPath, bool& rbFileWritten) {

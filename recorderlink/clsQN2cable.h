@@ -25,7 +25,8 @@ public:
     bool bCableOpen() const;
     // Downloads the sample memory (progress reaches this cable's PercentDone) and orders it so
     // that the file begins vlPreTriggerPts samples before the trigger position vlATrig. The
-    // ordering is done whatever the download's outcome; bDownloadOK tells the outcome.
+    // ordering is done whatever the download's outcome; bDownloadOK tells the outcome. Words
+    // the library never delivered are 0, never what an earlier download left.
     void DownloadToArray(long vlATrig, long vlPreTriggerPts);
     // Writes the ordered samples as 1,048,576 little-endian 16-bit words. The file is written
     // under a temporary name in the same folder and renamed when complete, so a failure leaves
@@ -42,7 +43,12 @@ public:
     bool bDownloadOK() const { return downloadOK_; }
     // The device library's result of the last download (0 = success).
     long lDownloadResult() const { return downloadResult_; }
+    // Starts at 0 with every download.
     long lPercentDone() const { return percentDone_; }
+    // Ring words (from word 0, in memory order) that the last download delivered: all of them
+    // when it succeeded, else as many as the last percentage it reported covers, as the library
+    // fills its buffer in memory order.
+    long lRingWordsReceived() const;
     // The samples in time order, 0..4095, RingWords of them.
     const std::uint16_t* orderedSamples() const { return ordered_.data(); }
 

@@ -28,8 +28,9 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Empty for a value that is not a finite number: the table never shows one.
 std::string number(double v) {
-    return formatNumber(v, "0.000");
+    return std::isfinite(v) ? formatNumber(v, "0.000") : std::string();
 }
 
 std::string numberOrNone(double v) {
@@ -208,10 +209,17 @@ BatchRun::Row BatchRun::analyse(const std::string& setPath, const Finder& finder
         SetOpening opened(setPath);
         row.problems = opened.messages();
         clsDataset& ds = opened.ds();
+        // An old set that says its download had errors but not which samples are missing.
+        if (ds.notReceived().empty() &&
+            iniFunctions::bIniSettingTrue(setPath, "settings", "Errors")) {
+            row.problems.push_back("the test was not fully downloaded (\"Errors\" = T); part of "
+                                   "its recording is missing and reads as zeros");
+        }
         row.findings = finder(ds, 1);
         row.analysed = true;
         double steady = 0;
-        if (RegionFindingsSource::steadyVod(row.findings, steady)) {
+        // VODs of an impossible calibration stay out of the summary of a series of shots.
+        if (!ds.bCalibrationImpossible() && RegionFindingsSource::steadyVod(row.findings, steady)) {
             // The summary uses the figure as the table shows it, so that anyone can check it.
             bool found = false;
             iniFunctions::ParseDoubleCheckFound(number(steady), row.steadyVod, found);
@@ -253,7 +261,7 @@ std::vector<std::string> BatchRun::fields(const Row& row, std::size_t maxRegions
             for (double v : {r.startTime, r.endTime, r.length, r.vod, r.ciLow, r.ciHigh}) {
                 out.push_back(number(v));
             }
-            out.push_back(ReportTexts::sR2(r.r2));
+            out.push_back(std::isfinite(r.r2) ? ReportTexts::sR2(r.r2) : std::string());
             out.push_back(r.steadiness);
         } else {
             out.insert(out.end(), 8, "");

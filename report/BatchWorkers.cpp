@@ -3,16 +3,20 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -94,11 +98,25 @@ std::string endedText(int status) {
     return "the analysis stopped";
 }
 
+using Clock = std::chrono::steady_clock;
+
+std::string overTimeText(std::chrono::milliseconds limit) {
+    const long long ms = limit.count();
+    char text[64];
+    if (ms % 1000 == 0) {
+        std::snprintf(text, sizeof text, "%lld s", ms / 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000);
+    }
+    return std::string("the analysis did not end within ") + text + " and was stopped";
+}
+
 struct Worker {
     pid_t pid = -1;
     int fd = -1;
     bool busy = false;
     std::size_t index = 0;
+    Clock::time_point started;
     std::string buffer;
 };
 
@@ -107,7 +125,17 @@ class WorkerSet {
 public:
     ~WorkerSet() {
         for (Worker& w : workers) {
+            if (w.busy) {
+                kill(w); // it would finish its task first, however long that takes
+            }
             finish(w);
+        }
+    }
+    // Kills the worker's process group: the worker and whatever it started (a report program).
+    static void kill(Worker& w) {
+        if (w.pid > 0) {
+            ::kill(-w.pid, SIGKILL);
+            ::kill(w.pid, SIGKILL);
         }
     }
     static void finish(Worker& w, int* status = nullptr) {
@@ -141,11 +169,16 @@ unsigned BatchWorkers::processorCount() {
     return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
-void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const Result& result) {
+void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const Result& result,
+                       std::chrono::milliseconds timeLimit) {
     if (count == 0) {
         return;
     }
-    jobs = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, count));
+    // More workers than processors only wait for each other, and each costs a process.
+    jobs = static_cast<unsigned>(
+        std::clamp<std::size_t>(jobs, 1, std::min<std::size_t>(count, processorCount())));
+    const bool limited = timeLimit.count() > 0;
+    const pid_t caller = getpid();
     WorkerSet pool;
     pool.workers.resize(jobs);
     std::size_t next = 0, finished = 0;
@@ -166,6 +199,13 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
             return false;
         }
         if (pid == 0) {
+            // A group of its own, so that a worker past its time goes with everything it
+            // started; and it must not outlive the run.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != caller) {
+                _exit(1);
+            }
             close(fds[0]);
             // The other workers' connections stay with the caller, so that closing one ends it.
             for (const Worker& other : pool.workers) {
@@ -176,6 +216,7 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
             workerLoop(fds[1], task);
         }
         close(fds[1]);
+        setpgid(pid, pid); // whichever of the two runs first
         w.pid = pid;
         w.fd = fds[0];
         return true;
@@ -189,6 +230,7 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
         const std::uint64_t index = next++;
         w.busy = true;
         w.index = static_cast<std::size_t>(index);
+        w.started = Clock::now();
         // A worker that is gone shows as the end of its connection below.
         sendAll(w.fd, reinterpret_cast<const char*>(&index), sizeof index);
     };
@@ -216,7 +258,18 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
             }
             break;
         }
-        if (poll(polled.data(), polled.size(), -1) < 0) {
+        int wait = -1;
+        if (limited) {
+            Clock::time_point first = Clock::time_point::max();
+            for (const Worker* w : owners) {
+                first = std::min(first, w->started + timeLimit);
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+            wait = static_cast<int>(
+                std::clamp<long long>(left + 1, 0, std::numeric_limits<int>::max()));
+        }
+        if (poll(polled.data(), polled.size(), wait) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -259,6 +312,23 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
             result(index, false, endedText(status));
             if (next < count && start(w)) {
                 assign(w);
+            }
+        }
+        if (!limited) {
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        for (Worker* w : owners) {
+            if (!w->busy || now - w->started < timeLimit) {
+                continue;
+            }
+            const std::size_t index = w->index;
+            WorkerSet::kill(*w);
+            WorkerSet::finish(*w);
+            ++finished;
+            result(index, false, overTimeText(timeLimit));
+            if (next < count && start(*w)) {
+                assign(*w);
             }
         }
     }

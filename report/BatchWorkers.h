@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -18,10 +19,14 @@ public:
     // task's bytes, or not ok with the reason ("the analysis stopped: ...").
     using Result = std::function<void(std::size_t index, bool ok, const std::string& data)>;
 
-    // Runs tasks 0 .. count-1 in at most jobs workers (at least one). Returns when every task
-    // has its result; when no worker can be started, the tasks left fail with the reason.
-    // Throws std::runtime_error only when it cannot wait for its workers.
-    static void run(std::size_t count, unsigned jobs, const Task& task, const Result& result);
+    // Runs tasks 0 .. count-1 in at most jobs workers (at least one, and no more than there
+    // are tasks or processors). Returns when every task has its result; when no worker can be
+    // started, the tasks left fail with the reason. A task that has not answered within
+    // timeLimit (zero: no limit) fails with the reason "the analysis did not end within ...":
+    // its worker and every process the worker started are killed, and a new worker takes the
+    // next task. Throws std::runtime_error only when it cannot wait for its workers.
+    static void run(std::size_t count, unsigned jobs, const Task& task, const Result& result,
+                    std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
 
     // The processors this process may run on (at least 1).
     static unsigned processorCount();

@@ -4,6 +4,7 @@
 #include "dataset/clsDataset.h"
 #include "graphs/clsGraph.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -33,10 +34,12 @@ RegionFindings find(clsDataset& ds, long graphNr) {
         found.startDistance = r.startDistance;
         found.endDistance = r.endDistance;
         found.length = r.length;
-        found.vod = r.stats.vod;
-        found.ciLow = r.stats.vodLow;
-        found.ciHigh = r.stats.vodHigh;
-        found.r2 = r.stats.rSquared;
+        // A region without a VOD that is a number shows none.
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        found.vod = r.stats.ok ? r.stats.vod : none;
+        found.ciLow = r.stats.ok ? r.stats.vodLow : none;
+        found.ciHigh = r.stats.ok ? r.stats.vodHigh : none;
+        found.r2 = r.stats.ok ? r.stats.rSquared : none;
         found.steadiness = r.steadiness.ok ? VodStatistics::trendText(r.steadiness.trend) : "";
         f.regions.push_back(found);
     }

@@ -23,10 +23,16 @@ double dCiHalfWidth(double low, double high) {
 }
 
 std::string sVodWithCi(double vod, double low, double high) {
+    if (!std::isfinite(vod) || !std::isfinite(low) || !std::isfinite(high)) {
+        return "-";
+    }
     return sVod(vod) + " \u00b1 " + sVod(dCiHalfWidth(low, high));
 }
 
 std::string sR2(double r2) {
+    if (!std::isfinite(r2)) {
+        return "-";
+    }
     return formatNumber(r2, "0.00000");
 }
 

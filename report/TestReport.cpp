@@ -111,6 +111,10 @@ TestReport TestReport::build(clsDataset& ds, long graphNr, const RegionFindings&
         {"Probe length", ReportTexts::sLength(probeLength) + " " + r.distanceUnit},
         {"Calibration", calibrationText(ds)},
     };
+    // Samples never received, a short raw file, an impossible calibration.
+    for (const std::string& problem : ds.dataProblems()) {
+        r.header.push_back({"Warning", problem});
+    }
 
     for (std::size_t i = 0; i < findings.regions.size(); ++i) {
         const FoundRegion& f = findings.regions[i];

@@ -35,8 +35,10 @@ public:
                             const std::string& version, std::time_t made);
 
     std::string setName;
-    std::vector<Field> header; // "Date Downloaded", recorder, speeds, probe, calibration
-    std::string comment;       // line breaks as '\n'
+    // "Date Downloaded", recorder, speeds, probe, calibration, and a "Warning" for each problem
+    // of the set's data (dataProblems of the data set).
+    std::vector<Field> header;
+    std::string comment; // line breaks as '\n'
     std::string timeUnit, distanceUnit, vodUnit;
     std::vector<RegionRow> regions;
     std::string verdict, verdictReason;

@@ -78,7 +78,8 @@ void ProgramLogic::Download() {
     long code = 0;
     control_.StoreTestToFile(code);
     if (code != 0) {
-        mlUtils::ShowMessage("Error - data not stored");
+        const std::string cause = control_.storeFailureCause();
+        mlUtils::ShowMessage("Error - data not stored" + (cause.empty() ? "" : "[nl]" + cause));
     }
 }
 

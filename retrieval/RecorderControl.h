@@ -16,6 +16,8 @@ public:
                                const std::string& vsUnitRes, const std::string& vsTimeDate) = 0;
     // rlErrorCode: left unchanged on success; any other value is a failure.
     virtual void StoreTestToFile(long& rlErrorCode) = 0;
+    // Why the last store failed and which files it kept, one line; empty when not known.
+    virtual std::string storeFailureCause() const { return {}; }
     virtual void CheckForSettings() = 0;
     // Throws NumberedError 8193 without a recorder.
     virtual void SetForProgram() = 0;
@@ -35,6 +37,7 @@ public:
         control_.SetUserValues(vbMetres, vsComment, vsUnitRes, vsTimeDate);
     }
     void StoreTestToFile(long& rlErrorCode) override { control_.StoreTestToFile(rlErrorCode); }
+    std::string storeFailureCause() const override { return control_.storeFailureCause(); }
     void CheckForSettings() override { control_.CheckForSettings(); }
     void SetForProgram() override { control_.SetForProgram(); }
 

@@ -353,7 +353,8 @@ void RetrieveLogic::storeTest(const std::string& root) {
         long code = 0;
         control_.StoreTestToFile(code);
         if (code != 0) {
-            message("Error - data not stored");
+            const std::string cause = control_.storeFailureCause();
+            message("Error - data not stored" + (cause.empty() ? "" : "[nl]" + cause));
         } else {
             lastStored_ = root + ".qn2";
             message("Test fully downloaded");

@@ -466,6 +466,16 @@ std::optional<std::string> readValue(const std::string& path, const std::string&
     return Cp1252::toUtf8(*v);
 }
 
+std::optional<std::string> readWholeValue(const std::string& path, const std::string& section,
+                                          const std::string& key) {
+    bool utf8 = false;
+    auto v = rawValue(path, section, key, utf8);
+    if (!v || utf8) {
+        return v;
+    }
+    return Cp1252::toUtf8(*v);
+}
+
 Sections readAll(const std::string& path) {
     Sections all;
     std::string bytes;

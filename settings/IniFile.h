@@ -24,6 +24,11 @@ constexpr std::size_t MaxValueLength = 707;
 std::optional<std::string> readValue(const std::string& path, const std::string& section,
                                      const std::string& key);
 
+// The value as readValue answers it but whole, however long: for the values whose length is
+// the user's to choose (a data set's comment). Every other value keeps the cut.
+std::optional<std::string> readWholeValue(const std::string& path, const std::string& section,
+                                          const std::string& key);
+
 // Every value of the file in one read, as readValue answers them one by one: sections and
 // keys by their names in ASCII lower case. Empty when the file cannot be read. For files read
 // whole (a plot file of a thousand annotations), where one readValue per key would read the

@@ -275,7 +275,7 @@ int clasSetFileEC::wNrChannels() const {
 std::string clasSetFileEC::sComment() const {
     std::string text;
     bool found = false;
-    iniFunctions::GetIniTextCheckFound(path_, kMain, "FileComment", text, found);
+    iniFunctions::GetIniWholeTextCheckFound(path_, kMain, "FileComment", text, found);
     return found ? text : std::string();
 }
 

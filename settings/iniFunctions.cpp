@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -183,17 +185,33 @@ std::string sReplaceChar(const std::string& text, const std::string& a, const st
     return out;
 }
 
-void GetIniTextCheckFound(const std::string& file, const std::string& section,
-                          const std::string& key, std::string& rsText, bool& rbFound) {
-    std::string text;
-    GetIniStrCheckFound(file, section, key, text, rbFound);
-    if (!rbFound) {
-        return;
-    }
+namespace {
+
+void restoreLineBreaks(std::string text, std::string& rsText) {
     if (!text.empty() && text[0] == '\\') {
         text.erase(0, 1);
     }
     rsText = GeneralUtils::sNlToLineBreaks(text);
+}
+
+} // namespace
+
+void GetIniTextCheckFound(const std::string& file, const std::string& section,
+                          const std::string& key, std::string& rsText, bool& rbFound) {
+    std::string text;
+    GetIniStrCheckFound(file, section, key, text, rbFound);
+    if (rbFound) {
+        restoreLineBreaks(std::move(text), rsText);
+    }
+}
+
+void GetIniWholeTextCheckFound(const std::string& file, const std::string& section,
+                               const std::string& key, std::string& rsText, bool& rbFound) {
+    const std::optional<std::string> text = IniFile::readWholeValue(file, section, key);
+    rbFound = text && !equalsNoCase(*text, NoData);
+    if (rbFound) {
+        restoreLineBreaks(*text, rsText);
+    }
 }
 
 } // namespace iniFunctions

@@ -44,5 +44,8 @@ std::string sReplaceChar(const std::string& text, const std::string& a, const st
 // rsText is left unchanged.
 void GetIniTextCheckFound(const std::string& file, const std::string& section,
                           const std::string& key, std::string& rsText, bool& rbFound);
+// GetIniTextCheckFound without the cut at 707 characters: a comment is kept whole.
+void GetIniWholeTextCheckFound(const std::string& file, const std::string& section,
+                               const std::string& key, std::string& rsText, bool& rbFound);
 
 } // namespace iniFunctions

@@ -387,11 +387,22 @@ void judge(Result& r, const Options& o, double rise) {
                    withUnit(rise, 3, o.distanceUnit) + " at most";
         return;
     }
+    // Only regions with a VOD that is a number can carry a verdict.
+    const Region* last = nullptr;
     v.peakVod = -kInf;
     for (const Region& g : r.regions) {
-        v.peakVod = std::max(v.peakVod, g.stats.vod);
+        if (g.stats.ok) {
+            v.peakVod = std::max(v.peakVod, g.stats.vod);
+            last = &g;
+        }
     }
-    v.lastVod = r.regions.back().stats.vod;
+    if (!last) {
+        v.peakVod = v.lastVod = v.changePercent = std::numeric_limits<double>::quiet_NaN();
+        v.kind = ShotVerdict::Failed;
+        v.reason = "no region has a VOD that is a finite number";
+        return;
+    }
+    v.lastVod = last->stats.vod;
     v.changePercent = v.peakVod != 0 ? (v.lastVod - v.peakVod) / v.peakVod * 100 : 0;
     v.distanceReached = r.detonation.endDistance;
     if (r.detonation.end == EndKind::FlatLine && o.probeLength > 0) {

@@ -13,7 +13,8 @@
 namespace fs = std::filesystem;
 
 void CopySetLogic::SetFileBoxForCopy(const std::string& setName) {
-    sourceBase_ = File_Utils::sBaseBeforeFirstDot(setName);
+    // The set's whole name: a set named t.1.qn2 is copied with its files t.1.*, not t.*.
+    sourceBase_ = Compress_Vista::sourceBaseOfSet(setName);
     sourceCompressed_ = mlUtils::bFileExists(sourceBase_ + ".cmp");
 }
 
@@ -22,7 +23,9 @@ std::string CopySetLogic::sCompressedCaption() const {
 }
 
 std::string CopySetLogic::sProposedName() const {
-    return File_Utils::sNameAfterLastBackslash(sourceBase_) + "_copy";
+    // Up to the first period, as the name box takes no period.
+    return File_Utils::sBaseBeforeFirstDot(File_Utils::sNameAfterLastBackslash(sourceBase_)) +
+           "_copy";
 }
 
 std::string CopySetLogic::sSetNameCaption() const {
@@ -72,12 +75,10 @@ CopySetLogic::SaveResult CopySetLogic::Save(const std::string& folder, const std
         return SaveResult::Refused;
     }
     const std::string targetBase = mlUtils::sNoTrailingBackslash(folder) + "/" + name;
-    // Besides the set and data files, every graph and point file the copy would write.
-    const auto targets =
-        Compress_Vista::TargetFilesOfCopy(compress, sourceCompressed_, sourceBase_, name, folder);
+    // Besides the set and data files, any file of the name: a point file left there by an
+    // earlier copy would be adopted by this one.
     if (Compress_Vista::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp") ||
-        std::any_of(targets.begin(), targets.end(),
-                    [](const std::string& f) { return mlUtils::bFileExists(f); })) {
+        !Compress_Vista::fileOfNameAt(folder, name).empty()) {
         GeneralUtils::ShowTitledMessage("  Message", "Please choose another file");
         return SaveResult::Refused;
     }

@@ -22,7 +22,7 @@ public:
     bool sourceCompressed() const { return sourceCompressed_; }
     // "Compressed" or "Uncompressed".
     std::string sCompressedCaption() const;
-    // The source's file name + "_copy".
+    // The source's file name up to its first period + "_copy".
     std::string sProposedName() const;
     // The source's file name + ".*" and two blanks.
     std::string sSetNameCaption() const;

@@ -99,7 +99,7 @@ Selection Select(const std::string& folder, const std::string& name) {
     s.name = name;
     const std::string path = mlUtils::sNoTrailingBackslash(folder) + "/" + name;
     bool found = false;
-    iniFunctions::GetIniTextCheckFound(path, "settings", "FileComment", s.comment, found);
+    iniFunctions::GetIniWholeTextCheckFound(path, "settings", "FileComment", s.comment, found);
     if (!found) {
         s.comment.clear();
     }

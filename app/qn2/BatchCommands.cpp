@@ -6,6 +6,7 @@
 #include "report/BatchRun.h"
 #include "report/BatchWorkers.h"
 #include "report/RegionFindings.h"
+#include "settings/clasSetFileEC.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +41,7 @@ struct BatchOptions {
     std::string output;
     std::string reports;
     unsigned jobs = BatchWorkers::processorCount();
+    double timeLimit = 120; // seconds per set
 };
 
 // The program that draws (qn2's drawing commands), beside this one: qn2 itself links no Qt.
@@ -166,17 +171,61 @@ std::string baseBeforeFirstDot(const std::string& name) {
     return name.substr(0, name.find('.'));
 }
 
+// The set among sets (file names in folder) whose own file path is, or links to, as qn2 export
+// checks it; empty when none. With namesToo, a name in the folder that a set's files take (its
+// base before the first dot) counts too, whether or not it exists yet.
+std::string setOwning(const std::string& path, const std::string& folder,
+                      const std::vector<std::string>& sets, bool namesToo) {
+    std::error_code ec;
+    const fs::path target(path);
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const bool inFolder = namesToo && fs::equivalent(parent, folder, ec);
+    for (const std::string& s : sets) {
+        if (inFolder && baseBeforeFirstDot(target.filename().string()) == baseBeforeFirstDot(s)) {
+            return s;
+        }
+        clasSetFileEC set;
+        set.Setup((fs::path(folder) / s).string());
+        if (set.bIsOwnFile(path)) {
+            return s;
+        }
+    }
+    return {};
+}
+
 int batch(const BatchOptions& o) {
     const bool progress = isatty(STDERR_FILENO) != 0;
     bool allDone = true;
 
+    std::vector<std::string> skipped;
+    std::vector<std::string> sets;
+    try {
+        sets = BatchRun::listSets(o.folder, skipped);
+    } catch (const std::runtime_error& e) {
+        printError(e.what());
+        allDone = false;
+    }
+
+    // The table never replaces a file of a set it reads (nor one that a link leads to).
     std::unique_ptr<TableFile> table;
+    bool tableRefused = false;
     if (!o.output.empty()) {
-        table = std::make_unique<TableFile>(o.output);
-        if (!table->ok()) {
-            printError("cannot write the table " + o.output + ": " + table->error() +
-                       "; the analysis goes on");
+        const std::string owner = setOwning(o.output, o.folder, sets, true);
+        if (!owner.empty()) {
+            printError("cannot write the table " + o.output +
+                       ": it is one of the files of the "
+                       "data set " +
+                       (fs::path(o.folder) / owner).string() +
+                       "; choose another file; the analysis goes on");
+            tableRefused = true;
             allDone = false;
+        } else {
+            table = std::make_unique<TableFile>(o.output);
+            if (!table->ok()) {
+                printError("cannot write the table " + o.output + ": " + table->error() +
+                           "; the analysis goes on");
+                allDone = false;
+            }
         }
     }
     bool reportsWritable = !o.reports.empty();
@@ -192,14 +241,6 @@ int batch(const BatchOptions& o) {
         }
     }
 
-    std::vector<std::string> skipped;
-    std::vector<std::string> sets;
-    try {
-        sets = BatchRun::listSets(o.folder, skipped);
-    } catch (const std::runtime_error& e) {
-        printError(e.what());
-        allDone = false;
-    }
     // Files of a set (raw data, plot and point files) are its own; anything else is named.
     std::set<std::string> bases;
     for (const std::string& s : sets) {
@@ -225,11 +266,42 @@ int batch(const BatchOptions& o) {
         printError("no data sets in " + o.folder);
     }
 
+    // A report is never written onto a file of a set the run reads, through a link or not.
+    // Every such file lies in the folder: only a report that is one of its files is looked at
+    // closely.
+    std::vector<std::string> reportRefused(sets.size());
+    if (reportsWritable) {
+        std::set<std::pair<dev_t, ino_t>> inFolder;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(o.folder, ec)) {
+            struct stat st {};
+            if (::stat(e.path().c_str(), &st) == 0) {
+                inFolder.insert({st.st_dev, st.st_ino});
+            }
+        }
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const std::string pdf =
+                (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
+            struct stat st {};
+            if (::stat(pdf.c_str(), &st) != 0 || inFolder.count({st.st_dev, st.st_ino}) == 0) {
+                continue;
+            }
+            const std::string owner = setOwning(pdf, o.folder, sets, false);
+            if (!owner.empty()) {
+                reportRefused[i] =
+                    "report not written: " + pdf + " is one of the files of the data set " +
+                    (fs::path(o.folder) / owner).string() + "; choose another folder";
+            }
+        }
+    }
+
     // Each set in a worker process, a few at once; rows and messages keep the folder's order.
     auto analyseOne = [&](std::size_t i) {
         const std::string path = (fs::path(o.folder) / sets[i]).string();
         BatchRun::Row row = BatchRun::analyse(path, &RegionFindingsSource::find);
-        if (row.analysed && reportsWritable) {
+        if (row.analysed && reportsWritable && !reportRefused[i].empty()) {
+            row.problems.push_back(reportRefused[i]);
+        } else if (row.analysed && reportsWritable) {
             const std::string pdf =
                 (fs::path(o.reports) / (baseBeforeFirstDot(sets[i]) + ".pdf")).string();
             const std::string why = writeReport(path, pdf);
@@ -281,7 +353,8 @@ int batch(const BatchOptions& o) {
             maxRegions = std::max(maxRegions, r.findings.regions.size());
         }
     };
-    BatchWorkers::run(sets.size(), o.jobs, analyseOne, collect);
+    BatchWorkers::run(sets.size(), o.jobs, analyseOne, collect,
+                      std::chrono::milliseconds(std::llround(o.timeLimit * 1000)));
     if (progress) {
         std::cerr << "\r\x1b[K" << std::flush;
     }
@@ -290,8 +363,10 @@ int batch(const BatchOptions& o) {
     for (const BatchRun::Row& row : rows) {
         csv += BatchCsv::sLine(BatchRun::fields(row, maxRegions));
     }
-    std::ostream& summaryStream = table ? std::cout : std::cerr;
-    if (!table) {
+    std::ostream& summaryStream = table || tableRefused ? std::cout : std::cerr;
+    if (tableRefused) {
+        // Named above; the rows are not written anywhere else.
+    } else if (!table) {
         std::cout << csv << std::flush;
     } else if (table->ok() && !table->commit(csv)) {
         printError("cannot write the table " + o.output + ": " + table->error());
@@ -317,7 +392,13 @@ void addBatchCommands(CLI::App& app, int& rc) {
                     "summary to standard error");
     sub->add_option("--reports", o->reports, "write each analysed set's test report (PDF) here");
     sub->add_option("--jobs", o->jobs,
-                    "how many data sets are analysed at once (default: the number of processors)")
+                    "how many data sets are analysed at once (default and most: the number of "
+                    "processors)")
         ->check(CLI::Range(1u, 1024u));
+    sub->add_option("--time-limit", o->timeLimit,
+                    "seconds a data set may take (with its report); a set still running then "
+                    "fails with that reason and the run goes on")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->capture_default_str();
     sub->callback([o, &rc] { rc = runCommand([o] { return batch(*o); }); });
 }

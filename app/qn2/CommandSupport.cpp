@@ -54,8 +54,12 @@ void warnIfNotFullyDownloaded(const std::string& setFile) {
     bool found = false;
     iniFunctions::GetIniStrCheckFound(setFile, "settings", "Errors", errors, found);
     if (found && (errors == "T" || errors == "t")) {
-        printError("warning: the test in " + setFile +
-                   " was not fully downloaded (\"Errors\" = T); part of its recording is "
-                   "missing and reads as zeros");
+        // A set that names its samples never received leaves them out (said at its opening).
+        std::string missing;
+        iniFunctions::GetIniStrCheckFound(setFile, "settings", "PtsNotReceived", missing, found);
+        printError(
+            "warning: the test in " + setFile + " was not fully downloaded (\"Errors\" = T); " +
+            (found && !missing.empty() ? "the samples never received are left out"
+                                       : "part of its recording is missing and reads as zeros"));
     }
 }

@@ -57,15 +57,16 @@ int copySet(const CopyOptions& o) {
     if (!std::filesystem::is_directory(o.folder, ec)) {
         throw CommandError{ExitCode::Failed, "the folder " + o.folder + " does not exist"};
     }
-    const std::string sourceBase = File_Utils::sBaseBeforeFirstDot(o.set);
+    const std::string sourceBase = Compress_Vista::sourceBaseOfSet(o.set);
     const bool sourceCompressed = mlUtils::bFileExists(sourceBase + ".cmp");
     const std::string targetBase = mlUtils::sNoTrailingBackslash(o.folder) + "/" + o.name;
-    const auto targets = Compress_Vista::TargetFilesOfCopy(o.compress, sourceCompressed, sourceBase,
-                                                           o.name, o.folder);
-    if (Compress_Vista::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp") ||
-        std::any_of(targets.begin(), targets.end(),
-                    [](const std::string& f) { return mlUtils::bFileExists(f); })) {
+    if (Compress_Vista::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp")) {
         throw CommandError{ExitCode::Failed, "Please choose another file"};
+    }
+    if (const std::string existing = Compress_Vista::fileOfNameAt(o.folder, o.name);
+        !existing.empty()) {
+        throw CommandError{ExitCode::Failed,
+                           "Please choose another file\n" + existing + " exists already"};
     }
     CopyInteraction ui;
     return Compress_Vista::CopyDataSetFiles(o.compress, sourceCompressed, sourceBase, o.name,

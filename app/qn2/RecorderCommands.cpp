@@ -4,6 +4,7 @@
 #include "recorderlink/USBControlLogic.h"
 #include "recorderlink/USBControlView.h"
 #include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "retrieval/RetrieveRules.h"
 #include "settings/iniFunctions.h"
 #include "tools/Qn2TestData.h"
 
@@ -114,23 +115,6 @@ bool bNameInUse(const std::string& folder, const std::string& name) {
     return false;
 }
 
-std::string storeFailureText(long code) {
-    switch (code) {
-    case USBControlLogic::NoRecorder:
-        return "no recorder found";
-    case USBControlLogic::SettingsNotRead:
-        return "the recorder's settings could not be read; nothing was written";
-    case USBControlLogic::SetFileNotWritten:
-        return "the set file could not be written";
-    case USBControlLogic::DownloadFailed:
-        return "the download failed; the set file says Errors=T";
-    case USBControlLogic::RawFileNotWritten:
-        return "the raw data file could not be written; the set file says Errors=T";
-    default:
-        return "error code " + std::to_string(code);
-    }
-}
-
 struct RetrieveOptions {
     std::string folder, name, unitRes, comment;
     bool feet = false;
@@ -168,6 +152,15 @@ int retrieve(const RetrieveOptions& o) {
     const std::string comment =
         o.comment.empty() ? "Data retrieved from QuenloII at " + timeDate : o.comment;
     const std::string root = folderNoSlash + "/" + o.name;
+    // The window asks before it stores such a comment; here nobody can be asked.
+    if (const auto lost = RetrieveRules::UnholdableCharacters(comment); !lost.empty()) {
+        std::string list;
+        for (const std::string& c : lost) {
+            list += (list.empty() ? "" : ", ") + c;
+        }
+        printError("warning: the comment holds characters that a data set cannot keep: " + list +
+                   "; each is stored as \"?\"");
+    }
 
     USBControlLogic control;
     TerminalProgress progress;
@@ -179,7 +172,9 @@ int retrieve(const RetrieveOptions& o) {
     control.setView(nullptr);
     control.CloseCable();
     if (code != 0) {
-        printError("Error - data not stored (" + storeFailureText(code) + ")");
+        const std::string cause = control.storeFailureCause();
+        printError("Error - data not stored\n" +
+                   (cause.empty() ? "Error code " + std::to_string(code) + "." : cause));
         return ExitCode::Failed;
     }
     std::cout << "Test fully downloaded\n" << control.setFileName() << '\n';

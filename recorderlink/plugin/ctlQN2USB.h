@@ -31,6 +31,7 @@ public:
     void SetForProgram() override;
     void GetNthValue(long vlN, long& rlValue, std::string& rsIdent) override;
     void StoreTestToFile(long& rlErrorCode) override;
+    std::string storeFailureCause() const override { return logic_.storeFailureCause(); }
     void SetUserValues(bool vbMetres, const std::string& vsComment, const std::string& vsUnitRes,
                        const std::string& vsTimeDate) override;
     void CheckForSettings() override;

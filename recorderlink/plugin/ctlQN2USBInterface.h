@@ -39,6 +39,9 @@ public:
     // Stores the recorder's test under the file-name root. rlErrorCode: 1 without a recorder,
     // another non-zero code when the test could not be stored whole; unchanged on success.
     virtual void StoreTestToFile(long& rlErrorCode) = 0;
+    // Why the last StoreTestToFile failed and which files it kept, one line (empty after a
+    // store that succeeded): what the host shows below its own message.
+    virtual std::string storeFailureCause() const = 0;
     virtual void SetUserValues(bool vbMetres, const std::string& vsComment,
                                const std::string& vsUnitRes, const std::string& vsTimeDate) = 0;
     // Shows the serial number and appends the calibration listing.
@@ -57,7 +60,7 @@ public:
     virtual std::string sDescription() const = 0;
 };
 
-#define ctlQN2USBFactory_iid "USB_QN2.ctlQN2USB/1.0"
+#define ctlQN2USBFactory_iid "USB_QN2.ctlQN2USB/1.1"
 Q_DECLARE_INTERFACE(ctlQN2USBFactory, ctlQN2USBFactory_iid)
 
 // File name of the plugin for QPluginLoader (found beside the program or on the library path).

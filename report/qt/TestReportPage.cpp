@@ -157,11 +157,11 @@ bool paint(QPagedPaintDevice& device, const TestReport& r) {
     page.line("Test Report: " + q(r.setName));
     page.skip(1);
     page.font(8.5);
-    // Short header figures in two columns of label and value; the calibration figures and the
-    // comment take the whole width.
+    // Short header figures in two columns of label and value; the calibration figures, the
+    // warnings and the comment take the whole width.
     std::vector<TestReport::Field> pairs, wide;
     for (const TestReport::Field& f : r.header) {
-        (f.label == "Calibration" ? wide : pairs).push_back(f);
+        (f.label == "Calibration" || f.label == "Warning" ? wide : pairs).push_back(f);
     }
     if (!r.comment.empty()) {
         wide.push_back({"Comment", r.comment});
@@ -184,7 +184,7 @@ bool paint(QPagedPaintDevice& device, const TestReport& r) {
         PageWriter indented(
             painter, QRectF(page.mm(42), page.y(), page.area().width() - page.mm(42), 0), dpi);
         indented.font(8.5);
-        indented.paragraph(q(f.value), f.label == "Comment" ? 3 : 2);
+        indented.paragraph(q(f.value), f.label == "Comment" || f.label == "Warning" ? 3 : 2);
         page.moveTo(indented.y());
     }
     page.skip(1.5);

@@ -102,7 +102,13 @@ void writeFile(const std::string& path, const Bytes& bytes) {
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
+        const std::string name = e.path().filename().string();
+        // The lock files that readers and writers of a set leave beside it.
+        const bool lockFile =
+            name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+        if (!lockFile) {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

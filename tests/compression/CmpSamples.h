@@ -16,5 +16,6 @@ Bytes everyCodingPathFile();
 Bytes randomBytes(std::size_t n, std::uint32_t seed);
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
-// Names in folder, sorted.
+// Names in folder, sorted, without the lock files of sets (".NAME.lock"); hidden files of
+// any other kind are listed.
 std::vector<std::string> filesIn(const std::string& folder);

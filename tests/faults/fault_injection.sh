@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Fault injection on the qn2 tool: kill -9 in the middle of despikes and exports, and two
-# despikes at once on two sub-graphs of one set. Prints figures and fails when a kill left a set
-# that does not open, a file half-written under its final name, a counter that disagrees with
-# its point file after the next edit, or a lost update between concurrent edits.
+# Fault injection on the qn2 tool: kill -9 in the middle of despikes, exports and copies (plain,
+# compressing, expanding), two despikes at once on two sub-graphs of one set, three compressing
+# and three expanding copies at once, and copies taken while a despike runs. Prints figures and
+# fails when a kill left a set that does not open, a file half-written under its final name, a
+# counter that disagrees with its point file after the next edit, a lost update between
+# concurrent edits, a copy that reports success but holds other samples than its source's, a
+# copy holding a state between two edits, or a compression program that outlived its caller.
 #   tests/faults/fault_injection.sh QN2 QN2-MAKESET [ROUNDS]
 # Kill timing is random, so the figures vary from run to run; it is not part of ctest.
 set -uo pipefail
@@ -127,5 +130,157 @@ for i in $(seq 1 "$rounds"); do
     fi
 done
 echo "concurrent despikes: $rounds rounds, $lost with lost or wrong counts"
+# ---- Copies. Three sets of different VODs, each also compressed once.
+"$makeset" "$work/sets" a --quiet --noise 1 --segment 6:5100 >/dev/null
+"$makeset" "$work/sets" b --quiet --noise 2 --segment 6:6100 >/dev/null
+"$makeset" "$work/sets" c --quiet --noise 3 --segment 6:7100 >/dev/null
+for s in a b c; do
+    "$qn2" copy "$work/sets/$s.qn2" --to "$work/sets" --name "${s}z" --compress >/dev/null ||
+        fail "could not compress set $s"
+done
+expanded_equal() { # compressed set $1 expands to the raw data file $2
+    rm -rf "$work/x" && mkdir -p "$work/x"
+    "$qn2" copy "$1" --to "$work/x" --name x >/dev/null 2>&1 && cmp -s "$work/x/x.raw" "$2"
+}
+
+# ---- Three compressing copies at once, then three expanding copies at once.
+mixed=0 refused=0 copies=0
+for i in $(seq 1 "$rounds"); do
+    rm -rf "$work/cc" && mkdir -p "$work/cc"
+    pids=()
+    for s in a b c; do
+        "$qn2" copy "$work/sets/$s.qn2" --to "$work/cc" --name "$s" --compress >/dev/null 2>&1 &
+        pids+=($!)
+    done
+    for s in a b c; do
+        "$qn2" copy "$work/sets/${s}z.qn2" --to "$work/cc" --name "${s}e" >/dev/null 2>&1 &
+        pids+=($!)
+    done
+    k=0
+    for s in a b c a b c; do
+        wait "${pids[$k]}"
+        rc=$?
+        name=$([ "$k" -lt 3 ] && echo "$s" || echo "${s}e")
+        k=$((k + 1))
+        copies=$((copies + 1))
+        if [ "$rc" -ne 0 ]; then
+            refused=$((refused + 1))
+            continue
+        fi
+        if [ "$name" = "$s" ]; then
+            expanded_equal "$work/cc/$s.qn2" "$work/sets/$s.raw" && continue
+        else
+            cmp -s "$work/cc/$name.raw" "$work/sets/$s.raw" && continue
+        fi
+        mixed=$((mixed + 1))
+        fail "concurrent conversion round $i: copy $name reported success without the samples of $s"
+    done
+done
+echo "concurrent conversions: $copies copies in $rounds rounds of three compressing and three expanding at once, $refused reported failure, $mixed reported success with other samples"
+
+# ---- A copy while a despike runs: the copy holds the state before or after it, never between.
+torn=0 before=0 after=0
+for i in $(seq 1 "$rounds"); do
+    fresh "$work/d"
+    rm -rf "$work/dc" && mkdir -p "$work/dc"
+    # Either may start first.
+    if [ $((i % 2)) -eq 0 ]; then
+        "$qn2" despike "$work/d/shot.qn2" --graph 2 >/dev/null 2>&1 &
+        a=$!
+        sleep "0.0$((RANDOM % 60 + 5))"
+        "$qn2" copy "$work/d/shot.qn2" --to "$work/dc" --name copy >/dev/null 2>&1
+        rc=$?
+    else
+        "$qn2" copy "$work/d/shot.qn2" --to "$work/dc" --name copy >/dev/null 2>&1 &
+        c=$!
+        sleep "0.0$((RANDOM % 30))"
+        "$qn2" despike "$work/d/shot.qn2" --graph 2 >/dev/null 2>&1 &
+        a=$!
+        wait "$c"
+        rc=$?
+    fi
+    wait "$a"
+    if [ "$rc" -ne 0 ]; then
+        fail "despike round $i: the copy failed"
+        continue
+    fi
+    infile=$(in_file "$work/dc/copy.qn2" 2)
+    count=$(counter "$work/dc/copy.qn2" Event1)
+    if [ "$infile" = 0 ] && [ "$count" = 0 ]; then
+        before=$((before + 1))
+    elif [ "$infile" = "$ref2" ] && [ "$count" = "$ref2" ]; then
+        after=$((after + 1))
+    else
+        torn=$((torn + 1))
+        fail "despike round $i: the copy holds $infile moved points in its files and Moved=$count, expected 0 or $ref2"
+    fi
+done
+echo "copy during despike: $rounds rounds, $before copies of the state before, $after of the state after, $torn torn"
+
+# ---- kill -9 during plain, compressing and expanding copies.
+config="$XDG_DOCUMENTS_DIR/Zandor/zandor_stn.ini"
+orphans() { # compression programs still running on this run's exchange
+    local n=0 p
+    for p in /proc/[0-9]*; do
+        tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -qF "expandv $config" && n=$((n + 1))
+    done
+    echo "$n"
+}
+for kind in plain compressing expanding; do
+    case "$kind" in
+    # The kill comes within limit ms of the start.
+    plain) source="$work/ref/shot.qn2" samples="$work/ref/shot.raw" args=() limit=60 ;;
+    compressing) source="$work/ref/shot.qn2" samples="$work/ref/shot.raw" args=(--compress) limit=250 ;;
+    expanding) source="$work/sets/bz.qn2" samples="$work/sets/b.raw" args=() limit=120 ;;
+    esac
+    nothing=0 whole=0 partial=0 wrong=0 left=0 orphaned=0 blocked=0
+    for i in $(seq 1 "$rounds"); do
+        rm -rf "$work/kc" && mkdir -p "$work/kc"
+        "$qn2" copy "$source" --to "$work/kc" --name k "${args[@]}" >/dev/null 2>&1 &
+        pid=$!
+        sleep "0.$(printf '%03d' $((RANDOM % limit + 1)))"
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        for _ in $(seq 1 100); do
+            [ "$(orphans)" -eq 0 ] && break
+            sleep 0.05
+        done
+        if [ "$(orphans)" -ne 0 ]; then
+            orphaned=$((orphaned + 1))
+            fail "$kind copy round $i: a compression program outlived its caller"
+        fi
+        names=$(cd "$work/kc" && ls -A | grep -E '^k(\.|$)' | sort | tr '\n' ' ')
+        ls -A "$work/kc" | grep -q '^\.qn2-copy-' && left=$((left + 1))
+        if [ -z "$names" ]; then
+            nothing=$((nothing + 1))
+        elif [ ! -e "$work/kc/k.qn2" ]; then
+            partial=$((partial + 1))
+            fail "$kind copy round $i: files without their set file under the final names: $names"
+        else
+            ok=1
+            "$qn2" info "$work/kc/k.qn2" >/dev/null 2>&1 || ok=0
+            if [ "$kind" = compressing ]; then
+                expanded_equal "$work/kc/k.qn2" "$samples" || ok=0
+            else
+                cmp -s "$work/kc/k.raw" "$samples" || ok=0
+            fi
+            if [ "$ok" -eq 1 ]; then
+                whole=$((whole + 1))
+            else
+                wrong=$((wrong + 1))
+                fail "$kind copy round $i: the set under the final names does not open or holds other samples ($names)"
+            fi
+        fi
+        # What the kill left must not block the name: a whole copy goes first; files without
+        # their set are the next copy's to take back.
+        [ -e "$work/kc/k.qn2" ] && rm -f "$work/kc"/k "$work/kc"/k.*
+        "$qn2" copy "$source" --to "$work/kc" --name k "${args[@]}" >/dev/null 2>&1 || {
+            blocked=$((blocked + 1))
+            fail "$kind copy round $i: the next copy of the name failed"
+        }
+        ls -A "$work/kc" | grep -q '^\.qn2-copy-' && fail "$kind copy round $i: the next copy left its staging folder"
+    done
+    echo "kill -9 during $kind copies: $rounds rounds, $nothing left nothing under the final names, $whole a whole set, $partial files without their set, $wrong a set that does not open or holds other samples, $left left a hidden staging folder (removed by the next copy: $((rounds - blocked)) of $rounds next copies succeeded), $orphaned orphaned compression programs"
+done
 echo "fault injection: $failures failures"
 [ "$failures" -eq 0 ]

@@ -159,6 +159,91 @@ TEST(SeriesThinning, Cases) {
     }
 }
 
+// Samples that have no value (never received) break the series: a gap marker at the first
+// and the last location of each run of them, never a line across, and no part in the extremes.
+TEST(SeriesThinning, GapsBreakTheSeriesAndCountInNoExtreme) {
+    constexpr double mark = SeriesThinning::GapMarker;
+    const struct {
+        const char* name;
+        long count, limit;
+        std::vector<std::pair<long, long>> gaps; // locations, inclusive
+        long removed;                            // a left-out location, or 0
+    } cases[] = {
+        {"one gap, every point kept", 100, 0, {{30, 49}}, 60},
+        {"gaps at both ends", 100, 0, {{1, 10}, {95, 100}}, 0},
+        {"a gap of one location", 20, 0, {{7, 7}}, 8},
+        {"everything a gap", 50, 0, {{1, 50}}, 0},
+        {"many gaps in a thinned run", 100000, 500, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<long, long>> gaps = c.gaps;
+        if (gaps.empty()) {
+            for (long at = 777; at + 40 < c.count; at += 2501) {
+                gaps.push_back({at, at + 40});
+            }
+        }
+        std::vector<std::uint8_t> kind(static_cast<std::size_t>(c.count) + 1, 1);
+        for (const auto& g : gaps) {
+            std::fill(kind.begin() + g.first, kind.begin() + g.second + 1, SeriesThinning::Gap);
+        }
+        if (c.removed > 0) {
+            kind[static_cast<std::size_t>(c.removed)] = 0;
+        }
+        const auto value = [](long loc) { return std::fmod(static_cast<double>(loc) * 7.3, 50); };
+        SeriesThinning::Request q{1, c.count, c.limit, 0, 1};
+        q.gaps = static_cast<long>(gaps.size());
+        std::vector<double> x, y;
+        const auto r = SeriesThinning::minMax(
+            q,
+            [&](long loc, long n, double* v, std::uint8_t* keep) {
+                for (long k = 0; k < n; ++k) {
+                    v[k] = value(loc + k);
+                    keep[k] = kind[static_cast<std::size_t>(loc + k)];
+                }
+                return true;
+            },
+            x, y);
+        ASSERT_EQ(x.size(), static_cast<std::size_t>(r.count) + 1);
+        EXPECT_LE(r.count, (c.limit > 0 ? c.limit : c.count) + 1 + 4 * q.gaps);
+        // Markers exactly at each gap's ends; every other point a kept location with its value.
+        std::vector<long> markers;
+        double lo = 1e300, hi = -1e300;
+        for (long k = 1; k <= r.count; ++k) {
+            const long loc = static_cast<long>(x[static_cast<std::size_t>(k)]);
+            const double v = y[static_cast<std::size_t>(k)];
+            if (v == mark) {
+                markers.push_back(loc);
+                continue;
+            }
+            EXPECT_EQ(kind[static_cast<std::size_t>(loc)], 1) << "location " << loc;
+            EXPECT_EQ(v, value(loc));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            // No line across a gap: a marker lies between any two points a gap separates.
+            if (k > 1 && y[static_cast<std::size_t>(k - 1)] != mark) {
+                const long before = static_cast<long>(x[static_cast<std::size_t>(k - 1)]);
+                for (long l = before; l <= loc; ++l) {
+                    EXPECT_NE(kind[static_cast<std::size_t>(l)], SeriesThinning::Gap)
+                        << "a line from " << before << " to " << loc << " crosses a gap";
+                }
+            }
+        }
+        std::vector<long> expected;
+        for (const auto& g : gaps) {
+            expected.push_back(g.first);
+            if (g.second != g.first) {
+                expected.push_back(g.second);
+            }
+        }
+        EXPECT_EQ(markers, expected);
+        const bool anyValue = lo <= hi;
+        EXPECT_EQ(r.ymin, anyValue ? lo : 0);
+        EXPECT_EQ(r.ymax, anyValue ? hi : 0);
+        EXPECT_EQ(r.xmin, x[1]);
+    }
+}
+
 TEST(SeriesThinning, TimesOfLocations) {
     Locations run{101, {1, 2, 3}, {}};
     SeriesThinning::Request q{101, 103, 0, -0.25, 0.001};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace TwoPointTexts;
 
 namespace {
@@ -19,6 +21,12 @@ TEST(TwoPointTexts, ResultTextsOfThePointsBox) {
         {"rounding", sTwoPointVod(0, 0, 1, 6.52345, "m/s"), "VOD = 6523.5 m/s"},
         {"regression", sRegressionVod(5, "m/s"), "5000.0 m/s"},
         {"regression keeps its sign", sRegressionVod(-2.5, "ft/s"), "-2500.0 ft/s"},
+        // Never a VOD that is not a finite number.
+        {"two-point over an infinite distance", sTwoPointVod(10, 20, 12, 1e308 * 10, "m/s"),
+         "VOD = ?"},
+        {"two-point overflowing", sTwoPointVod(0, -1.7e308, 1e-3, 1.7e308, "m/s"), "VOD = ?"},
+        {"regression not a number", sRegressionVod(std::nan(""), "m/s"), "VOD = ?"},
+        {"regression infinite", sRegressionVod(1e306, "m/s"), "VOD = ?"},
         {"delta T", sDeltaT(10.5, 12.5, "ms"), "T = 2.0000 ms"},
         {"delta Y", sDeltaY(3.25, 5.0, "m"), "Y = 1.7500 m"},
         {"average", sAverage(1, 2, 3.5, 4.25, 3.125),

@@ -99,6 +99,19 @@ TEST_F(Qn2Commands, RetrieveStoresTheSimulatedTest) {
               0u);
 }
 
+TEST_F(Qn2Commands, RetrieveWarnsOfCommentCharactersASetCannotKeep) {
+    const Outcome r =
+        retrieve("greek", "10", {"--comment", "\xCE\xB1 caf\xC3\xA9 \xCE\xB1 \xE2\x82\xAC"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "qn2: warning: the comment holds characters that a data set cannot keep: "
+                     "\xCE\xB1 (U+03B1); each is stored as \"?\"\n");
+    EXPECT_EQ(storedValue(data + "/greek.qn2", "settings", "FileComment"),
+              "? caf\xE9 ? \x80"); // Windows-1252 on disk
+    const Outcome plain = retrieve("plain", "10", {"--comment", "caf\xC3\xA9"});
+    ASSERT_EQ(plain.rc, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
 TEST_F(Qn2Commands, RetrieveChecksItsInput) {
     ASSERT_EQ(retrieve("taken", "10").rc, 0);
     const struct {
@@ -165,7 +178,11 @@ TEST_F(Qn2Commands, RecorderFailures) {
     ASSERT_EQ(run({"simulator", "make", "--folder", sim, "--fail-at", "30"}).rc, 0);
     const Outcome broken = retrieve("broken", "10");
     EXPECT_EQ(broken.rc, 1);
-    EXPECT_NE(broken.err.find("qn2: Error - data not stored"), std::string::npos);
+    EXPECT_NE(broken.err.find("qn2: Error - data not stored\nThe download broke off at 30 %: "
+                              "734004 of the 1048576 samples were never received. Kept: " +
+                              data + "/broken.qn2 and " + data + "/broken.raw;"),
+              std::string::npos)
+        << broken.err;
     EXPECT_EQ(storedValue(data + "/broken.qn2", "settings", "Errors"), "T");
 
     ASSERT_EQ(run({"simulator", "fail", "--never"}).rc, 0);
@@ -179,6 +196,9 @@ TEST_F(Qn2Commands, RecorderFailures) {
     const Outcome noRecorder =
         qn2(dir, "none", {"retrieve", "--folder", data, "--name", "x", "--unit-res", "10"});
     EXPECT_EQ(noRecorder.rc, 1);
+    EXPECT_EQ(noRecorder.err,
+              "qn2: Error - data not stored\nNo recorder was found (is the Quenlo II "
+              "connected and switched on?); no files were written.\n");
     EXPECT_FALSE(fs::exists(data + "/x.qn2"));
 
     const Outcome noLibrary = run({"program"}, "QUENLO2_LIBRARY=/nowhere/libquenlo2.so");

@@ -1,5 +1,7 @@
 // The USB control without a window, over the simulated recorder.
 #include "recorderlink/USBControlLogic.h"
+#include "rawdata/MissingSamples.h"
+#include "rawdata/RawDataOrder.h"
 #include "recorderlink/QN2Stn.h"
 #include "recorderlink/USBforQN2.h"
 #include "recorderlink/clsQN2Settings.h"
@@ -201,8 +203,11 @@ TEST(USBControlLogic, FailuresAreNotReportedAsSuccess) {
         EXPECT_EQ(fs::is_regular_file(root + ".raw"), c.rawFile);
         if (c.setFile) {
             EXPECT_EQ(storedValue(root + ".qn2", "settings", "Errors"), "T");
-            EXPECT_EQ(storedEntries(root + ".qn2").size(), 76u);
+            // A download cut short also names the samples it never received.
+            EXPECT_EQ(storedEntries(root + ".qn2").size(),
+                      c.code == USBControlLogic::DownloadFailed ? 77u : 76u);
         }
+        EXPECT_FALSE(control.storeFailureCause().empty());
         if (c.rawFile) {
             EXPECT_EQ(fs::file_size(root + ".raw"), 2097152u);
         }
@@ -211,6 +216,71 @@ TEST(USBControlLogic, FailuresAreNotReportedAsSuccess) {
             EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
         }
     }
+}
+
+// A download that breaks off keeps what arrived, zeros where nothing did (never an earlier
+// test's samples), and names the samples never received; the cause says which files were kept.
+TEST(USBControlLogic, ADownloadCutShortKeepsWhatArrivedAndNamesTheRest) {
+    SimulatedRecorder rec;
+    ScriptedUserInteraction ui;
+    USBControlLogic control;
+    control.SetUserValues(true, "", "10", kDate);
+    const std::string data = rec.dataFolder();
+    ASSERT_EQ(store(control, data + "/first"), 0);
+    EXPECT_EQ(control.storeFailureCause(), "");
+
+    RecorderSimulator::RecordNextTest(rec.folder());
+    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), 40);
+    ASSERT_EQ(store(control, data + "/part"), USBControlLogic::DownloadFailed);
+    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), -1);
+    ASSERT_EQ(store(control, data + "/whole"), 0);
+
+    const std::string part = data + "/part.qn2";
+    const long atrig = std::stol(storedValue(part, "settings", "ATRIG"));
+    const long preTrigger = std::stol(storedValue(part, "settings", "PreTriggerPts"));
+    const long received = RawDataOrder::RingWords * 40 / 100;
+    const auto missing = MissingSamples::runsNotReceived(atrig, preTrigger, received);
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(storedValue(part, "settings", "PtsNotReceived"), MissingSamples::sText(missing));
+    EXPECT_EQ(storedValue(part, "settings", "Errors"), "T");
+
+    const auto partWords = fileWords(data + "/part.raw");
+    const auto wholeWords = fileWords(data + "/whole.raw");
+    const auto firstWords = fileWords(data + "/first.raw");
+    ASSERT_EQ(partWords.size(), static_cast<std::size_t>(RawDataOrder::RingWords));
+    ASSERT_EQ(wholeWords.size(), partWords.size());
+    long differentFromFirst = 0;
+    for (long i = 0; i < RawDataOrder::RingWords; ++i) {
+        const bool arrived = RawDataOrder::ringIndexOfFileWord(atrig, preTrigger, i) < received;
+        const auto w = static_cast<std::size_t>(i);
+        if (arrived) {
+            ASSERT_EQ(partWords[w], wholeWords[w]) << "word " << i;
+        } else {
+            ASSERT_EQ(partWords[w], 0) << "word " << i << " was never received";
+            differentFromFirst += firstWords[w] != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differentFromFirst, 0) << "the earlier test would have shown through";
+    EXPECT_EQ(control.storeFailureCause(), "");
+
+    // The cause of the failure, as the windows and qn2 show it below their message.
+    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), 40);
+    ASSERT_EQ(store(control, data + "/again"), USBControlLogic::DownloadFailed);
+    EXPECT_EQ(control.storeFailureCause(),
+              "The download broke off at 40 %: " +
+                  std::to_string(MissingSamples::lCount(MissingSamples::runsNotReceived(
+                      std::stol(storedValue(data + "/again.qn2", "settings", "ATRIG")), preTrigger,
+                      received))) +
+                  " of the 1048576 samples were never received. Kept: " + data + "/again.qn2 and " +
+                  data +
+                  "/again.raw; the set file names them, leaves them out of the analysis and "
+                  "says the download had errors.");
+
+    // A whole test stored over the cut one leaves no mark of the samples it lacked.
+    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), -1);
+    ASSERT_EQ(store(control, data + "/part"), 0);
+    EXPECT_EQ(storedValue(part, "settings", "PtsNotReceived"), "");
+    EXPECT_EQ(storedValue(part, "settings", "Errors"), "F");
 }
 
 TEST(USBControlLogic, UserValuesAreStoredWithLineBreaksAsNl) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,40 @@ TEST_F(TestReportBuild, HeaderHoldsTheSetsFacts) {
     EXPECT_EQ(field("Calibration"), "03/11/2025  K 1.000000  Kt 1.000000  Rp 1.000 ohms  RS "
                                     "100.000 ohms  Voff 0 \u00b5V");
     EXPECT_EQ(r.footer.rfind("QN2Analyze 9.8.7, report made ", 0), 0u);
+}
+
+TEST_F(TestReportBuild, WhatTheSetLacksIsAWarningInTheHeader) {
+    const auto warnings = [](const TestReport& r) {
+        std::vector<std::string> out;
+        for (const TestReport::Field& f : r.header) {
+            if (f.label == "Warning") {
+                out.push_back(f.value);
+            }
+        }
+        return out;
+    };
+    EXPECT_TRUE(warnings(TestReport::build(*ds, 1, findings(), "1", 0)).empty());
+    msgGraphs::CloseAllDataSets();
+    iniFunctions::WriteIniStr(file, "settings", "PtsNotReceived", "1-999,5001-6000");
+    iniFunctions::WriteIniStr(file, "Channel1", "RP", "-5");
+    ASSERT_TRUE(msgGraphs::OpenDataSet(file, true));
+    ds = msgGraphs::DataSet(msgGraphs::lDataSetCount());
+    const std::vector<std::string> said = warnings(TestReport::build(*ds, 1, findings(), "1", 0));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind("1999 of the 6000 samples of this test were never received", 0), 0u)
+        << said[0];
+    EXPECT_NE(said[1].find("\"RP\" is -5"), std::string::npos) << said[1];
+}
+
+TEST_F(TestReportBuild, ARegionWithoutAFiniteVodShowsNone) {
+    RegionFindings f = findings();
+    f.regions[1].vod = f.regions[1].ciLow = f.regions[1].ciHigh = f.regions[1].r2 =
+        std::numeric_limits<double>::quiet_NaN();
+    const TestReport r = TestReport::build(*ds, 1, f, "1", 0);
+    ASSERT_EQ(r.regions.size(), 2u);
+    EXPECT_EQ(r.regions[1].vodWithCi, "-");
+    EXPECT_EQ(r.regions[1].r2, "-");
+    EXPECT_EQ(r.regions[0].vodWithCi, ReportTexts::sVodWithCi(6100.04, 6090, 6110.2));
 }
 
 TEST_F(TestReportBuild, RegionsTableAndLinesUseTheReportFigures) {

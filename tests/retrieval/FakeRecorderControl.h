@@ -11,6 +11,7 @@ class FakeRecorderControl final : public RecorderControl {
 public:
     bool cableOpen = true;
     long storeCode = 0; // what StoreTestToFile reports (0: left unchanged)
+    std::string cause;  // what storeFailureCause answers
     bool throwOnStore = false;
     bool throwOnProgram = false;
     std::function<void()> duringStore;
@@ -35,6 +36,7 @@ public:
         timeDate = t;
     }
     void StoreTestToFile(long& code) override;
+    std::string storeFailureCause() const override { return cause; }
     void CheckForSettings() override { calls.push_back("CheckForSettings"); }
     void SetForProgram() override;
 };

@@ -74,6 +74,10 @@ TEST_F(ProgramLogicTest, DownloadStoresUnderTheFileNameAndReportsEveryFailure) {
         logic.Download();
         EXPECT_EQ(ui.messages(), Calls{"Error - data not stored"});
     }
+    ui.clear();
+    control.cause = "No recorder was found; no files were written.";
+    logic.Download();
+    EXPECT_EQ(ui.messages(), Calls{"Error - data not stored\r\n" + control.cause});
 }
 
 TEST_F(ProgramLogicTest, DownloadAsksBeforeReplacingASetAndNamesLostCharacters) {

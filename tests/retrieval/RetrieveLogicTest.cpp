@@ -161,6 +161,19 @@ TEST_F(RetrieveLogicTest, EveryNonZeroCodeIsAFailure) {
     }
 }
 
+TEST_F(RetrieveLogicTest, AFailureShowsItsCauseBelowTheMessage) {
+    control.storeCode = 4;
+    control.cause = "The download broke off at 40 %: 629146 of the 1048576 samples were never "
+                    "received. Kept: a.qn2 and a.raw.";
+    fillIn();
+    ui.clear();
+    ui.answerYes();
+    logic->RetrieveData();
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{"Error - data not stored\r\n" + control.cause});
+    EXPECT_EQ(logic->lastStoredSet(), "");
+}
+
 TEST_F(RetrieveLogicTest, AFailingControlEndsWithCouldNotDownload) {
     fillIn();
     control.throwOnStore = true;

@@ -63,10 +63,18 @@ TEST_F(RetrieveWithSimulator, ABrokenDownloadIsNotClaimedAsStored) {
     RecorderSimulator::SetFailDownloadAtPercent(recorder.folder(), 40);
     USBControlLogic control;
     retrieve(control, "broken");
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - data not stored"});
-    EXPECT_EQ(stored, "");
+    // The system's message, and below it the cause and the files kept.
     const std::string set = recorder.dataFolder() + "/broken.qn2";
+    const std::string raw = recorder.dataFolder() + "/broken.raw";
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{"Error - data not stored\r\nThe download broke off at 40 %: "
+                                       "629146 of the 1048576 samples were never received. Kept: " +
+                                       set + " and " + raw +
+                                       "; the set file names them, leaves them out of the "
+                                       "analysis and says the download had errors."});
+    EXPECT_EQ(stored, "");
     EXPECT_EQ(storedValue(set, "settings", "Errors"), "T") << "the set says it is incomplete";
+    EXPECT_NE(storedValue(set, "settings", "PtsNotReceived"), "(absent)");
 }
 
 TEST_F(RetrieveWithSimulator, NoRecorderIsNotClaimedAsStored) {
@@ -74,7 +82,10 @@ TEST_F(RetrieveWithSimulator, NoRecorderIsNotClaimedAsStored) {
     USBforQN2::Close();
     USBControlLogic control;
     retrieve(control, "nothing");
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - data not stored"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{"Error - data not stored\r\nNo recorder was found (is the "
+                                       "Quenlo II connected and switched on?); no files were "
+                                       "written."});
     EXPECT_FALSE(fs::exists(recorder.dataFolder() + "/nothing.qn2"));
 }
 

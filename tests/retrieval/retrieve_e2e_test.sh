@@ -138,13 +138,17 @@ pid=$!
 intro="$(wait_window 'Main Menu')" || fail "no intro box at start"
 key_in "$intro" r
 retrieve_as broken
-wait_message "  Message|Error - data not stored" 30 || fail "the broken download was not reported"
+# The system's message, and on the next line why and which files were kept.
+wait_message "  Message|Error - data not stored[nl]The download broke off at 40 %: 629146 of the \
+1048576 samples were never received. Kept: $data/broken.qn2 and $data/broken.raw; the set file \
+names them, leaves them out of the analysis and says the download had errors." 30 ||
+    fail "the broken download was not reported with its cause"
 grep -q "Test fully downloaded" "$QN2_MESSAGE_LOG" && fail "a broken download was claimed as stored"
 key_in "$(wait_window 'Message')" Return
 win="$(wait_window 'Enter a New File Name')" || fail "the retrieval window did not stay open"
-if [ -f "$data/broken.qn2" ]; then
-    grep -q "^Errors=T" "$data/broken.qn2" || fail "the broken set does not say Errors=T"
-fi
+grep -q "^Errors=T" "$data/broken.qn2" || fail "the broken set does not say Errors=T"
+grep -q "^PtsNotReceived=[0-9]" "$data/broken.qn2" ||
+    fail "the broken set does not name the samples never received"
 key_in "$win" Escape
 leave
 echo "retrieval end-to-end test passed"

@@ -1,4 +1,5 @@
 #include "settings/clasSetFileEC.h"
+#include "settings/IniFile.h"
 #include "settings/NumberedError.h"
 
 #include "tests/support/TempDir.h"
@@ -71,6 +72,22 @@ TEST_F(SetFileTest, TypedReads) {
     set.GetSetDoubleCheckFound("Channel1", "half", d, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(d, 2.5);
+}
+
+TEST_F(SetFileTest, TheCommentIsReadWholeWhereOtherValuesAreCut) {
+    std::string stored, shown;
+    for (int i = 0; stored.size() < 3000; ++i) {
+        const std::string line = "Line " + std::to_string(i) + " of the shot, caf\xC3\xA9";
+        stored += (i > 0 ? "[nl]" : "") + line;
+        shown += (i > 0 ? "\r\n" : "") + line;
+    }
+    ASSERT_TRUE(IniFile::writeValue(path, "settings", "FileComment", stored));
+    ASSERT_TRUE(IniFile::writeValue(path, "settings", "Long", stored));
+    EXPECT_EQ(set.sComment(), shown);
+    const std::string cut = set.sGetMainStr("Long");
+    EXPECT_EQ(cut, IniFile::readValue(path, "settings", "Long").value());
+    EXPECT_EQ(cut, stored.substr(0, cut.size())) << "any other value is cut, as it was";
+    EXPECT_LT(cut.size(), 800u);
 }
 
 TEST_F(SetFileTest, TypedReadErrors) {

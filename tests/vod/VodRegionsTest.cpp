@@ -370,6 +370,22 @@ TEST(VodRegions, ShotVerdictsFollowTheRegions) {
     }
 }
 
+// Distances so large that no region's VOD is a finite number (an impossible calibration):
+// no verdict may rest on such a VOD.
+TEST(VodRegions, NoVerdictRestsOnAVodThatIsNotAFiniteNumber) {
+    Trace tr = makeTrace({{0.5, 5200}, {3.0, 6100}});
+    for (double& y : tr.y) {
+        y *= 1e306;
+    }
+    const auto r = find(tr, 3.5e306);
+    ASSERT_FALSE(r.regions.empty());
+    for (const auto& g : r.regions) {
+        EXPECT_FALSE(g.stats.ok);
+    }
+    EXPECT_EQ(r.verdict.kind, ShotVerdict::Failed);
+    EXPECT_EQ(r.verdict.reason, "no region has a VOD that is a finite number");
+}
+
 TEST(VodRegions, OpenCircuitEndsTheDetonation) {
     Trace tr = makeTrace({{3.0, 6000}});
     for (std::size_t i = 0; i < tr.y.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,10 @@ TEST(CopySetLogic, SaveRefusesExistingTargetsAndBadNames) {
     } cases[] = {{"to/t2.raw", "t2"},
                  {"to/t2.cmp", "t2"},
                  {"to/t2.plot002", "t2"},
+                 // Not among the source's files, but the copy would adopt them.
+                 {"to/t2.ml01", "t2"},
+                 {"to/t2.r04", "t2"},
+                 {"to/t2", "t2"},
                  {nullptr, "t 2"},
                  {nullptr, "../t2"}};
     for (const auto& c : cases) {
@@ -105,6 +110,55 @@ TEST(CopySetLogic, SaveClosesTheSetsThenCopies) {
     EXPECT_EQ(readBytes(dir.file("to/a+b&c.raw")), "rrrr");
     EXPECT_EQ(ui.messages().back(),
               std::string(32, ' ') + "Copying Finished" + std::string(34, ' '));
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// A set whose name has periods is copied under the new name whole: t.1.qn2 as t2.qn2 with
+// t.1.raw and t.1.plot001, and its point files (named from "t"); files of the sets "t" and
+// "t.1.5" beside it are theirs.
+TEST(CopySetLogic, SaveKeepsTheWholeNameOfTheSet) {
+    TempDir dir;
+    ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+    fs::create_directory(dir.file("to"));
+    const struct {
+        const char* name;
+        const char* bytes;
+    } files[] = {{"t.1.qn2", "[settings]\r\nFileComment=one\r\n"},
+                 {"t.1.raw", "one"},
+                 {"t.1.plot001", "plot"},
+                 {"t.ml01", "moved"},
+                 {"t.qn2", "[settings]\r\nFileComment=t\r\n"},
+                 {"t.raw", "other"},
+                 {"t.1.5.qn2", "[settings]\r\n"},
+                 {"t.1.5.raw", "third"}};
+    for (const auto& f : files) {
+        writeBytes(dir.file(f.name), f.bytes);
+    }
+    CopySetLogic logic;
+    logic.SetFileBoxForCopy(dir.file("t.1.qn2"));
+    EXPECT_EQ(logic.sProposedName(), "t_copy");
+    EXPECT_EQ(logic.sSetNameCaption(), "t.1.*  ");
+    ScriptedUserInteraction ui;
+    EXPECT_EQ(logic.Save(dir.file("to"), "t2", false, {}, {}), CopySetLogic::SaveResult::Copied);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.file("to"))) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t2.ml01", "t2.plot001", "t2.qn2", "t2.raw"}));
+    EXPECT_EQ(readBytes(dir.file("to/t2.raw")), "one");
+    EXPECT_EQ(readBytes(dir.file("to/t2.ml01")), "moved");
+    EXPECT_EQ(iniFunctions::sGetIniStr(dir.file("to/t2.qn2"), "settings", "FileComment", ""),
+              "one");
+
+    // The set "t": its own files and its point file, none of t.1's or t.1.5's.
+    logic.SetFileBoxForCopy(dir.file("t.qn2"));
+    EXPECT_EQ(logic.Save(dir.file("to"), "u", false, {}, {}), CopySetLogic::SaveResult::Copied);
+    EXPECT_EQ(readBytes(dir.file("to/u.raw")), "other");
+    EXPECT_TRUE(fs::exists(dir.file("to/u.ml01")));
+    EXPECT_FALSE(fs::exists(dir.file("to/u.1.qn2")));
+    EXPECT_FALSE(fs::exists(dir.file("to/u.1.raw")));
+    EXPECT_FALSE(fs::exists(dir.file("to/u.1.5.raw")));
     ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 

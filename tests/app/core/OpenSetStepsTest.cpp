@@ -55,6 +55,11 @@ TEST_F(OpenSetTest, ShowsCommentSerialAndFileError) {
     EXPECT_EQ(s.serialNr, "1234");
     EXPECT_TRUE(s.fileError) << "the label shows for the lower-case value too";
 
+    const std::string longComment(2000, 'c');
+    iniFunctions::WriteIniStr(set, "settings", "FileComment", longComment + "[nl]end");
+    EXPECT_EQ(OpenSetSteps::Select(dir.path(), "s.qn2").comment, longComment + "\r\nend")
+        << "the whole comment";
+
     iniFunctions::WriteIniStr(set, "settings", "Errors", "F");
     iniFunctions::WriteIniStr(set, "settings", "Serial Number", "");
     iniFunctions::WriteIniStr(set, "settings", "FileComment", "no data");
