@@ -32,9 +32,12 @@ def make(folder, name, *extra):
 
 
 def digests(folder):
+    """Every file's digest; the empty lock files that readers of a set make are left out."""
     out = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
+        if name.startswith(".") and name.endswith(".qn2.lock") and os.path.getsize(path) == 0:
+            continue
         if os.path.isfile(path) and not os.path.islink(path):
             out[name] = hashlib.sha256(open(path, "rb").read()).hexdigest()
     return out
