@@ -1,5 +1,7 @@
 #include "compression/RegularFiles.h"
 
+#include "settings/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,27 +12,6 @@
 namespace RegularFiles {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string kindText(mode_t mode) {
     return S_ISDIR(mode)    ? "a folder"
@@ -96,7 +77,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 std::string read(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
     std::string cause;
-    Descriptor fd(openRegular(path, cause));
+    FileDescriptor fd(openRegular(path, cause));
     if (fd.get() < 0) {
         return cause;
     }
@@ -125,11 +106,11 @@ std::string read(const std::string& path, std::uint64_t limit, std::vector<std::
 
 std::string copy(const std::string& source, const std::string& target) {
     std::string cause;
-    Descriptor in(openRegular(source, cause));
+    FileDescriptor in(openRegular(source, cause));
     if (in.get() < 0) {
         return cause;
     }
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         return target + " cannot be written (" + std::strerror(errno) + ")";
     }
