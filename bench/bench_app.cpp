@@ -3,17 +3,17 @@
 // and redraw, a plain redraw, a data-point click to the points box updated, and "LR VOD" over
 // the whole recording to the line redrawn. Uses the X server of DISPLAY when there is one
 // (xvfb-run), else the offscreen platform.
-#include "app/QtGraphShell.h"
-#include "app/frmMDImain.h"
-#include "dataset/clsDataset.h"
-#include "graphs/PickPts.h"
-#include "graphs/clsGraph.h"
-#include "graphs/msgGraphs.h"
-#include "graphs/qt/ChartAdapter.h"
-#include "graphs/qt/frmShowPts.h"
-#include "graphs/qt/frmpeGraph.h"
-#include "settings/ScriptedUserInteraction.h"
-#include "tools/Qn2TestData.h"
+#include "gui/mainwindow/QtGraphShell.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "core/dataset/DataSet.h"
+#include "core/registry/PointPicking.h"
+#include "core/graph/Graph.h"
+#include "core/registry/DataSetRegistry.h"
+#include "gui/graphwindow/ChartAdapter.h"
+#include "gui/graphwindow/PointsBox.h"
+#include "gui/graphwindow/GraphWindow.h"
+#include "core/base/ScriptedUserInteraction.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,23 +40,23 @@ struct Program {
         ::setenv("XDG_DOCUMENTS_DIR", (folder + "/docs").c_str(), 1);
         Qn2ModelParams p;
         set = Qn2TestData::writeDataSet(p, folder, "Bench", true).setFile;
-        main = std::make_unique<frmMDImain>();
+        main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
-        msgGraphs::SetGraphShell(shell.get());
+        DataSetRegistry::SetGraphShell(shell.get());
         main->resize(1260, 860);
         main->show();
         QApplication::processEvents();
     }
     ~Program() {
-        msgGraphs::CloseAllDataSets();
-        msgGraphs::SetGraphShell(nullptr);
+        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::SetGraphShell(nullptr);
         shell.reset();
         main.reset();
         std::filesystem::remove_all(folder);
     }
-    frmpeGraph* channelWindow() const {
+    GraphWindow* channelWindow() const {
         for (QMdiSubWindow* w : main->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
-            if (auto* g = qobject_cast<frmpeGraph*>(w)) {
+            if (auto* g = qobject_cast<GraphWindow*>(w)) {
                 return g;
             }
         }
@@ -65,7 +65,7 @@ struct Program {
 
     std::string folder, set;
     ScriptedUserInteraction ui;
-    std::unique_ptr<frmMDImain> main;
+    std::unique_ptr<MainWindow> main;
     std::unique_ptr<QtGraphShell> shell;
 };
 
@@ -92,14 +92,14 @@ void BM_MemoryPerOpenSet(benchmark::State& state) {
     double delta = 0, residue = 0;
     for (auto _ : state) {
         const double before = rssMiB();
-        if (!msgGraphs::OpenDataSet(program->set, true)) {
+        if (!DataSetRegistry::OpenDataSet(program->set, true)) {
             state.SkipWithError("the data set did not open");
             break;
         }
         QApplication::processEvents();
         program->channelWindow()->chart().widget()->repaint();
         delta = rssMiB() - before;
-        msgGraphs::CloseAllDataSets();
+        DataSetRegistry::CloseAllDataSets();
         QApplication::processEvents();
         residue = rssMiB() - before;
     }
@@ -110,13 +110,13 @@ BENCHMARK(BM_MemoryPerOpenSet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenToDrawnChannelGraph(benchmark::State& state) {
     for (auto _ : state) {
-        if (!msgGraphs::OpenDataSet(program->set, true)) {
+        if (!DataSetRegistry::OpenDataSet(program->set, true)) {
             state.SkipWithError("the data set did not open");
             break;
         }
         QApplication::processEvents();
         state.PauseTiming();
-        msgGraphs::CloseAllDataSets();
+        DataSetRegistry::CloseAllDataSets();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -126,11 +126,11 @@ BENCHMARK(BM_OpenToDrawnChannelGraph)->Unit(benchmark::kMillisecond);
 // One drag zoom around the detonation: padding, the data set's replot of the range and the
 // redraw, as the window does them; then back to the full range outside the timing.
 void BM_DragZoomRedraw(benchmark::State& state) {
-    if (!msgGraphs::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
-    frmpeGraph* w = program->channelWindow();
+    GraphWindow* w = program->channelWindow();
     const GraphView::Range full = w->currentRange();
     const double width = state.range(0) / 1000.0; // ms
     for (auto _ : state) {
@@ -140,39 +140,39 @@ void BM_DragZoomRedraw(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
 }
 // Zoom widths in microseconds: a third of the recording, 20 ms, 2 ms.
 BENCHMARK(BM_DragZoomRedraw)->Arg(350000)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawFullChannelGraph(benchmark::State& state) {
-    if (!msgGraphs::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
-    frmpeGraph* w = program->channelWindow();
+    GraphWindow* w = program->channelWindow();
     for (auto _ : state) {
         w->chart().redraw();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
 }
 BENCHMARK(BM_RedrawFullChannelGraph)->Unit(benchmark::kMillisecond);
 
 // A click on a plotted point in Show Data Value mode, as the mouse gives it to the chart, until
 // the points box shows the point.
 void BM_ClickToPointsBox(benchmark::State& state) {
-    if (!msgGraphs::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
-    frmpeGraph* w = program->channelWindow();
-    frmShowPts* box = program->main->pointsBox();
+    GraphWindow* w = program->channelWindow();
+    PointsBox* box = program->main->pointsBox();
     w->ProcessMsg(3);
     QCustomPlot* plot = w->chart().widget();
     plot->replot();
     QApplication::processEvents();
-    const clsGraph& g = *w->graph();
+    const Graph& g = *w->graph();
     long i = g.lPlotCount() / 3;
     for (auto _ : state) {
         const QPoint at(
@@ -195,23 +195,23 @@ void BM_ClickToPointsBox(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
 }
 BENCHMARK(BM_ClickToPointsBox)->Unit(benchmark::kMillisecond);
 
 // Point 1 at the first sample and Point 2 at the last: the regression over all 1,048,576
 // samples, the three annotations and the redraw.
 void BM_LrVodWholeRecording(benchmark::State& state) {
-    if (!msgGraphs::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
-    frmpeGraph* w = program->channelWindow();
-    frmShowPts* box = program->main->pointsBox();
-    const clsGraph& g = *w->graph();
-    PickPts::SetClickedPoint(g.X()[1], g.Y()[1]);
+    GraphWindow* w = program->channelWindow();
+    PointsBox* box = program->main->pointsBox();
+    const Graph& g = *w->graph();
+    PointPicking::SetClickedPoint(g.X()[1], g.Y()[1]);
     box->button("cmdSelectPt1")->click();
-    PickPts::SetClickedPoint(g.X()[static_cast<std::size_t>(g.lPlotCount())],
+    PointPicking::SetClickedPoint(g.X()[static_cast<std::size_t>(g.lPlotCount())],
                              g.Y()[static_cast<std::size_t>(g.lPlotCount())]);
     box->button("cmdSelectPt2")->click();
     QApplication::processEvents();
@@ -229,7 +229,7 @@ void BM_LrVodWholeRecording(benchmark::State& state) {
         w->ProcessEdit({101, label - 1, "", 0, 0});
         state.ResumeTiming();
     }
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
 }
 BENCHMARK(BM_LrVodWholeRecording)->Unit(benchmark::kMillisecond);
 

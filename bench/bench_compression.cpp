@@ -3,8 +3,8 @@
 // 0.5 to 3 steps of converter noise. Counters: bytes = compressed size, ratio = raw / compressed.
 // Targets for a 2 MiB raw file: at least 5 % smaller than xz -9e, compression under 100 ms,
 // expansion under 10 ms.
-#include "compression/SampleCodec.h"
-#include "tools/Qn2TestData.h"
+#include "core/codec/SampleCodec.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>

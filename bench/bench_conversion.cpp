@@ -1,8 +1,8 @@
 // Building a channel's distance table: a Quenlo II data set made by the test-data model.
-#include "conversion/clasLookupTable.h"
-#include "rawdata/clasRawFileSettings.h"
-#include "settings/clasSetFileEC.h"
-#include "tools/Qn2TestData.h"
+#include "core/conversion/DistanceTable.h"
+#include "core/rawdata/RawFileSettings.h"
+#include "core/base/SetFile.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +18,11 @@ void BM_BuildQn2Table(benchmark::State& state) {
     Qn2ModelParams params;
     params.dateDownloaded = "02:15 PM on 03 Mar 2010";
     const auto paths = Qn2TestData::writeDataSet(params, folder, "table", true);
-    clasSetFileEC set;
+    SetFile set;
     set.Setup(paths.setFile);
-    clasRawFileSettings raw;
+    RawFileSettings raw;
     raw.RFE_InitDataFileName(paths.rawFile);
-    clasLookupTable lookup;
+    DistanceTable lookup;
     lookup.Setup(set, raw);
     std::vector<double> table;
     long highest = 0;

@@ -1,11 +1,11 @@
 // Opening a data set, building plot series and the regression VOD over a whole recording.
 // With QN2_BENCH_DUMP=DIR the converted times and distances of the recording are written to
 // DIR/x.f64 and DIR/y.f64 for bench/compare_numpy_vod.py.
-#include "analysis/TwoPointCalc.h"
-#include "dataset/clsDataset.h"
-#include "graphs/msgGraphs.h"
-#include "settings/iniFunctions.h"
-#include "tools/Qn2TestData.h"
+#include "core/analysis/TwoPointCalc.h"
+#include "core/dataset/DataSet.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/SettingsValues.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,19 +25,19 @@ const std::string& benchSet() {
         Qn2ModelParams params;
         params.comment = "benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder.string(), "bench", true);
-        iniFunctions::WriteIniStr(paths.setFile, "settings", "NrEventGraphs", "1");
-        iniFunctions::WriteIniStr(paths.setFile, "Event1", "StartTimeInMilliSec", "0.9");
-        iniFunctions::WriteIniStr(paths.setFile, "Event1", "EndTimeMilliSec", "2.1");
-        iniFunctions::WriteIniStr(paths.setFile, "Event1", "EventTitle", "Column");
+        SettingsValues::WriteIniStr(paths.setFile, "settings", "NrEventGraphs", "1");
+        SettingsValues::WriteIniStr(paths.setFile, "Event1", "StartTimeInMilliSec", "0.9");
+        SettingsValues::WriteIniStr(paths.setFile, "Event1", "EndTimeMilliSec", "2.1");
+        SettingsValues::WriteIniStr(paths.setFile, "Event1", "EventTitle", "Column");
         return paths.setFile;
     }();
     return path;
 }
 
-clsDataset& openedSet() {
-    static clsDataset* ds = [] {
-        msgGraphs::OpenDataSet(benchSet(), true);
-        return msgGraphs::DataSet(msgGraphs::lDataSetCount());
+DataSet& openedSet() {
+    static DataSet* ds = [] {
+        DataSetRegistry::OpenDataSet(benchSet(), true);
+        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
     }();
     return *ds;
 }
@@ -45,16 +45,16 @@ clsDataset& openedSet() {
 void BM_OpenDataSetWithSubGraph(benchmark::State& state) {
     const std::string set = benchSet();
     for (auto _ : state) {
-        msgGraphs::OpenDataSet(set, true);
+        DataSetRegistry::OpenDataSet(set, true);
         state.PauseTiming();
-        msgGraphs::CloseAllDataSets();
+        DataSetRegistry::CloseAllDataSets();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenDataSetWithSubGraph)->Unit(benchmark::kMillisecond);
 
 void BM_ChannelGraphSeries(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     std::vector<double> x, y;
     long count = 0;
     double xmin, xmax, ymin, ymax;
@@ -67,7 +67,7 @@ BENCHMARK(BM_ChannelGraphSeries)->Unit(benchmark::kMillisecond);
 
 // A zoom over 200,000 locations of the sub-graph, thinned to its limit of 65,192 points.
 void BM_ZoomSeries(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     std::vector<double> x, y;
     long count = 0;
     bool thinned = false;
@@ -81,7 +81,7 @@ void BM_ZoomSeries(benchmark::State& state) {
 BENCHMARK(BM_ZoomSeries)->Unit(benchmark::kMillisecond);
 
 void BM_RegressionVodWholeRecording(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     const double from = ds.dTimeOfLocation(1);
     const double to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
     bool ok = false;
@@ -97,7 +97,7 @@ void BM_RegressionVodWholeRecording(benchmark::State& state) {
 BENCHMARK(BM_RegressionVodWholeRecording)->Unit(benchmark::kMillisecond);
 
 void dumpSeries(const std::string& folder) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     const long n = ds.lPointsPerChannel() - 1;
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     std::vector<std::uint8_t> removed(static_cast<std::size_t>(n));
@@ -120,6 +120,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
     return 0;
 }

@@ -3,14 +3,14 @@
 // patterns alone. With QN2_BENCH_DUMP=DIR the text export is kept as DIR/ours.txt and the
 // exported times (ms) and values are written to DIR/t.f64 and DIR/v.f64 for
 // bench/compare_numpy_export.py.
-#include "analysis/DataExport.h"
-#include "analysis/ExportWorkbook.h"
-#include "analysis/FastNumberFormat.h"
-#include "dataset/clsDataset.h"
-#include "graphs/msgGraphs.h"
-#include "settings/NumberFormat.h"
-#include "settings/UserInteraction.h"
-#include "tools/Qn2TestData.h"
+#include "core/analysis/DataExport.h"
+#include "core/analysis/ExportWorkbook.h"
+#include "core/analysis/FastNumberFormat.h"
+#include "core/dataset/DataSet.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/NumberFormat.h"
+#include "core/base/UserInteraction.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,27 +57,27 @@ const fs::path& folder() {
     return path;
 }
 
-clsDataset& openedSet() {
-    static clsDataset* ds = [] {
+DataSet& openedSet() {
+    static DataSet* ds = [] {
         setUserInteraction(&quiet);
         Qn2ModelParams params;
         params.comment = "export benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder().string(), "bench", true);
-        msgGraphs::OpenDataSet(paths.setFile, true);
-        return msgGraphs::DataSet(msgGraphs::lDataSetCount());
+        DataSetRegistry::OpenDataSet(paths.setFile, true);
+        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
     }();
     return *ds;
 }
 
-double firstTime(clsDataset& ds) {
+double firstTime(DataSet& ds) {
     return ds.dTimeOfLocation(1);
 }
-double lastTime(clsDataset& ds) {
+double lastTime(DataSet& ds) {
     return ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
 }
 
 void BM_OneGraphFileWholeRecording(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     const std::string out = (folder() / "export.txt").string();
     for (auto _ : state) {
         const auto outcome =
@@ -112,7 +112,7 @@ void BM_OneGraphFileWholeRecording(benchmark::State& state) {
 BENCHMARK(BM_OneGraphFileWholeRecording)->Unit(benchmark::kMillisecond);
 
 void BM_ClipboardPairsWholeRecording(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     for (auto _ : state) {
         DataExport::CopyDataToClipboardOnly(ds, 1, DataExport::CopyPairs, firstTime(ds),
                                             lastTime(ds));
@@ -122,7 +122,7 @@ void BM_ClipboardPairsWholeRecording(benchmark::State& state) {
 BENCHMARK(BM_ClipboardPairsWholeRecording)->Unit(benchmark::kMillisecond);
 
 void BM_WorkbookWholeRecording(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     const std::string out = (folder() / "export.xlsx").string();
     for (auto _ : state) {
         const auto outcome = DataExport::CopyDataToExcel(ds, 1, "Distance (m)", firstTime(ds),
@@ -138,7 +138,7 @@ BENCHMARK(BM_WorkbookWholeRecording)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The read-back check alone, on the workbook the benchmark above wrote.
 void BM_WorkbookCheckWholeRecording(benchmark::State& state) {
-    clsDataset& ds = openedSet();
+    DataSet& ds = openedSet();
     const std::string out = (folder() / "export.xlsx").string();
     if (!fs::exists(out)) {
         DataExport::CopyDataToExcel(ds, 1, "Distance (m)", firstTime(ds), lastTime(ds), "benchmark",
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
     setUserInteraction(nullptr);
     std::error_code ec;
     fs::remove_all(folder(), ec);

@@ -12,11 +12,11 @@
 // Each part also as processor time of the launched process (cpu_load ... cpu_paint, cpu_total),
 // which a busy machine disturbs far less than the wall time.
 // Run under xvfb-run -a for an X server; without DISPLAY the offscreen platform is used.
-#include "app/AppUserInteraction.h"
-#include "app/QtGraphShell.h"
-#include "app/frmMDImain.h"
-#include "graphs/msgGraphs.h"
-#include "tools/Qn2TestData.h"
+#include "gui/mainwindow/AppUserInteraction.h"
+#include "gui/mainwindow/QtGraphShell.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -100,11 +100,11 @@ int launch(int argc, char** argv, const std::string& set) {
     qtStarted = mark();
     (void)QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Time (ms)"));
     fontsDone = mark();
-    frmMDImain mainWindow;
+    MainWindow mainWindow;
     AppUserInteraction ui(&mainWindow);
     setUserInteraction(&ui);
     QtGraphShell shell(mainWindow);
-    msgGraphs::SetGraphShell(&shell);
+    DataSetRegistry::SetGraphShell(&shell);
     FirstChartPaint watch;
     app.installEventFilter(&watch);
     mainWindow.show();

@@ -1,7 +1,7 @@
 // Removed and moved points asked about every location of a recording in ascending order, as the
 // plot series ask them, and the cost of one store.
-#include "dataset/clasMovedPts.h"
-#include "dataset/clasRemovedPts.h"
+#include "core/dataset/MovedPoints.h"
+#include "core/dataset/RemovedPoints.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ std::string writeRemovedFile() {
 
 void BM_RemovedAscending(benchmark::State& state) {
     const std::string path = writeRemovedFile();
-    clasRemovedPts pts;
+    RemovedPoints pts;
     pts.Setup(path);
     for (auto _ : state) {
         long found = 0;
@@ -68,7 +68,7 @@ BENCHMARK(BM_RemovedAscending)->Unit(benchmark::kMillisecond);
 
 void BM_RemovedStore(benchmark::State& state) {
     const std::string path = writeRemovedFile();
-    clasRemovedPts pts;
+    RemovedPoints pts;
     pts.Setup(path);
     long n = 0;
     for (auto _ : state) {
@@ -83,14 +83,14 @@ void BM_MovedAscending(benchmark::State& state) {
     const std::string ml = benchFile(".ml01");
     const std::string mv = benchFile(".mv01");
     {
-        clasMovedPts writer;
+        MovedPoints writer;
         writer.Setup(ml, mv);
         bool already = false;
         for (const std::int32_t n : somePoints()) {
             writer.StoreMovedPtInFile(n, n * 0.001, already);
         }
     }
-    clasMovedPts pts;
+    MovedPoints pts;
     pts.Setup(ml, mv);
     for (auto _ : state) {
         long found = 0;
@@ -118,7 +118,7 @@ BENCHMARK(BM_MovedAscending)->Unit(benchmark::kMillisecond);
 void BM_MovedStore(benchmark::State& state) {
     const std::string ml = benchFile(".ml02");
     const std::string mv = benchFile(".mv02");
-    clasMovedPts pts;
+    MovedPoints pts;
     pts.Setup(ml, mv);
     bool already = false;
     long n = 0;

@@ -1,7 +1,7 @@
 // qn2 as a script runs it, whole processes: start-up (qn2 --help) and a regression VOD on a
 // sub-graph of a data set with three sub-graphs. The figures include loading the executable and
 // its shared libraries, which is most of what a short command costs.
-#include "tools/Qn2TestData.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The hot paths of the raw data: opening a QN2 raw file, converting one channel to distances
 // through a lookup table, and ordering the recorder's ring into the file.
-#include "rawdata/CMapFile.h"
-#include "rawdata/RawDataOrder.h"
-#include "rawdata/clasRawFileSettings.h"
-#include "settings/clasSetFileEC.h"
+#include "core/rawdata/RawSampleReader.h"
+#include "core/rawdata/RawDataOrder.h"
+#include "core/rawdata/RawFileSettings.h"
+#include "core/base/SetFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ struct Qn2Files {
     std::filesystem::path folder;
     std::string setPath;
     std::string rawPath;
-    clasSetFileEC set;
+    SetFile set;
 };
 
 Qn2Files& files() {
@@ -65,9 +65,9 @@ std::vector<double> makeTable() {
 
 void BM_OpenQn2RawFile(benchmark::State& state) {
     Qn2Files& f = files();
-    clasRawFileSettings rfs;
+    RawFileSettings rfs;
     for (auto _ : state) {
-        CMapFile reader;
+        RawSampleReader reader;
         benchmark::DoNotOptimize(reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true));
     }
     state.SetBytesProcessed(state.iterations() * kSamples * 2);
@@ -77,8 +77,8 @@ BENCHMARK(BM_OpenQn2RawFile)->Unit(benchmark::kMillisecond);
 // One read per sample, as a plot series does; the table guards against values above 4095.
 void BM_ConvertChannelPerSample(benchmark::State& state) {
     Qn2Files& f = files();
-    clasRawFileSettings rfs;
-    CMapFile reader;
+    RawFileSettings rfs;
+    RawSampleReader reader;
     reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
     const std::vector<double> table = makeTable();
     const std::size_t top = table.size() - 1;
@@ -99,8 +99,8 @@ BENCHMARK(BM_ConvertChannelPerSample)->Unit(benchmark::kMillisecond);
 // The bulk form: copy the channel once, then look up.
 void BM_ConvertChannelBulk(benchmark::State& state) {
     Qn2Files& f = files();
-    clasRawFileSettings rfs;
-    CMapFile reader;
+    RawFileSettings rfs;
+    RawSampleReader reader;
     reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
     const std::vector<double> table = makeTable();
     const std::size_t top = table.size() - 1;

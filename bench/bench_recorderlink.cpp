@@ -1,8 +1,8 @@
 // Storing a test's samples: download of the recorder's whole memory from the simulator
 // (through libquenlo2.so), ordering from the trigger, and the raw data file.
-#include "recorderlink/USBforQN2.h"
-#include "recorderlink/clsQN2cable.h"
-#include "recorderlink/quenlo2/RecorderSimulator.h"
+#include "core/recorder/DeviceConnection.h"
+#include "core/recorder/RecorderCable.h"
+#include "core/recordersim/RecorderSimulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ public:
         ::setenv("QUENLO2_SIMULATOR", (folder_ + "/sim").c_str(), 1);
     }
     ~Recorder() {
-        USBforQN2::Close();
+        DeviceConnection::Close();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
@@ -39,13 +39,13 @@ private:
 // A cable that goes closes the shared connection: every run opens it again.
 Recorder& recorder() {
     static Recorder r;
-    USBforQN2::bOpenIfNeeded();
+    DeviceConnection::bOpenIfNeeded();
     return r;
 }
 
 void BM_DownloadOrderWrite(benchmark::State& state) {
     Recorder& r = recorder();
-    clsQN2cable cable;
+    RecorderCable cable;
     for (auto _ : state) {
         cable.DownloadToArray(500000, 262143);
         bool written = false;
@@ -57,31 +57,31 @@ void BM_DownloadOrderWrite(benchmark::State& state) {
                                     .c_str());
         }
     }
-    state.SetBytesProcessed(state.iterations() * 2 * clsQN2cable::RingWords);
+    state.SetBytesProcessed(state.iterations() * 2 * RecorderCable::RingWords);
 }
 BENCHMARK(BM_DownloadOrderWrite)->Unit(benchmark::kMillisecond);
 
 void BM_DownloadAndOrder(benchmark::State& state) {
     recorder();
-    clsQN2cable cable;
+    RecorderCable cable;
     for (auto _ : state) {
         cable.DownloadToArray(500000, 262143);
         benchmark::DoNotOptimize(cable.orderedSamples()[0]);
     }
-    state.SetBytesProcessed(state.iterations() * 2 * clsQN2cable::RingWords);
+    state.SetBytesProcessed(state.iterations() * 2 * RecorderCable::RingWords);
 }
 BENCHMARK(BM_DownloadAndOrder)->Unit(benchmark::kMillisecond);
 
 void BM_WriteRawFile(benchmark::State& state) {
     Recorder& r = recorder();
-    clsQN2cable cable;
+    RecorderCable cable;
     cable.DownloadToArray(500000, 262143);
     for (auto _ : state) {
         bool written = false;
         cable.WriteArrayToFile(r.rawFile(), written);
         benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(state.iterations() * 2 * clsQN2cable::RingWords);
+    state.SetBytesProcessed(state.iterations() * 2 * RecorderCable::RingWords);
 }
 BENCHMARK(BM_WriteRawFile)->Unit(benchmark::kMillisecond);
 

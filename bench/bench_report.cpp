@@ -1,6 +1,6 @@
 // qn2 batch over 100 generated data sets and qn2 report of one, each as a whole process, as a
 // user's script runs them (targets: batch under 10 s, report under 500 ms).
-#include "tools/Qn2TestData.h"
+#include "core/testdata/Qn2TestData.h"
 
 #include <benchmark/benchmark.h>
 

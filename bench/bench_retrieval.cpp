@@ -1,12 +1,12 @@
 // Retrieving a whole test through the retrieval window's logic (name checks, control, set file,
 // download from the simulator through libquenlo2.so, raw data file), without the reminder's
 // pause and without a window.
-#include "recorderlink/USBControlLogic.h"
-#include "recorderlink/USBforQN2.h"
-#include "recorderlink/quenlo2/RecorderSimulator.h"
-#include "retrieval/RecorderControl.h"
-#include "retrieval/RetrieveLogic.h"
-#include "settings/UserInteraction.h"
+#include "core/recorder/UsbControlLogic.h"
+#include "core/recorder/DeviceConnection.h"
+#include "core/recordersim/RecorderSimulator.h"
+#include "core/retrieval/RecorderControl.h"
+#include "core/retrieval/RetrieveLogic.h"
+#include "core/base/UserInteraction.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +49,8 @@ void BM_RetrieveFullTest(benchmark::State& state) {
     Answers ui;
     setUserInteraction(&ui);
 
-    USBControlLogic control;
-    RecorderControlOf<USBControlLogic> adapter(control);
+    UsbControlLogic control;
+    RecorderControlOf<UsbControlLogic> adapter(control);
     RetrieveEnvironment env;
     env.reminderPause = [] {};
     RetrieveLogic logic(adapter, env);

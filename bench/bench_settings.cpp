@@ -1,6 +1,6 @@
 // Reading and writing one key of a set file of realistic size (about 120 lines).
-#include "settings/clasSetFileEC.h"
-#include "settings/iniFunctions.h"
+#include "core/base/SetFile.h"
+#include "core/base/SettingsValues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ std::string makeSetFile() {
 
 void BM_ReadOneKey(benchmark::State& state) {
     const std::string path = makeSetFile();
-    clasSetFileEC set;
+    SetFile set;
     set.Setup(path);
     for (auto _ : state) {
         benchmark::DoNotOptimize(set.dGetChannelDouble(1, "Unit resistance"));
@@ -45,7 +45,7 @@ void BM_WriteOneKey(benchmark::State& state) {
     const std::string path = makeSetFile();
     long i = 0;
     for (auto _ : state) {
-        iniFunctions::WriteIniStr(path, "Channel1", "Cal20", std::to_string(++i));
+        SettingsValues::WriteIniStr(path, "Channel1", "Cal20", std::to_string(++i));
     }
     std::remove(path.c_str());
 }

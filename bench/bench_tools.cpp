@@ -1,6 +1,6 @@
 // Generating test data from the physical model: the samples alone, and a whole data set on disk.
-#include "tools/Qn2TestData.h"
-#include "tools/Qn2VodModel.h"
+#include "core/testdata/Qn2TestData.h"
+#include "core/testdata/Qn2VodModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The VOD statistics and regions: one regression's statistics over a million samples, the
 // regions of a whole recording in process, and `qn2 regions` on a full recording as a whole
 // process (started without a shell, waited for).
-#include "tools/Qn2TestData.h"
-#include "vod/VodRegions.h"
-#include "vod/VodStatistics.h"
+#include "core/testdata/Qn2TestData.h"
+#include "core/vod/VodRegions.h"
+#include "core/vod/VodStatistics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,13 +17,13 @@
 //   --verbose      each trace that misses: its seed, the true and the found regions
 //   --dump FOLDER  each trace that misses: its samples over the detonation as SEED.csv
 //                  (time ms, distance), for a fixture
-#include "analysis/GraphVodAnalysis.h"
-#include "dataset/clsDataset.h"
-#include "graphs/msgGraphs.h"
-#include "settings/IniFile.h"
-#include "settings/MemoryFiles.h"
-#include "tools/Qn2TestData.h"
-#include "tools/Qn2VodModel.h"
+#include "core/analysis/GraphVodAnalysis.h"
+#include "core/dataset/DataSet.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/IniFile.h"
+#include "core/base/MemoryFiles.h"
+#include "core/testdata/Qn2TestData.h"
+#include "core/testdata/Qn2VodModel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -259,11 +259,11 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
         const Trace tr = makeTrace(c, i, seed);
         const Qn2VodModel model(tr.params);
         const std::string setFile = writeTrace(tr.params, folder, run.memory);
-        if (!msgGraphs::OpenDataSet(setFile, true)) {
+        if (!DataSetRegistry::OpenDataSet(setFile, true)) {
             std::fprintf(stderr, "cannot open %s\n", setFile.c_str());
             std::exit(1);
         }
-        clsDataset& ds = *msgGraphs::DataSet(msgGraphs::lDataSetCount());
+        DataSet& ds = *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
         // As GraphVodAnalysis::findRegions, with the samples kept for a dump.
         const GraphVodAnalysis::Samples samples = GraphVodAnalysis::readSamples(
             ds, 1, ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1));
@@ -271,7 +271,7 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
             VodRegions::findRegions(samples.timeMs.data(), samples.distance.data(),
                                     samples.timeMs.size(), GraphVodAnalysis::regionOptions(ds, 1));
         const double dtMs = ds.dPointInterval();
-        msgGraphs::CloseAllDataSets();
+        DataSetRegistry::CloseAllDataSets();
 
         const std::vector<SegmentTruth> truth = model.segments();
         const double unit = tr.params.metres ? 1.0 : 3.280839895;

@@ -3,12 +3,12 @@
 // sub-graph 1, beside a small raw file. Parts are separated by "\n--8<--\n". Every file lives
 // in memory. The opening must answer, never crash or hang, and every graph it made must answer
 // for its values and its regression.
-#include "analysis/TwoPointCalc.h"
-#include "dataset/clsDataset.h"
-#include "graphs/clsGraph.h"
-#include "graphs/msgGraphs.h"
-#include "settings/MemoryFiles.h"
-#include "settings/UnattendedInteraction.h"
+#include "core/analysis/TwoPointCalc.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/UnattendedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (msgGraphs::OpenDataSet(kSet, true)) {
-        clsDataset& ds = *msgGraphs::DataSet(msgGraphs::lDataSetCount());
+    if (DataSetRegistry::OpenDataSet(kSet, true)) {
+        DataSet& ds = *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
         const long points = ds.lPointsPerChannel();
         if (ds.bRawDataOpen() && points > 4) {
             for (long g = 1; g <= ds.lGraphCount(); ++g) {
@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    msgGraphs::CloseAllDataSets();
+    DataSetRegistry::CloseAllDataSets();
     return 0;
 }

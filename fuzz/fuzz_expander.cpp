@@ -1,7 +1,7 @@
 // Arbitrary bytes as a compressed data file, expanded in memory: the expansion must refuse
 // them or give data whose own compression expands back to them. The same bytes as a raw data
 // file must survive compression and expansion unchanged (the codec is lossless for any input).
-#include "compression/SampleCodec.h"
+#include "core/codec/SampleCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Arbitrary bytes split into a moved-point location file and value file: a location reported
 // as moved is in its slot of a location page, and a stored point is found again, by the
 // object that stored it and by a fresh one reading the files.
-#include "dataset/clasMovedPts.h"
-#include "settings/MemoryFiles.h"
+#include "core/dataset/MovedPoints.h"
+#include "core/base/MemoryFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,9 +19,9 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool inSomeSlot(const std::string& locations, long n) {
-    const std::size_t slot = static_cast<std::size_t>(n % clasMovedPts::SlotsPerPage);
+    const std::size_t slot = static_cast<std::size_t>(n % MovedPoints::SlotsPerPage);
     for (std::size_t at = slot * 4; at + 4 <= locations.size();
-         at += clasMovedPts::LocationPageBytes) {
+         at += MovedPoints::LocationPageBytes) {
         std::uint32_t u = 0;
         for (int k = 3; k >= 0; --k) {
             u = u << 8 | static_cast<unsigned char>(locations[at + k]);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     writeFile(mv, values);
 
-    clasMovedPts pts;
+    MovedPoints pts;
     pts.Setup(ml, mv);
     // Each word of the location file as a location and its place as another: every word of a
     // file of up to 256 words, else 256 spread evenly over the file from a first word that the
@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double stored = static_cast<double>(size) / 3.0;
     bool already = false;
     pts.StoreMovedPtInFile(n, stored, already);
-    clasMovedPts fresh;
+    MovedPoints fresh;
     fresh.Setup(ml, mv);
-    for (clasMovedPts* p : {&pts, &fresh}) {
+    for (MovedPoints* p : {&pts, &fresh}) {
         bool moved = false;
         double v = 0;
         p->Check4MovedPt(n, moved, v);

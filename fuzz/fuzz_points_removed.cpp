@@ -1,8 +1,8 @@
 // Arbitrary bytes as a removed-point file: lookups end and never report a location the file
 // does not hold, and a store adds exactly one record (none when the location is there),
 // leaving the others as they were.
-#include "dataset/clasRemovedPts.h"
-#include "settings/MemoryFiles.h"
+#include "core/dataset/RemovedPoints.h"
+#include "core/base/MemoryFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::int32_t> held = wholeRecords(bytes);
     const oracle::Held holds(held);
 
-    clasRemovedPts pts;
+    RemovedPoints pts;
     pts.Setup(path);
     const auto check = [&](long n) {
         if (pts.bPointRemoved(n) && !holds.contains(n)) {

@@ -4,12 +4,12 @@
 // accessor; every read outside must raise error 9, never touch memory outside the data. An
 // error costs a throw, so each input asks two of the reads outside (chosen by its first and
 // sixth bytes) and every read inside.
-#include "rawdata/CMapFile.h"
-#include "rawdata/RawDataOrder.h"
-#include "rawdata/clasRawFileSettings.h"
-#include "settings/MemoryFiles.h"
-#include "settings/NumberedError.h"
-#include "settings/clasSetFileEC.h"
+#include "core/rawdata/RawSampleReader.h"
+#include "core/rawdata/RawDataOrder.h"
+#include "core/rawdata/RawFileSettings.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/NumberedError.h"
+#include "core/base/SetFile.h"
 
 #include <climits>
 #include <cstdint>
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rawSize = size - kHeader;
     MemoryFiles::Open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
 
-    clasRawFileSettings rfs;
+    RawFileSettings rfs;
     check(rfs.RFE_InitDataFileName(rawPath));
     for (int s = 1; s <= 9; ++s) {
         const long v = rfs.l_RFE_GetNthSettingLong(s);
@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long pick = static_cast<long>(data[0] / 5) * 16 + (data[5] >> 4);
     const Probes probes{pick % kProbePlaces, (pick + kProbePlaces / 2) % kProbePlaces};
 
-    clasSetFileEC set;
+    SetFile set;
     set.Setup(setPath);
-    CMapFile reader;
+    RawSampleReader reader;
     try {
         reader.InitMapFileAndRead(set, rawPath, channels, rfs, true);
     } catch (const NumberedError& e) {

@@ -2,12 +2,12 @@
 // memory), read through the simulator's page reader and decoded by the settings class and the
 // control's calibration listing. Pages the file does not hold must read as failures; every
 // decoded value must lie in the range its encoding allows.
-#include "recorderlink/QN2PageSource.h"
-#include "recorderlink/QN2Stn.h"
-#include "recorderlink/USBControlLogic.h"
-#include "recorderlink/clsQN2Settings.h"
-#include "recorderlink/quenlo2/RecorderSimulator.h"
-#include "settings/MemoryFiles.h"
+#include "core/recorder/SettingsPageSource.h"
+#include "core/recorder/RecorderSetting.h"
+#include "core/recorder/UsbControlLogic.h"
+#include "core/recorder/RecorderSettingsPages.h"
+#include "core/recordersim/RecorderSimulator.h"
+#include "core/base/MemoryFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,7 @@ void check(bool ok) {
     }
 }
 
-class FolderPages final : public QN2PageSource {
+class FolderPages final : public SettingsPageSource {
 public:
     explicit FolderPages(std::string folder) : folder_(std::move(folder)) {}
     bool bIsOpen() const override { return true; }
@@ -50,28 +50,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string pages = kFolder + "/" + RecorderSimulator::PagesFile;
     MemoryFiles::Open(pages).assign(reinterpret_cast<const char*>(data), size);
     FolderPages source(kFolder);
-    clsQN2Settings s(source);
+    RecorderSettingsPages s(source);
     const bool complete = size >= 33 * 64;
     check(s.bSettingPagesRead() == (size >= 9 * 64));
     std::uint8_t page[64];
     check((RecorderSimulator::lReadPage(kFolder, 32, page) == 0) == complete);
     check(RecorderSimulator::lReadPage(kFolder, 33, page) == RecorderSimulator::BadPage);
 
-    const long pre = s.lUQ2GetSettingNr(QN2Stn::PreTriggerPts);
+    const long pre = s.lUQ2GetSettingNr(RecorderSetting::PreTriggerPts);
     check(pre == 1048576 || pre == 786432 || pre == 524287 || pre == 262143);
-    const long pct = s.lUQ2GetSettingNr(QN2Stn::TLPct);
+    const long pct = s.lUQ2GetSettingNr(RecorderSetting::TLPct);
     check(pct >= 0 && pct <= 100);
-    check(s.lUQ2GetSettingNr(QN2Stn::SerialNumber) <= 1666665);
-    check(s.lUQ2GetSettingNr(QN2Stn::KVS) <= 166666665);
-    const long vtf = s.lUQ2GetSettingNr(QN2Stn::VTF);
-    check(vtf == s.lUQ2GetSettingNr(QN2Stn::VF) || (vtf >= -100000 && vtf <= 100000));
-    check(s.lUQ2GetSettingNr(QN2Stn::ATRIG) <= 0xFFFFFF);
-    check(s.lUQ2GetSettingNr(QN2Stn::TrigSel) == s.lUQ2GetSettingNr(QN2Stn::ExtTrigCode));
+    check(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber) <= 1666665);
+    check(s.lUQ2GetSettingNr(RecorderSetting::KVS) <= 166666665);
+    const long vtf = s.lUQ2GetSettingNr(RecorderSetting::VTF);
+    check(vtf == s.lUQ2GetSettingNr(RecorderSetting::VF) || (vtf >= -100000 && vtf <= 100000));
+    check(s.lUQ2GetSettingNr(RecorderSetting::ATRIG) <= 0xFFFFFF);
+    check(s.lUQ2GetSettingNr(RecorderSetting::TrigSel) == s.lUQ2GetSettingNr(RecorderSetting::ExtTrigCode));
     for (long n = 0; n < 16; ++n) {
-        check(s.lUQ2GetNthOrderedSettingNr(n, QN2Stn::VSSeries) <= 0xFFFF);
+        check(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VSSeries) <= 0xFFFF);
     }
 
-    const std::string listing = USBControlLogic::sCalibrationListing(s);
+    const std::string listing = UsbControlLogic::sCalibrationListing(s);
     check(listing.rfind("\r\nVS0=", 0) == 0);
     return 0;
 }

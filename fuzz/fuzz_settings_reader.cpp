@@ -1,9 +1,9 @@
 // Arbitrary bytes as a settings file: every read must answer, every write must keep the file
 // readable and hold the value written.
-#include "settings/IniFile.h"
-#include "settings/MemoryFiles.h"
-#include "settings/clasSetFileEC.h"
-#include "settings/iniFunctions.h"
+#include "core/base/IniFile.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/SetFile.h"
+#include "core/base/SettingsValues.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key = text.substr(size % 7, size % 5);
     IniFile::readValue(path, section, key);
     IniFile::readInt(path, "settings", "NrChannels", -30000);
-    clasSetFileEC set;
+    SetFile set;
     set.Setup(path);
     set.lMainLongWithDefault("NrChannels", 0);
     set.lChannelLongWithDefault(1, "VF", 0);
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set.sComment();
     std::string s;
     bool found = false;
-    iniFunctions::GetIniTextCheckFound(path, "settings", "FileComment", s, found);
-    iniFunctions::GetIniWholeTextCheckFound(path, "settings", "FileComment", s, found);
+    SettingsValues::GetIniTextCheckFound(path, "settings", "FileComment", s, found);
+    SettingsValues::GetIniWholeTextCheckFound(path, "settings", "FileComment", s, found);
     double d = 0;
-    iniFunctions::ParseDoubleCheckFound(text.substr(0, 40), d, found);
+    SettingsValues::ParseDoubleCheckFound(text.substr(0, 40), d, found);
 
     if (IniFile::writeValue(path, "Channel1", "Write", "b")) {
         const auto back = IniFile::readValue(path, "Channel1", "Write");

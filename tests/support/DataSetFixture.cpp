@@ -1,6 +1,6 @@
 #include "tests/support/DataSetFixture.h"
 
-#include "graphs/clsGraph.h"
+#include "core/graph/Graph.h"
 
 #include <cmath>
 
@@ -70,7 +70,7 @@ std::string DataSetFixture::writeRamp(const std::string& folder, std::size_t n, 
     return file;
 }
 
-long DataSetFixture::plottedIndexNear(const clsGraph& g, double t) {
+long DataSetFixture::plottedIndexNear(const Graph& g, double t) {
     const std::vector<double>& x = g.X();
     const long last = std::min(g.lPlotCount(), static_cast<long>(x.size()) - 1);
     long best = 1;

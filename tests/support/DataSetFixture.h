@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-class clsGraph;
+class Graph;
 
 // A small QN2 data set written by hand: a set file with plain calibration values and a raw
 // file holding exactly the given samples, so that series and thinning can be checked by eye.
@@ -17,7 +17,7 @@ struct DataSetFixture {
     // with sub-graph 1 "Column" from 1 to 2 ms when asked.
     static std::string writeRamp(const std::string& folder, std::size_t n, bool withSubGraph);
     // The index (from 1) of g's plotted point nearest to time t.
-    static long plottedIndexNear(const clsGraph& g, double t);
+    static long plottedIndexNear(const Graph& g, double t);
     // Appends "[section]" with key=value lines to the set file.
     static void addSection(const std::string& setFile, const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& keys);

@@ -1,16 +1,16 @@
 #include "tests/support/RecordingGraphShell.h"
 
-#include "graphs/msgGraphs.h"
+#include "core/registry/DataSetRegistry.h"
 
 #include <algorithm>
 
-void RecordingGraphWindow::InitGraph(clsGraph* graph, long dataSetNr, long graphNr) {
+void RecordingGraphWindow::InitGraph(Graph* graph, long dataSetNr, long graphNr) {
     log_.push_back("InitGraph " + std::to_string(dataSetNr) + " " + std::to_string(graphNr));
     HeadlessGraphWindow::InitGraph(graph, dataSetNr, graphNr);
 }
 
 void RecordingGraphWindow::Load() {
-    log_.push_back("Load " + msgGraphs::sPlotFileToLoad());
+    log_.push_back("Load " + DataSetRegistry::sPlotFileToLoad());
     HeadlessGraphWindow::Load();
 }
 
@@ -58,12 +58,12 @@ void RecordingGraphWindow::ExitClose() {
 }
 
 RecordingGraphShell::RecordingGraphShell() {
-    msgGraphs::SetGraphShell(this);
+    DataSetRegistry::SetGraphShell(this);
 }
 
 RecordingGraphShell::~RecordingGraphShell() {
-    msgGraphs::CloseAllDataSets();
-    msgGraphs::SetGraphShell(nullptr);
+    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::SetGraphShell(nullptr);
 }
 
 std::unique_ptr<GraphWindowInterface> RecordingGraphShell::createGraphWindow() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphs/GraphShell.h"
-#include "graphs/HeadlessGraphWindow.h"
+#include "core/registry/GraphShell.h"
+#include "core/registry/HeadlessGraphWindow.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +12,7 @@ class RecordingGraphWindow : public HeadlessGraphWindow {
 public:
     explicit RecordingGraphWindow(std::vector<std::string>& log) : log_(log) {}
 
-    void InitGraph(clsGraph* graph, long dataSetNr, long graphNr) override;
+    void InitGraph(Graph* graph, long dataSetNr, long graphNr) override;
     void Load() override;
     void SetCaption(const std::string& caption) override;
     void SetCurRootCaption(const std::string& caption) override;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Rules of the main window that need no screen.
+namespace MainWindowRules {
+
+// Closing the main window while data sets are open closes them all and shows the intro box
+// instead. Answers whether the main window may close.
+bool bMayClose();
+// "120 points moved of 480".
+std::string sMovedPointsText(long moved, long total);
+// Position that centres a window of w by h inside a parent's inner area: left and top are
+// half the differences, cut to whole units.
+void CentreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
+                        int& rLeft, int& rTop);
+
+} // namespace MainWindowRules

@@ -1,0 +1,113 @@
+#include "core/base/FileSnapshot.h"
+
+#include "core/base/MemoryFiles.h"
+#include "core/base/NumberedError.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// 0 when read, ENOENT when missing, else the errno.
+int readAll(const std::string& path, std::string& out, mode_t& mode) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f) {
+            return ENOENT;
+        }
+        out = *f;
+        return 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    mode = st.st_mode & 07777;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+FileSnapshot::FileSnapshot(const std::string& path) : path_(path) {
+    mode_t mode = 0;
+    const int err = readAll(path, bytes_, mode);
+    if (err != 0 && err != ENOENT) {
+        throw NumberedError(75, "File Snapshot",
+                            "Cannot read " + path + " (" + std::strerror(err) + ")");
+    }
+    existed_ = err == 0;
+}
+
+bool FileSnapshot::bChanged() const {
+    std::string now;
+    mode_t mode = 0;
+    const int err = readAll(path_, now, mode);
+    if (err == ENOENT) {
+        return existed_;
+    }
+    return !existed_ || err != 0 || now != bytes_;
+}
+
+bool FileSnapshot::Restore() const {
+    if (MemoryFiles::bInside(path_)) {
+        if (existed_) {
+            MemoryFiles::Open(path_) = bytes_;
+        } else {
+            MemoryFiles::Remove(path_);
+        }
+        return true;
+    }
+    if (!existed_) {
+        return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
+    }
+    if (!bChanged()) {
+        return true;
+    }
+    // In place: the old bytes are rarely more than the file holds now, so this needs no room
+    // on a disk that is full, where a temporary copy would.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes_.size()) {
+        const ssize_t w =
+            ::pwrite(fd, bytes_.data() + done, bytes_.size() - done, static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = w > 0;
+        done += ok ? static_cast<std::size_t>(w) : 0;
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes_.size())) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}

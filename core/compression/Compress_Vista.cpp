@@ -1,0 +1,683 @@
+#include "core/compression/Compress_Vista.h"
+
+#include "core/compression/ChildProcess.h"
+#include "core/codec/CmpFormat.h"
+#include "core/compression/ExpansionLibrary.h"
+#include "core/compression/RegularFiles.h"
+#include "core/codec/SampleCodec.h"
+#include "core/compression/StagedCopy.h"
+#include "core/base/FileLock.h"
+#include "core/base/Paths.h"
+#include "core/base/Messages.h"
+#include "core/base/IniFile.h"
+#include "core/base/UserInteraction.h"
+#include "core/base/UserFolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace DataSetCopy {
+
+namespace {
+
+const char* const Section = "Compression";
+const char* const TooDeepText =
+    "There were too many subdirectories in the data file name to allow compression.\r\n"
+    "The data file has been stored in an uncompressed format.\r\n"
+    "To compress the data, try using the 'data' subdirectory of Pellam.";
+const char* const NotSavedText =
+    "     Error - Data not saved.  [nl]Disk may be full or unavailable";
+const char* const SetExtensions[] = {".qn2", ".plr", ".tvp", ".tv2", ".grd"};
+// Room that the staging folder and the compression program's temporary name add to a path.
+constexpr std::size_t StagingPathBytes = 64;
+
+std::string programOverride;
+int waitLimitMs = 60000;
+
+enum class Run { Converted, Failed, NotStarted };
+
+struct Outcome {
+    Run run = Run::Failed;
+    std::string cause;
+};
+
+bool sameTextIgnoringCase(const std::string& a, const char* b) {
+    const std::string e(b);
+    return a.size() == e.size() && std::equal(a.begin(), a.end(), e.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+bool endsWithIgnoringCase(const std::string& name, const char* ext) {
+    const std::size_t n = std::strlen(ext);
+    return name.size() >= n && sameTextIgnoringCase(name.substr(name.size() - n), ext);
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool fileSizeIsZero(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
+}
+
+// The compression program's own words for why it failed: one of the codec's reasons when it
+// gave one, else its last line.
+std::string programReason(const std::string& output) {
+    for (int e = 1; e <= static_cast<int>(CmpError::BadArguments); ++e) {
+        const char* text = sCmpErrorText(static_cast<CmpError>(e));
+        if (output.find(text) != std::string::npos) {
+            return text;
+        }
+    }
+    std::string line = output;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    line = line.substr(line.find_last_of('\n') + 1);
+    return line;
+}
+
+// Empty when target holds exactly the data of source: a compressed target expands to the
+// source's bytes, an expanded one equals the source's expansion.
+std::string verifyConversion(const std::string& source, const std::string& target) {
+    const bool compressing = endsWithIgnoringCase(target, ".cmp");
+    const std::uint64_t cmpLimit = CmpFormat::MaxRawSize + (CmpFormat::MaxRawSize >> 10);
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> packed;
+    std::string problem =
+        RegularFiles::read(compressing ? source : target, CmpFormat::MaxRawSize, raw);
+    if (problem.empty()) {
+        problem = RegularFiles::read(compressing ? target : source, cmpLimit, packed);
+    }
+    if (!problem.empty()) {
+        return problem;
+    }
+    std::vector<std::uint8_t> expanded;
+    if (const CmpError e = SampleCodec::expand(packed.data(), packed.size(), expanded);
+        e != CmpError::None) {
+        return (compressing ? "the compressed file made from " + source : source) +
+               " cannot be expanded: " + sCmpErrorText(e);
+    }
+    if (expanded != raw) {
+        return compressing ? "the compressed file made from " + source + " does not hold its data"
+                           : "the raw data file made from " + source + " does not hold its data";
+    }
+    return {};
+}
+
+// Waits for the program to write "Done" or to end; answers whether "Done" was seen.
+bool waitForDone(ChildProcess& child, bool& ended) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitLimitMs);
+    ended = false;
+    for (;;) {
+        userInteraction().processEvents();
+        if (UserFolders::bConfigSettingTrue(Section, "Done")) {
+            break;
+        }
+        if (child.hasEnded()) {
+            // Gone: what it wrote before leaving is all there will be.
+            ended = true;
+            return UserFolders::bConfigSettingTrue(Section, "Done");
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // It writes "Done" last and leaves; give it a moment before stopping it.
+    const auto grace = Clock::now() + std::chrono::seconds(5);
+    while (!(ended = child.hasEnded()) && Clock::now() < grace) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// One run of the compression program over source -> target.
+Outcome runProgram(const std::string& source, const std::string& target) {
+    struct stat st {};
+    const bool madeTarget = ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
+    if (!madeTarget && !S_ISREG(st.st_mode)) {
+        return {Run::Failed, RegularFiles::problemOf(target)};
+    }
+    MakeFileIfMissing(target);
+    userInteraction().processEvents();
+    // Only a file this run made is taken away again; anything else is left alone.
+    const auto failed = [&](Run run, const std::string& cause) {
+        if (madeTarget) {
+            std::error_code ec;
+            if (fileSizeIsZero(target) || run == Run::Failed) {
+                fs::remove(target, ec);
+            }
+        }
+        return Outcome{run, cause};
+    };
+
+    const std::string config = UserFolders::sConfigFileName();
+    const std::string src = sShortPathName(source);
+    const std::string tgt = sShortPathName(target);
+    if (src.empty()) {
+        return failed(Run::Failed, RegularFiles::problemOf(source));
+    }
+    if (tgt.empty()) {
+        return failed(Run::Failed, target + " cannot be written");
+    }
+    const std::string program = sCompressionProgram();
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
+        return failed(Run::NotStarted, "the compression program " + program + " was not found");
+    }
+
+    bool done = false;
+    bool ended = false;
+    bool error = true;
+    std::string output;
+    {
+        // One conversion at a time through the exchange, across processes, until the program
+        // has ended and its result has been read.
+        const FileLock exchange(config);
+        // "Error" starts as failure, so that a program that never writes it cannot report
+        // success; a configuration file that cannot be written stops the run before it starts.
+        const bool written = IniFile::writeValue(config, Section, "Done", "False") &&
+                             IniFile::writeValue(config, Section, "Error", "True") &&
+                             IniFile::writeValue(config, Section, "source", src) &&
+                             IniFile::writeValue(config, Section, "target", tgt);
+        if (!written) {
+            return failed(Run::Failed,
+                          "the program configuration file " + config + " cannot be written");
+        }
+        ChildProcess child;
+        std::string why;
+        if (!child.start(program, {config}, why)) {
+            return failed(Run::NotStarted, "the compression program " + program + ": " + why);
+        }
+        done = waitForDone(child, ended);
+        if (!ended) {
+            child.stop();
+        }
+        error = UserFolders::bConfigSettingTrue(Section, "Error");
+        output = child.errorOutput();
+    }
+    if (!done) {
+        const std::string reason = programReason(output);
+        return failed(Run::Failed,
+                      (ended ? "the compression program ended without finishing the conversion"
+                             : "the compression program did not finish within " +
+                                   std::to_string(waitLimitMs / 1000) + " s") +
+                          (reason.empty() ? "" : ": " + reason));
+    }
+    if (error) {
+        const std::string reason = programReason(output);
+        return failed(Run::Failed, "the compression program could not convert " + source +
+                                       (reason.empty() ? "" : ": " + reason));
+    }
+    if (const std::string wrong = verifyConversion(source, target); !wrong.empty()) {
+        return failed(Run::Failed, wrong);
+    }
+    return {Run::Converted, {}};
+}
+
+enum class Step { Copy, Compress, Expand, Skip };
+
+Step stepFor(const std::string& ext, bool compressNow, bool expandNow) {
+    if (compressNow && sameTextIgnoringCase(ext, ".raw")) {
+        return Step::Compress;
+    }
+    if (expandNow && sameTextIgnoringCase(ext, ".cmp")) {
+        return Step::Expand;
+    }
+    // The expansion makes the copy's raw data file; an expanded source's own one is not copied
+    // over it.
+    if (expandNow && sameTextIgnoringCase(ext, ".raw")) {
+        return Step::Skip;
+    }
+    return Step::Copy;
+}
+
+std::string targetExtension(Step step, const std::string& ext) {
+    return step == Step::Compress ? ".cmp" : step == Step::Expand ? ".raw" : ext;
+}
+
+// A point file's part after the first-period base: ".r07", ".s12", ".t00", ".ml03", ".mv03".
+bool isPointFileExtension(const std::string& ext) {
+    const auto digits = [&](std::size_t from) {
+        return ext.size() == from + 2 && std::isdigit(static_cast<unsigned char>(ext[from])) &&
+               std::isdigit(static_cast<unsigned char>(ext[from + 1]));
+    };
+    if (ext.size() < 2 || ext[0] != '.') {
+        return false;
+    }
+    if (ext[1] == 'r' || ext[1] == 's' || ext[1] == 't') {
+        return digits(2);
+    }
+    return (startsWith(ext, ".ml") || startsWith(ext, ".mv")) && digits(3);
+}
+
+// One file of the source set: its path, the part of its name that follows the set's name (the
+// copy's file is the new name followed by it) and, for what is not a regular file, why.
+struct SourceFile {
+    std::string path;
+    std::string ext;
+    std::string problem;
+};
+
+// The set's files, in name order: every file named the set's name or its name + ".*", and its
+// point files, which are named from the name up to its first period. Files of another set
+// whose name extends this one's ("t.1.qn2" beside "t.qn2") are that set's, not this one's.
+std::vector<SourceFile> sourceFiles(const std::string& sourceBase) {
+    std::string folder;
+    std::string stem;
+    Paths::SplitFolderAndName(sourceBase, folder, stem);
+    const std::string firstStem = stem.substr(0, stem.find('.'));
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> otherSets;
+    for (const std::string& name : names) {
+        for (const char* ext : SetExtensions) {
+            if (endsWithIgnoringCase(name, ext) && startsWith(name, stem + ".")) {
+                const std::string base = name.substr(0, name.size() - std::strlen(ext));
+                if (base != stem) {
+                    otherSets.push_back(base);
+                }
+            }
+        }
+    }
+    std::vector<SourceFile> found;
+    for (const std::string& name : names) {
+        std::string ext;
+        if (name == stem || startsWith(name, stem + ".")) {
+            ext = name.substr(stem.size());
+        } else if (firstStem != stem && startsWith(name, firstStem + ".") &&
+                   isPointFileExtension(name.substr(firstStem.size()))) {
+            ext = name.substr(firstStem.size());
+        } else {
+            continue;
+        }
+        if (std::any_of(otherSets.begin(), otherSets.end(), [&](const std::string& other) {
+                return name == other || startsWith(name, other + ".");
+            })) {
+            continue;
+        }
+        const std::string path = folder + name;
+        std::error_code typeEc;
+        if (fs::is_directory(path, typeEc)) {
+            continue;
+        }
+        found.push_back({path, ext, RegularFiles::problemOf(path)});
+    }
+    return found;
+}
+
+std::string setFileOfBase(const std::string& sourceBase) {
+    for (const char* ext : SetExtensions) {
+        if (Paths::bFileExists(sourceBase + ext)) {
+            return sourceBase + ext;
+        }
+    }
+    return sourceBase + ".qn2";
+}
+
+// Why the copy's files cannot have their names in folder, or empty: every name within the file
+// system's limit, every path short enough to open, and a compressed data file's path within
+// what its expansion accepts.
+std::string pathProblem(const std::string& folder, const std::string& newName,
+                        const std::vector<std::string>& exts, bool compressedCopy) {
+    char resolved[PATH_MAX];
+    const std::size_t maxPath = PATH_MAX - 1;
+    if (::realpath(folder.c_str(), resolved) == nullptr) {
+        return errno == ENAMETOOLONG ? "the path of the folder " + folder + " is longer than the " +
+                                           std::to_string(maxPath) + " bytes a path may have"
+               : errno == ENOENT || errno == ENOTDIR
+                   ? "the folder " + folder + " does not exist"
+                   : "the folder " + folder + " cannot be used (" + std::strerror(errno) + ")";
+    }
+    const std::string canonical = resolved;
+    struct stat st {};
+    if (::stat(canonical.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return "the folder " + folder + " does not exist";
+    }
+    const long nameLimit = ::pathconf(canonical.c_str(), _PC_NAME_MAX);
+    const std::size_t maxName = nameLimit > 0 ? static_cast<std::size_t>(nameLimit) : NAME_MAX;
+    if (canonical.size() + 1 + StagingPathBytes > maxPath) {
+        return "the path of the folder " + canonical + " is too long to copy into (" +
+               std::to_string(canonical.size()) + " bytes)";
+    }
+    for (const std::string& ext : exts) {
+        const std::string name = newName + ext;
+        const std::string path = canonical + "/" + name;
+        if (name.size() > maxName) {
+            return "the file name " + name + " is longer than the " + std::to_string(maxName) +
+                   " bytes a name may have";
+        }
+        if (path.size() > maxPath) {
+            return "the path " + path + " is longer than the " + std::to_string(maxPath) +
+                   " bytes a path may have";
+        }
+        if (compressedCopy && sameTextIgnoringCase(ext, ".cmp") &&
+            path.size() > ExpansionLibrary::MaxPathBytes) {
+            return "the path " + path + " is longer than the " +
+                   std::to_string(ExpansionLibrary::MaxPathBytes) +
+                   " bytes with which a compressed data file can be opened";
+        }
+    }
+    return {};
+}
+
+// The source's data file, checked before anything is written: present, a regular file, and
+// for a compressed one, expanding to whole, checksummed data.
+std::string dataFileProblem(const std::vector<SourceFile>& files, const std::string& sourceBase,
+                            bool sourceCompressed) {
+    const char* const ext = sourceCompressed ? ".cmp" : ".raw";
+    const auto it = std::find_if(files.begin(), files.end(), [&](const SourceFile& f) {
+        return sameTextIgnoringCase(f.ext, ext);
+    });
+    if (it == files.end()) {
+        const std::string path = sourceBase + ext;
+        std::string problem = RegularFiles::problemOf(path);
+        if (problem.empty() || problem == path + " does not exist") {
+            problem = "the data file " + path + " does not exist";
+        }
+        return problem;
+    }
+    if (!it->problem.empty()) {
+        return it->problem;
+    }
+    std::vector<std::uint8_t> bytes;
+    const std::uint64_t limit = CmpFormat::MaxRawSize + (CmpFormat::MaxRawSize >> 10);
+    if (std::string problem = RegularFiles::read(it->path, limit, bytes); !problem.empty()) {
+        return problem;
+    }
+    if (sourceCompressed) {
+        std::vector<std::uint8_t> raw;
+        if (const CmpError e = SampleCodec::expand(bytes.data(), bytes.size(), raw);
+            e != CmpError::None) {
+            return "the compressed data file " + it->path +
+                   " cannot be expanded: " + sCmpErrorText(e);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
+                          const std::string& ext3) {
+    return Paths::bFileExists(base + ext1) || Paths::bFileExists(base + ext2) ||
+           Paths::bFileExists(base + ext3);
+}
+
+std::string sShortPathName(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec) ? path : std::string();
+}
+
+void MakeFileIfMissing(const std::string& path) {
+    // Never blocks: a FIFO without a reader fails to open at once.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+Conversion convertByProgram(const std::string& source, const std::string& target) {
+    if (source == target) {
+        return {false, "the source and the target are the same file"};
+    }
+    const Outcome outcome = runProgram(source, target);
+    return {outcome.run == Run::Converted, outcome.cause};
+}
+
+bool bCompressByProgram(const std::string& source, const std::string& target) {
+    if (source == target) {
+        return false;
+    }
+    const Outcome outcome = runProgram(source, target);
+    if (outcome.run == Run::NotStarted) {
+        Messages::ShowTitledMessage("  Message", TooDeepText);
+    }
+    return outcome.run == Run::Converted;
+}
+
+bool bExpandByProgram(const std::string& source, const std::string& target) {
+    return convertByProgram(source, target).ok;
+}
+
+std::string sourceBaseOfSet(const std::string& setFile) {
+    std::string folder;
+    std::string name;
+    Paths::SplitFolderAndName(setFile, folder, name);
+    const auto dot = name.find_last_of('.');
+    return folder + (dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+std::string fileOfNameAt(const std::string& folder, const std::string& name) {
+    const std::string dir = folder.empty() ? "." : Paths::sNoTrailingBackslash(folder);
+    StagedCopy::removeAbandoned(dir);
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry == name || startsWith(entry, name + ".")) {
+            found.push_back(dir + "/" + entry);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found.empty() ? std::string() : found.front();
+}
+
+std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
+                                           const std::string& sourceBase,
+                                           const std::string& newName,
+                                           const std::string& targetFolder) {
+    const std::string targetBase = Paths::sNoTrailingBackslash(targetFolder) + "/" + newName;
+    const bool compressNow = compress && !sourceCompressed;
+    const bool expandNow = sourceCompressed && !compress;
+    std::vector<std::string> targets;
+    for (const SourceFile& file : sourceFiles(sourceBase)) {
+        const Step step = stepFor(file.ext, compressNow, expandNow);
+        if (step != Step::Skip) {
+            targets.push_back(targetBase + targetExtension(step, file.ext));
+        }
+    }
+    return targets;
+}
+
+bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
+                      const std::string& newName, const std::string& targetFolder,
+                      const std::function<void()>& showIntroBox) {
+    UserInteraction& ui = userInteraction();
+    const std::string folder = Paths::sNoTrailingBackslash(targetFolder);
+    const std::string targetSetName = newName + ".qn2";
+    const bool compressNow = compress && !sourceCompressed;
+    const bool expandNow = sourceCompressed && !compress;
+    std::optional<StagedCopy> staged;
+
+    // By value: the cause may belong to the staged copy that is taken away first.
+    const auto fail = [&](std::string cause) {
+        // Nothing of a failed copy stays: its files were only ever in the staging folder.
+        staged.reset();
+        ui.setBottomMessage("");
+        Messages::ShowTitledMessage("  Warning", std::string(NotSavedText) +
+                                                         (cause.empty() ? "" : "[nl]" + cause));
+        if (showIntroBox) {
+            showIntroBox();
+        }
+        return false;
+    };
+
+    try {
+        if (newName.empty() || newName == "." || newName == ".." ||
+            newName.find('/') != std::string::npos || newName.find('\0') != std::string::npos) {
+            return fail("the name \"" + newName + "\" cannot name a file");
+        }
+        std::error_code dirEc;
+        if (!fs::is_directory(folder.empty() ? "/" : folder, dirEc)) {
+            return fail("the folder " + targetFolder + " does not exist");
+        }
+        // Never overwrite, and never adopt: a point or graph file of the new name left in the
+        // folder would become part of the copy.
+        if (const std::string existing = fileOfNameAt(folder, newName); !existing.empty()) {
+            return fail(existing + " exists already");
+        }
+
+        // The source as it is between two edits: writers hold its lock exclusively.
+        const FileLock sourceLock(setFileOfBase(sourceBase), FileLock::Mode::Shared);
+        const std::vector<SourceFile> files = sourceFiles(sourceBase);
+        std::vector<std::string> exts{".qn2", ".raw", ".cmp"};
+        for (const SourceFile& file : files) {
+            if (!file.problem.empty()) {
+                return fail(file.problem);
+            }
+            exts.push_back(targetExtension(stepFor(file.ext, compressNow, expandNow), file.ext));
+        }
+        if (const std::string problem =
+                pathProblem(folder, newName, exts, compressNow || (compress && sourceCompressed));
+            !problem.empty()) {
+            return fail(problem);
+        }
+        if (const std::string problem = dataFileProblem(files, sourceBase, sourceCompressed);
+            !problem.empty()) {
+            return fail(problem);
+        }
+
+        staged.emplace(folder);
+        if (!staged->ok()) {
+            return fail(staged->cause());
+        }
+        bool compressedOk = false;
+        bool storedUncompressed = false;
+        bool expandedOk = false;
+        int count = 0;
+        for (const SourceFile& file : files) {
+            ++count;
+            ui.setBottomMessage("Copying file " + std::to_string(count));
+            const Step step = stepFor(file.ext, compressNow, expandNow);
+            const std::string finalName = newName + targetExtension(step, file.ext);
+            switch (step) {
+            case Step::Skip:
+                break;
+            case Step::Compress: {
+                ui.setBottomMessage("Copying files - Compressing data file");
+                ui.processEvents();
+                const Outcome run = runProgram(file.path, staged->stage(finalName, "data.cmp"));
+                compressedOk = run.run == Run::Converted;
+                if (run.run == Run::NotStarted) {
+                    // As the message says: the data file goes along uncompressed.
+                    Messages::ShowTitledMessage("  Message", TooDeepText);
+                    staged->unstage(finalName);
+                    const std::string raw = staged->stage(newName + file.ext, "data.raw");
+                    if (const std::string problem = RegularFiles::copy(file.path, raw);
+                        !problem.empty()) {
+                        return fail(problem);
+                    }
+                    storedUncompressed = true;
+                } else if (!compressedOk) {
+                    return fail(run.cause);
+                }
+                break;
+            }
+            case Step::Expand: {
+                const Outcome run = runProgram(file.path, staged->stage(finalName, "data.raw"));
+                expandedOk = run.run == Run::Converted;
+                if (!expandedOk) {
+                    return fail(run.cause);
+                }
+                break;
+            }
+            case Step::Copy: {
+                const std::string target =
+                    staged->stage(finalName, "f" + std::to_string(count) + ".part");
+                if (const std::string problem = RegularFiles::copy(file.path, target);
+                    !problem.empty()) {
+                    return fail(problem);
+                }
+                break;
+            }
+            }
+            ui.processEvents();
+        }
+
+        std::string stagedSet = staged->stagedPathOf(targetSetName);
+        if (stagedSet.empty() && (compressNow || expandNow)) {
+            stagedSet = staged->stage(targetSetName, "set.qn2");
+        }
+        const auto flag = [&](const char* key, const char* value) {
+            return IniFile::writeValue(stagedSet, "settings", key, value);
+        };
+        const std::string setNotWritten = folder + "/" + targetSetName + " could not be written";
+        if (compressNow) {
+            if (storedUncompressed) {
+                if (!flag("RawFileCompressed", "F")) {
+                    return fail(setNotWritten);
+                }
+            } else if (!compressedOk || !flag("RawFileCompressed", "T") ||
+                       // The copy has only the compressed file: its first opening must expand it.
+                       !flag("CmpToRawDone", "F")) {
+                return fail(setNotWritten);
+            }
+        }
+        if (expandNow && (!expandedOk || !flag("RawFileCompressed", "F"))) {
+            return fail(setNotWritten);
+        }
+        std::string cause;
+        if (!staged->commit(targetSetName, cause)) {
+            return fail(cause);
+        }
+        staged.reset();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    ui.setBottomMessage("");
+    Messages::ShowMessage(std::string(32, ' ') + "Copying Finished" + std::string(34, ' '));
+    if (showIntroBox) {
+        showIntroBox();
+    }
+    return true;
+}
+
+std::string sCompressionProgram() {
+    if (!programOverride.empty()) {
+        return programOverride;
+    }
+    if (const char* env = std::getenv("QN2_EXPANDV"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    const std::string here = Paths::sProgramFolder() + "expandv";
+    if (::access(here.c_str(), X_OK) == 0) {
+        return here;
+    }
+    // The qn2 tool lives one folder below the windowed program in a build tree.
+    const std::string parent =
+        fs::path(Paths::sProgramFolder()).parent_path().parent_path().string() + "/expandv";
+    return ::access(parent.c_str(), X_OK) == 0 ? parent : here;
+}
+
+void SetCompressionProgram(const std::string& path) {
+    programOverride = path;
+}
+
+void SetProgramWaitLimit(int milliseconds) {
+    waitLimitMs = milliseconds;
+}
+
+} // namespace DataSetCopy

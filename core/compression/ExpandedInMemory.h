@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/compression/ExpansionLibrary.h"
+
+#include <string>
+
+// The raw data of a compressed data set expanded in memory and served in place of its raw data
+// file (MemoryFiles) while the object lives, so that the set is read without writing anything
+// to its folder: by the commands that only read, and from a folder that cannot be written.
+class ExpandedInMemory {
+public:
+    ExpandedInMemory() = default;
+    ~ExpandedInMemory();
+    ExpandedInMemory(const ExpandedInMemory&) = delete;
+    ExpandedInMemory& operator=(const ExpandedInMemory&) = delete;
+
+    // When the set file says its raw data are compressed and not yet expanded
+    // (ExpansionLibrary::bNeedsExpansion), expands its compressed data file and holds the result under
+    // the raw data file's name until the object goes: Expanded, or Failed with what was wrong
+    // in rsCause. NotNeeded otherwise, holding nothing. Never throws but for memory.
+    ExpansionLibrary::SetExpansion expandSet(const std::string& setFile, std::string& rsCause);
+    // Stops serving the raw data from memory.
+    void release();
+    bool bHeld() const { return !rawFile_.empty(); }
+
+private:
+    std::string rawFile_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+class SetFile;
+class RawFileSettings;
+
+// Builds the table that turns a channel's sample values into distances (the length of probe
+// consumed, in the length unit of the channel's unit resistance). The builder is chosen by the
+// set file's extension: qn2, plr, grd; tvp and tv2 build nothing. Every input is read afresh
+// from the set file (and, for the Pellam, from the raw file's settings block) on each call.
+class DistanceTable {
+public:
+    // Binds the data set's set file and raw-file settings; both must outlive this object,
+    // which keeps nothing else.
+    void Setup(const SetFile& vclsCurSet, const RawFileSettings& vclsSettingsInRawFile);
+
+    // Builds the table of channel vlChannelNr (1-based; a Quenlo II table always comes from
+    // channel 1) into radValues (resized, indexed from 0 by the sample value) and sets
+    // rlNrValues to its highest index: 4095 for the Quenlo II, 16383 for the other kinds.
+    // Throws NumberedError: 3250 for an unknown set-file kind or a unit resistance of 0, the
+    // set file's own error for a missing calibration key, 11 or 6 (source "Lookup Table") for
+    // an arithmetic fault. On any error, and whenever nothing is built (Tovin, a Pellam of a
+    // newer data version), radValues and rlNrValues are left exactly as they were passed.
+    void MakeLookupTable(long vlChannelNr, std::vector<double>& radValues, long& rlNrValues) const;
+
+private:
+    void BuildQn2DistanceTable(std::vector<double>& radValues, long& rlNrValues) const;
+    void BuildPlmDistanceTableStandard(long vlChannelNr, std::vector<double>& radValues,
+                                       long& rlNrValues) const;
+    void BuildPlmDistanceTableWithInputRes(long vlChannelNr, std::vector<double>& radValues,
+                                           long& rlNrValues) const;
+    void BuildGrandoDistanceTable(long vlChannelNr, std::vector<double>& radValues,
+                                  long& rlNrValues) const;
+    // Offset of the total-voltage reading in volts: "VTF" when present and within
+    // -100000..100000 microvolts, else vdVf.
+    double GetVtOffset(long vlChannelNr, double vdVf) const;
+    // Calibrated total voltage in volts at the converter setting "dacVT".
+    double GetDacTotalVoltage(long vlChannelNr) const;
+    // Mean of the readings "VS0" to "VS" + vlLastIndex.
+    double AverageVsReadings(long vlChannelNr, long vlLastIndex) const;
+    // Writes main "IPL" = R0 / Ru rounded to a whole number; any failure is ignored.
+    void StoreInitialProbeLength(double vdR0, double vdRu) const;
+    // Unit resistance of the channel; 0 throws 3250.
+    void CheckUnitResistance(long vlChannelNr, double vdRu) const;
+
+    const SetFile* set_ = nullptr;
+    const RawFileSettings* rawSettings_ = nullptr;
+};

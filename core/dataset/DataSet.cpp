@@ -1,0 +1,1522 @@
+#include "core/dataset/DataSet.h"
+
+#include "core/conversion/DistanceTable.h"
+#include "core/dataset/DataSetHost.h"
+#include "core/dataset/MovedPoints.h"
+#include "core/dataset/RemovedPoints.h"
+#include "core/graph/GraphCodes.h"
+#include "core/graph/SeriesThinning.h"
+#include "core/graph/Graph.h"
+#include "core/graph/GraphBroker.h"
+#include "core/rawdata/RawSampleReader.h"
+#include "core/rawdata/RawFileSettings.h"
+#include "core/base/FileLock.h"
+#include "core/base/FileSnapshot.h"
+#include "core/base/Paths.h"
+#include "core/base/IniFile.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/NumberedError.h"
+#include "core/base/UserInteraction.h"
+#include "core/base/SettingsValues.h"
+#include "core/base/Messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSource = "Data Set";
+
+// The platform's default text of a number: up to 15 significant digits.
+std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string timeOfDaySuffix() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "_%02dh%02dm%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return buf;
+}
+
+void bottomMessage(const std::string& text) {
+    userInteraction().setBottomMessage(text);
+}
+
+// Sub-graphs are numbered up to this: higher numbers have no point files.
+constexpr long kLastSubGraph = 300;
+
+bool openingWritesNothing = false;
+std::string lastOpeningFailure;
+
+// Why a required key cannot be used, or empty when it holds a number.
+std::string numberKeyProblem(const std::string& setFile, const std::string& section,
+                             const std::string& key) {
+    std::string text;
+    bool found = false;
+    SettingsValues::GetIniStrCheckFound(setFile, section, key, text, found);
+    if (!found) {
+        return "The key \"" + key + "\" is missing from section [" + section + "] of " + setFile;
+    }
+    double v = 0;
+    SettingsValues::ParseDoubleCheckFound(text, v, found);
+    if (!found || !std::isfinite(v)) {
+        return "The key \"" + key + "\" of section [" + section + "] of " + setFile +
+               " is not a number: \"" + text + "\"";
+    }
+    return {};
+}
+
+// The set file must be a regular file with something in it: a FIFO or a link to a device
+// would block the opening or never end.
+void checkSetFile(const std::string& path) {
+    if (MemoryFiles::bInside(path)) {
+        const std::string* f = MemoryFiles::Find(path);
+        if (!f || f->empty()) {
+            throw NumberedError(53, kSource,
+                                "The set file " + path + (f ? " is empty" : " does not exist"));
+        }
+        return;
+    }
+    const std::string notRegular = Paths::sNotRegularProblem(path);
+    if (!notRegular.empty()) {
+        throw NumberedError(75, kSource, notRegular);
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        throw NumberedError(53, kSource, "The set file " + path + " does not exist");
+    }
+    if (fs::file_size(path, ec) == 0) {
+        throw NumberedError(53, kSource, "The set file " + path + " is empty");
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw NumberedError(75, kSource, "The set file " + path + " cannot be read");
+    }
+}
+
+// The highest N of the set file's "Event" + N sections (0 when there is none).
+long lastEventSection(const std::string& setFile) {
+    long last = 0;
+    for (const std::string& name : IniFile::sectionNames(setFile)) {
+        if (name.size() > 5 && name.size() <= 5 + 9 &&
+            (name.compare(0, 5, "Event") == 0 || name.compare(0, 5, "event") == 0 ||
+             name.compare(0, 5, "EVENT") == 0) &&
+            name.find_first_not_of("0123456789", 5) == std::string::npos) {
+            last = std::max(last, std::stol(name.substr(5)));
+        }
+    }
+    return last;
+}
+
+// What a point file was when its points were read, to tell when another process changed it.
+struct PointFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const PointFileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+// The removed-point file and the two moved-point files of sub-graph eventNr, as they are now.
+std::vector<PointFileStamp> pointFileStamps(const SetFile& setFile, long eventNr) {
+    std::vector<PointFileStamp> stamps;
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        PointFileStamp f;
+        struct stat st {};
+        if (::stat(setFile.sCustomFileName(kind, static_cast<int>(eventNr)).c_str(), &st) == 0) {
+            f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        }
+        stamps.push_back(f);
+    }
+    return stamps;
+}
+
+} // namespace
+
+void DataSet::SetOpeningWritesNothing(bool writesNothing) {
+    openingWritesNothing = writesNothing;
+}
+
+const std::string& DataSet::sLastOpeningFailure() {
+    return lastOpeningFailure;
+}
+
+struct DataSet::GraphSlot {
+    std::unique_ptr<Graph> graph;
+    std::vector<double> table;
+    // The table's word order for thinning, made on first use; cleared with every new table.
+    SeriesThinning::WordTable wordOrder;
+    bool wordOrderReady = false;
+    std::string section;
+    std::unique_ptr<RemovedPoints> removed;
+    bool removedReady = false;
+    std::unique_ptr<MovedPoints> moved;
+    bool movedReady = false;
+    std::vector<PointFileStamp> pointFiles; // removed, moved locations, moved values
+    long eventNr = 0;
+    int channel = 1;
+    bool isEvent = false;
+};
+
+struct DataSet::PendingEdits {
+    long graphNr = 0;
+    std::unique_ptr<FileLock> lock;
+    std::vector<FileSnapshot> files;
+};
+
+DataSet::DataSet(DataSetHost& host)
+    : host_(host), setFile_(std::make_unique<SetFile>()),
+      broker_(std::make_unique<GraphBroker>()) {
+    slots_.resize(1);
+}
+
+DataSet::~DataSet() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent) {
+    int step = 1;
+    lastOpeningFailure.clear();
+    notReceived_.clear();
+    dataProblems_.clear();
+    calibrationImpossible_ = false;
+    try {
+        dataSetNr_ = dataSetNr;
+        silent_ = silent;
+        host_.setCurGraph(dataSetNr, 1);
+        setFilePath_ = setFilePath;
+        setFile_->Setup(setFilePath);
+        rawSettings_ = std::make_unique<RawFileSettings>();
+        tables_ = std::make_unique<DistanceTable>();
+        tables_->Setup(*setFile_, *rawSettings_);
+
+        step = 2;
+        // Where the first reads would fail anyway; the cause is said plainly.
+        checkSetFile(setFilePath);
+        // An edit in another process is either wholly seen or not at all.
+        const FileLock reading(setFilePath, FileLock::Mode::Shared);
+        long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
+        if (const std::string problem = numberKeyProblem(setFilePath, "settings", "NrChannels");
+            !problem.empty()) {
+            throw NumberedError(3242, "Set File Object", problem);
+        }
+        try {
+            channels_ = setFile_->wNrChannels();
+        } catch (const NumberedError&) {
+            channels_ = 0; // beyond 16 bits: said below as any other count out of range
+        }
+        if (channels_ < 1 || channels_ > 5) {
+            throw NumberedError(3246, "Set File Object",
+                                "\"NrChannels\" of section [settings] is " +
+                                    setFile_->sGetMainStr("NrChannels") + " in " + setFilePath +
+                                    "; it must lie between 1 and 5");
+        }
+        // Only sections that exist can become sub-graphs, and sub-graph numbers end at 300:
+        // an absurd count must not keep the opening busy.
+        const long sections = std::min(lastEventSection(setFilePath), kLastSubGraph);
+        if (events > sections) {
+            Messages::ShowMessage("\"NrEventGraphs\" is " + std::to_string(events) + " in " +
+                                 setFilePath + ", but sub-graph sections go only up to Event" +
+                                 std::to_string(sections) +
+                                 (sections == kLastSubGraph ? " (the last sub-graph number)" : "") +
+                                 ".[nl]The sub-graphs after it are left out.");
+            events = sections;
+        }
+        if (setFile_->bIsSettingTrue("settings", "Change Time")) {
+            try {
+                SetNewTimeMultiplier(
+                    static_cast<double>(setFile_->lMainLongWithDefault("Change Time Factor", 1)),
+                    setFile_->sGetMainStr("Change Time Units"));
+            } catch (...) {
+                // A rescaling that cannot be read leaves the time axis unscaled.
+            }
+        }
+        const long total = std::max(0L, events) + channels_;
+        bottomMessage("Graph " + std::to_string(1) + " of " + std::to_string(total));
+
+        step = 3;
+        openRawData();
+
+        step = 4;
+        checkUnitResistance();
+        channelTables_.assign(static_cast<std::size_t>(channels_) + 1, {});
+        for (int c = 1; c <= channels_; ++c) {
+            long nrValues = 0;
+            tables_->MakeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
+        }
+        checkCalibration();
+
+        step = 5;
+        for (int c = 1; c <= channels_; ++c) {
+            createChannelGraph(addGraphSlot());
+        }
+
+        step = 6;
+        for (long n = 1; n <= events; ++n) {
+            createSubGraph(static_cast<int>(std::min(n, 100000L)), static_cast<int>(total));
+        }
+
+        step = 7;
+        bottomMessage("");
+        host_.arrangeIcons();
+        if (!silent_) {
+            Messages::ShowMessage("All graphs drawn.");
+        }
+        // Warnings: shown even to an opening that is silent.
+        for (const std::string& problem : dataProblems_) {
+            Messages::ShowMessage(problem);
+        }
+        // An opening that writes nothing asks the file system instead of writing a probe; a
+        // failed edit then reports the read-only set itself.
+        if (!openingWritesNothing && !bTestCurIniFileWriteable()) {
+            Messages::ShowMessage(
+                "The settings file is read-only.  You will not be able to save changes to "
+                "graphs.[nl]"
+                "If the files were copied from a CD, select them, then choose "
+                "menu-file-properties and untick read-only.[nl]"
+                "If the files are on a CD, you can only view them.");
+        }
+        host_.focusCurGraph();
+        return true;
+    } catch (const std::exception& e) {
+        // The system's text, and on a second line what was wrong and where.
+        lastOpeningFailure = e.what();
+        if (!silent) {
+            Messages::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
+                                 lastOpeningFailure);
+        }
+        CloseAll();
+        host_.showToolPalette(false);
+        if (!silent) {
+            host_.showIntroBox();
+        }
+        return false;
+    } catch (...) {
+        lastOpeningFailure = "an unknown error";
+        if (!silent) {
+            Messages::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.");
+        }
+        CloseAll();
+        host_.showToolPalette(false);
+        if (!silent) {
+            host_.showIntroBox();
+        }
+        return false;
+    }
+}
+
+void DataSet::openRawData() {
+    try {
+        rawFile_ = setFile_->sRawFileName();
+        const std::string* inMemory = MemoryFiles::Find(rawFile_);
+        std::error_code ec;
+        if (!inMemory && !MemoryFiles::bInside(rawFile_)) {
+            if (const std::string problem = Paths::sNotRegularProblem(rawFile_);
+                !problem.empty()) {
+                throw NumberedError(75, kSource, problem);
+            }
+        }
+        if (!inMemory && !fs::exists(rawFile_, ec)) {
+            throw NumberedError(53, kSource, "The raw data file " + rawFile_ + " does not exist");
+        }
+        const long long bytes = inMemory ? static_cast<long long>(inMemory->size())
+                                         : static_cast<long long>(fs::file_size(rawFile_));
+        if (bytes < 4) {
+            throw NumberedError(62, kSource,
+                                "The raw data file " + rawFile_ +
+                                    (bytes == 0 ? " is empty" : " holds no whole sample"));
+        }
+        if (!inMemory && ::access(rawFile_.c_str(), R_OK) != 0) {
+            throw NumberedError(75, kSource, "The raw data file " + rawFile_ + " cannot be read");
+        }
+        const long long total = bytes / 2;
+        for (const char* key : {"SampleSpeedInHz", "PreTriggerPts"}) {
+            if (const std::string problem = numberKeyProblem(setFilePath_, "settings", key);
+                !problem.empty()) {
+                throw NumberedError(3242, "Set File Object", problem);
+            }
+        }
+        const long speed = setFile_->lGetSetLongInt("settings", "SampleSpeedInHz");
+        const long preTrigger = setFile_->lGetSetLongInt("settings", "PreTriggerPts");
+        if (speed <= 0) {
+            throw NumberedError(3245, "Set File Object",
+                                "\"SampleSpeedInHz\" of section [settings] is " +
+                                    std::to_string(speed) + " in " + setFilePath_ +
+                                    "; it must be above 0");
+        }
+        const bool stopPressed = setFile_->bIsSettingTrue("settings", "Stop Pressed");
+        const bool triggered = setFile_->bIsSettingTrue("settings", "Triggered");
+        long long p = preTrigger;
+        if (stopPressed && !triggered) {
+            p = total - channels_;
+        }
+        t0_ = -static_cast<double>((p + 1) / channels_) * 1000.0 / static_cast<double>(speed);
+        bool perChannelRate = false;
+        try {
+            perChannelRate = setFile_->bIsGrando() || setFile_->bIsPellam();
+        } catch (const NumberedError&) {
+            perChannelRate = false;
+        }
+        dt_ = perChannelRate ? 1000.0 / static_cast<double>(speed)
+                             : 1000.0 / static_cast<double>(speed) * channels_;
+        auto reader = std::make_unique<RawSampleReader>();
+        reader->InitMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
+        pointsPerChannel_ = static_cast<long>(total / channels_);
+        reader_ = std::move(reader);
+        readNotReceived(total);
+    } catch (const std::exception& e) {
+        reader_.reset();
+        pointsPerChannel_ = 0;
+        const auto* numbered = dynamic_cast<const NumberedError*>(&e);
+        // A missing or empty file is no lack of memory: its cause is all there is to say.
+        if (numbered && (numbered->number() == 53 || numbered->number() == 62)) {
+            Messages::ShowMessage(e.what());
+            return;
+        }
+        const std::string cause =
+            numbered && numbered->number() == 3152
+                ? "The raw data file " + rawFile_ + " cannot be read as samples"
+                : std::string(e.what());
+        Messages::ShowMessage("Can't read data - not enough virtual memory.[nl]" + cause);
+    } catch (...) {
+        reader_.reset();
+        pointsPerChannel_ = 0;
+        Messages::ShowMessage("Can't read data - not enough virtual memory.");
+    }
+}
+
+void DataSet::readNotReceived(long long words) {
+    std::string text;
+    bool found = false;
+    SettingsValues::GetIniStrCheckFound(setFilePath_, "settings", MissingSamples::Key, text, found);
+    if (found && !MissingSamples::bParse(text, pointsPerChannel_, notReceived_)) {
+        dataProblems_.push_back(
+            "\"" + std::string(MissingSamples::Key) + "\" of section [settings] of " +
+            setFilePath_ + " cannot be read (\"" + text +
+            "\"): which samples of this test were never received is not known.");
+    }
+    if (const std::string problem = sNotReceivedProblem(); !problem.empty()) {
+        dataProblems_.push_back(problem);
+    }
+    const long declared = setFile_->lMainLongWithDefault("NumPtsDownloaded", 0);
+    if (declared > 0 && words < declared) {
+        dataProblems_.push_back("The raw data file " + rawFile_ + " holds " +
+                                std::to_string(words) + " samples, but the set file says " +
+                                std::to_string(declared) +
+                                " were downloaded (\"NumPtsDownloaded\"): the rest of the test "
+                                "is missing.");
+    }
+}
+
+std::string DataSet::sNotReceivedProblem() const {
+    if (notReceived_.empty()) {
+        return {};
+    }
+    const auto timeText = [this](long location) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6g", dTimeOfLocation(location));
+        return std::string(buf) + " " + sTimeUnits();
+    };
+    std::string where;
+    for (const MissingSamples::Run& r : notReceived_) {
+        where += (where.empty() ? "" : " and ") + timeText(r.first) + " to " + timeText(r.last);
+    }
+    return std::to_string(MissingSamples::lCount(notReceived_)) + " of the " +
+           std::to_string(pointsPerChannel_) +
+           " samples of this test were never received from the recorder (the download broke "
+           "off), at " +
+           where + "; they are left out of the graphs, their analysis and exports.";
+}
+
+std::string DataSet::dataNote() const {
+    return notReceived_.empty()
+               ? std::string()
+               : std::to_string(MissingSamples::lCount(notReceived_)) + " samples never received";
+}
+
+bool DataSet::bLocationNotReceived(long location) const {
+    for (const MissingSamples::Run& r : notReceived_) {
+        if (location < r.first) {
+            return false;
+        }
+        if (location <= r.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long DataSet::lNotReceivedBetween(long first, long last) const {
+    long n = 0;
+    for (const MissingSamples::Run& r : notReceived_) {
+        const long from = std::max(first, r.first), to = std::min(last, r.last);
+        n += to >= from ? to - from + 1 : 0;
+    }
+    return n;
+}
+
+void DataSet::checkCalibration() {
+    // Only the Quenlo II's values are known: the ranges its settings pages can hold, its 14-bit
+    // readings, and the unit resistances the retrieval window takes.
+    std::string extension = setFile_->sFileExtension();
+    for (char& ch : extension) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    if (extension != "qn2") {
+        return;
+    }
+    struct Limit {
+        std::string key;
+        long low, high;
+        const char* what;
+    };
+    std::vector<Limit> limits = {
+        {"RP", 0, 16665, "the recorder stores 0 to 16665"},
+        {"RSRF", 1, 1666665, "the recorder stores 1 to 1666665"},
+        {"VF", -16665, 16665, "the recorder stores -16665 to 16665"},
+        {"KVS", 1, 166666665, "the recorder stores 1 to 166666665"},
+        {"KVT", 1, 1666665, "the recorder stores 1 to 1666665"},
+    };
+    for (int i = 0; i <= 15; ++i) {
+        for (const char* series : {"VT", "VS"}) {
+            limits.push_back({series + std::to_string(i), 0, 16383, "a reading is 0 to 16383"});
+        }
+    }
+    std::string found;
+    for (const Limit& l : limits) {
+        constexpr long absent = std::numeric_limits<long>::min();
+        const long v = setFile_->lChannelLongWithDefault(1, l.key, absent);
+        if (v != absent && (v < l.low || v > l.high)) {
+            found += (found.empty() ? "" : "; ") + ("\"" + l.key + "\" is " + std::to_string(v)) +
+                     " (" + l.what + ")";
+        }
+    }
+    double unitRes = 0;
+    bool metres = false, unitSet = false;
+    try {
+        GetUnitResValuePlm(1, unitRes, metres, unitSet);
+        if (!(unitRes >= 0.8 && unitRes <= 1800)) {
+            found += (found.empty() ? "" : "; ") +
+                     ("\"Unit resistance\" is " +
+                      SettingsValues::sGetIniStr(setFilePath_, SetFile::sChannelSection(1),
+                                               "Unit resistance", "")) +
+                     " (a probe has 0.8 to 1800 ohms per unit length)";
+        }
+    } catch (const std::exception&) {
+        // The conversion has reported an unreadable unit resistance already.
+    }
+    if (!found.empty()) {
+        calibrationImpossible_ = true;
+        dataProblems_.push_back("The calibration of " + setFilePath_ +
+                                " is not one the recorder and its probe can have: " + found +
+                                " in section [Channel1]; VODs from this data set cannot be "
+                                "trusted.");
+    }
+}
+
+void DataSet::checkUnitResistance() const {
+    // Zero, a negative or a value that is no number gives VODs that mean nothing.
+    double unitRes = 0;
+    bool found = false;
+    bool embedded = false;
+    if (rawSettings_) {
+        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, unitRes);
+    }
+    std::string text = embedded ? std::to_string(unitRes) : std::string();
+    if (!embedded) {
+        SettingsValues::GetIniStrCheckFound(setFilePath_, SetFile::sChannelSection(1),
+                                          "Unit resistance", text, found);
+        if (!found) {
+            return; // the conversion reports a missing value itself
+        }
+        SettingsValues::ParseDoubleCheckFound(text, unitRes, found);
+    }
+    if (!(std::isfinite(unitRes) && unitRes > 0)) {
+        throw NumberedError(3245, "Set File Object",
+                            "\"Unit resistance\" of section [Channel1] is \"" + text + "\" in " +
+                                setFilePath_ + "; it must be a number above 0");
+    }
+}
+
+long DataSet::addGraphSlot() {
+    slots_.emplace_back();
+    const long g = static_cast<long>(slots_.size()) - 1;
+    GraphSlot& s = slots_.back();
+    s.graph = std::make_unique<Graph>(*this, host_.createGraphWindow());
+    s.graph->SetGraphAndDataSetNr(g, dataSetNr_);
+    s.graph->SetGraphBroker(broker_.get());
+    broker_->SetMaxGraphNr(g);
+    return g;
+}
+
+void DataSet::createChannelGraph(long g) {
+    host_.setPlotFileToLoad("");
+    GraphSlot& s = slot(g);
+    s.section = SetFile::sChannelSection(1);
+    s.isEvent = false;
+    s.channel = 1;
+    if (!openingWritesNothing) {
+        setFile_->WriteStrInCurSet(s.section, "NrAnnotations", "0");
+    }
+    long nrValues = 0;
+    tables_->MakeLookupTable(1, s.table, nrValues);
+    s.wordOrderReady = false;
+    s.graph->SetAsEvent(false);
+    s.graph->SetChannelNr(1);
+    s.graph->Setup(setFilePath_);
+}
+
+void DataSet::createSubGraph(int n, int total) {
+    bottomMessage("Graph " + std::to_string(n + channels_) + " of " + std::to_string(total));
+    userInteraction().processEvents();
+    // Event numbers above 300 have no point files, so they can never be set up.
+    if (n > 300) {
+        return;
+    }
+    const std::string section = SetFile::sEventSection(n);
+    if (setFile_->bIsSettingTrue(section, "Graph Deleted")) {
+        return;
+    }
+    long g = 0;
+    int channel = 1;
+    try {
+        channel = static_cast<int>(setFile_->lEventLongWithDefault(n, "EventChannelNr", 1));
+        host_.setPlotFileToLoad(sGetEventPlotName(n));
+        g = addGraphSlot();
+        GraphSlot& s = slot(g);
+        s.section = section;
+        s.eventNr = n;
+        s.channel = channel;
+        s.isEvent = true;
+        setUpPointObjects(g);
+        s.graph->SetAsEvent(true);
+        s.graph->SetEventNr(n);
+        s.graph->SetChannelNr(channel);
+    } catch (const std::exception& e) {
+        if (g > 0) {
+            closeSlot(g);
+        }
+        host_.setPlotFileToLoad("");
+        if (const auto* numbered = dynamic_cast<const NumberedError*>(&e);
+            numbered && numbered->number() == 75) {
+            Messages::ShowMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" + e.what());
+        }
+        return;
+    } catch (...) {
+        if (g > 0) {
+            closeSlot(g);
+        }
+        host_.setPlotFileToLoad("");
+        return;
+    }
+    try {
+        slot(g).table = shiftedTable(g, channel);
+        slot(g).wordOrderReady = false;
+        slot(g).graph->Setup(setFilePath_);
+    } catch (...) {
+        closeSlot(g);
+    }
+    host_.setPlotFileToLoad("");
+}
+
+void DataSet::setUpPointObjects(long g) {
+    GraphSlot& s = slot(g);
+    // A FIFO or device in a point file's place would block every read of the graph.
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        const std::string problem = Paths::sNotRegularProblem(
+            setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+        if (!problem.empty()) {
+            throw NumberedError(75, kSource, problem);
+        }
+    }
+    s.moved = std::make_unique<MovedPoints>();
+    s.moved->Setup(setFile_->sCustomFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
+                   setFile_->sCustomFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
+    s.movedReady = true;
+    s.removed = std::make_unique<RemovedPoints>();
+    s.removed->Setup(setFile_->sCustomFileName(CustomFileKind::RemovedPoints, s.eventNr));
+    s.removedReady = true;
+    s.pointFiles = pointFileStamps(*setFile_, s.eventNr);
+}
+
+std::unique_ptr<FileLock> DataSet::readingPoints(long graphNr) {
+    auto lock = std::make_unique<FileLock>(setFilePath_, FileLock::Mode::Shared);
+    GraphSlot& s = slot(graphNr);
+    // Our own edit holds the set exclusively and keeps the point objects up to date itself.
+    if (s.removedReady && !pendingEdits_ && !MemoryFiles::bInside(setFilePath_) &&
+        pointFileStamps(*setFile_, s.eventNr) != s.pointFiles) {
+        // Another process edited the points since they were read: read them afresh, so that no
+        // answer mixes the old files with the new.
+        setUpPointObjects(graphNr);
+    }
+    return lock;
+}
+
+std::vector<double> DataSet::shiftedTable(long g, int channel) const {
+    if (channel < 1 || channel >= static_cast<long>(slots_.size()) ||
+        !slots_[static_cast<std::size_t>(channel)].graph ||
+        slots_[static_cast<std::size_t>(channel)].isEvent) {
+        throw NumberedError(3250, "Set File Object",
+                            "Cannot create lookup table for channel " + std::to_string(channel));
+    }
+    std::vector<double> table = slots_[static_cast<std::size_t>(channel)].table;
+    const std::string& sec = section(g);
+    if (setFile_->bIsSettingTrue(sec, "MoveGraph")) {
+        double shift = 0;
+        bool found = false;
+        setFile_->GetSetDoubleCheckFound(sec, "MoveGraphY", shift, found);
+        if (found && shift != 0) {
+            for (double& v : table) {
+                v += shift;
+                if (v < 0) {
+                    v = 0;
+                }
+            }
+        }
+    }
+    return table;
+}
+
+void DataSet::closeSlot(long g) {
+    GraphSlot& s = slot(g);
+    if (s.graph) {
+        s.graph->CloseGraph();
+        s.graph.reset();
+    }
+}
+
+void DataSet::CloseAll() {
+    for (std::size_t g = 1; g < slots_.size(); ++g) {
+        try {
+            closeSlot(static_cast<long>(g));
+        } catch (...) {
+            // Closing goes on whatever one graph does.
+        }
+    }
+    if (reader_) {
+        reader_->UnMapFile();
+        reader_.reset();
+    }
+    if (!setFilePath_.empty()) {
+        std::error_code ec;
+        fs::remove(sTempPlotName(), ec);
+    }
+    host_.closePointsBoxIfOpen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data set facts
+
+void DataSet::RedoSettings(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    long nrValues = 0;
+    std::vector<double> fresh;
+    tables_->MakeLookupTable(s.channel, fresh, nrValues);
+    if (s.channel >= 1 && s.channel < static_cast<int>(channelTables_.size())) {
+        channelTables_[static_cast<std::size_t>(s.channel)] = fresh;
+    }
+    s.table = s.isEvent ? shiftedTable(graphNr, s.channel) : fresh;
+    s.wordOrderReady = false;
+}
+
+void DataSet::GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const {
+    rbScopeChannel = false;
+    const GraphSlot& s = slot(graphNr);
+    rlChannelSection = s.isEvent ? s.channel : graphNr;
+}
+
+long DataSet::lGetMainWithDefault(const std::string& key, long defaultValue) const {
+    return setFile_->lMainLongWithDefault(key, defaultValue);
+}
+
+void DataSet::GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const {
+    std::string unit = setFile_->sGetMainStr("Length unit for unit resistance");
+    std::transform(unit.begin(), unit.end(), unit.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    rbMetres = unit == "m";
+    rbUnitSet = unit == "m" || unit == "ft";
+}
+
+void DataSet::GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres,
+                                    bool& rbUnitSet) const {
+    GetCurSetFtorM(rbMetres, rbUnitSet);
+    bool embedded = false;
+    double perMetre = 0;
+    if (rawSettings_) {
+        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, perMetre);
+    }
+    if (embedded) {
+        rdUnitRes = rbMetres ? perMetre : perMetre / 3.280839895;
+        return;
+    }
+    rdUnitRes = setFile_->dGetChannelDouble(channel, "Unit resistance");
+}
+
+void DataSet::GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const {
+    std::string text;
+    SettingsValues::GetIniStrCheckFound(setFilePath_, "settings", "Length unit for unit resistance",
+                                      text, rbFound);
+    rsUnit = rbFound ? text : std::string();
+}
+
+void DataSet::DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const {
+    rsSerial = SettingsValues::sGetIniStr(setFilePath_, "settings", "Serial Nr entered", "");
+    rbFound = !rsSerial.empty();
+}
+
+bool DataSet::bTestCurIniFileWriteable() {
+    try {
+        const std::string& sec = section(1);
+        for (const char* probe : {"a", "b"}) {
+            setFile_->WriteStrInCurSet(sec, "Write", probe);
+            if (setFile_->sCurSetStr(sec, "Write") != probe) {
+                return false;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string DataSet::sFileNoPathNoExtDotAtEnd() const {
+    return setFile_->sGetNameNoPathNoExtDotAtEnd();
+}
+
+std::string DataSet::sChannelUnits() const {
+    return setFile_->sGetMainStr("Length unit for unit resistance") + "/s";
+}
+
+std::string DataSet::sQuantityUnitStrPlmVod(int) const {
+    return "Distance (" + setFile_->sGetMainStr("Length unit for unit resistance") + ")";
+}
+
+bool DataSet::bRawDataOpen() const {
+    return reader_ != nullptr;
+}
+
+long DataSet::lGraphCount() const {
+    return static_cast<long>(slots_.size()) - 1;
+}
+
+Graph* DataSet::graph(long graphNr) const {
+    if (graphNr < 1 || graphNr >= static_cast<long>(slots_.size())) {
+        return nullptr;
+    }
+    return slots_[static_cast<std::size_t>(graphNr)].graph.get();
+}
+
+const std::vector<double>& DataSet::graphTable(long graphNr) const {
+    return slot(graphNr).table;
+}
+
+DataSet::GraphSlot& DataSet::slot(long graphNr) {
+    if (graphNr < 1 || graphNr >= static_cast<long>(slots_.size())) {
+        throw NumberedError(9, kSource, "No graph " + std::to_string(graphNr));
+    }
+    return slots_[static_cast<std::size_t>(graphNr)];
+}
+
+const DataSet::GraphSlot& DataSet::slot(long graphNr) const {
+    return const_cast<DataSet*>(this)->slot(graphNr);
+}
+
+const std::string& DataSet::section(long graphNr) const {
+    return slot(graphNr).section;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forwarding to graph objects
+
+double DataSet::dGetGraphValue(long graphNr, long code) const {
+    Graph* g = graph(graphNr);
+    return g ? g->dGraphValue(code) : 0.0;
+}
+
+std::string DataSet::sGetGraphString(long graphNr, long code) const {
+    Graph* g = graph(graphNr);
+    return g ? g->sGetGraphString(code) : std::string();
+}
+
+void DataSet::SendGraphMsg(long graphNr, long code) {
+    if (Graph* g = graph(graphNr)) {
+        g->ProcessGraphMsg(code);
+        userInteraction().processEvents();
+    }
+}
+
+void DataSet::SetCurGraphStr(long graphNr, long code, const std::string& text) {
+    if (code == GraphString::EventTitle) {
+        WriteGraphIniStr(graphNr, "EventTitle", text);
+    } else if (Graph* g = graph(graphNr)) {
+        g->G_SetGraphStr(code, text);
+    }
+}
+
+void DataSet::GraphBecameCurrent(long graphNr) {
+    host_.setCurGraph(dataSetNr_, graphNr);
+}
+
+void DataSet::ExitGraphsToIntro() {
+    host_.exitGraphsToIntro();
+}
+
+void DataSet::ExitGraphsToOpenSet() {
+    host_.exitGraphsToOpenSet();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph sections
+
+std::string DataSet::sGetGraphIniStr(long graphNr, const std::string& key) const {
+    return setFile_->sCurSetStr(section(graphNr), key);
+}
+
+std::string DataSet::sGetGraphIniStrDefault(long graphNr, const std::string& key,
+                                               const std::string& defaultText) const {
+    try {
+        return sGetGraphIniStr(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultText;
+    }
+}
+
+double DataSet::dGetGraphIniValue(long graphNr, const std::string& key) const {
+    return setFile_->dGetSetDouble(section(graphNr), key);
+}
+
+double DataSet::dGetGraphIniValueDefault(long graphNr, const std::string& key,
+                                            double defaultValue) const {
+    try {
+        return dGetGraphIniValue(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+long DataSet::lGetGraphIniVal(long graphNr, const std::string& key) const {
+    return setFile_->lGetSetLongInt(section(graphNr), key);
+}
+
+long DataSet::lGetGraphIniValDefault(long graphNr, const std::string& key,
+                                        long defaultValue) const {
+    try {
+        return lGetGraphIniVal(graphNr, key);
+    } catch (const NumberedError&) {
+        return defaultValue;
+    }
+}
+
+long DataSet::lGetNextGraphIniLong(long graphNr, const std::string& key) {
+    return setFile_->lRead_Increment_Return(section(graphNr), key);
+}
+
+bool DataSet::bGetGraphIniBool(long graphNr, const std::string& key) const {
+    return setFile_->bIsSettingTrue(section(graphNr), key);
+}
+
+void DataSet::WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text) {
+    setFile_->WriteStrInCurSet(section(graphNr), key, text);
+}
+
+void DataSet::SaveNewStartEndTimes(long graphNr, double startTime, double endTime) {
+    WriteGraphIniStr(graphNr, "StartTimeInMilliSec", numberText(startTime));
+    WriteGraphIniStr(graphNr, "EndTimeMilliSec", numberText(endTime));
+}
+
+void DataSet::SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) {
+    WriteGraphIniStr(graphNr, "Y1", numberText(minimum));
+    WriteGraphIniStr(graphNr, "Y2", numberText(maximum));
+}
+
+void DataSet::SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax,
+                                  double ymax) {
+    if (Graph* g = graph(graphNr)) {
+        g->SetAxisLimits(xmin, ymin, xmax, ymax);
+    }
+}
+
+void DataSet::SaveGraphAs(long sourceGraphNr, const std::string& title, int) {
+    Graph* source = graph(sourceGraphNr);
+    if (!source) {
+        throw NumberedError(9, kSource, "No graph " + std::to_string(sourceGraphNr));
+    }
+    const double xmin = source->dGraphValue(GraphValue::XMin);
+    const double xmax = source->dGraphValue(GraphValue::XMax);
+    const double ymin = source->dGraphValue(GraphValue::YMin);
+    const double ymax = source->dGraphValue(GraphValue::YMax);
+    const int channel = static_cast<int>(source->dGraphValue(GraphValue::Channel));
+    const std::string mainTitle = source->sGetGraphString(GraphString::MainTitle);
+    const std::string subTitle = source->sGetGraphString(GraphString::SubTitle);
+    const std::string xTitle = source->sGetGraphString(GraphString::XAxisTitle);
+    const long annotations = lGetGraphIniValDefault(sourceGraphNr, "NrAnnotations", 0);
+    const GraphSlot& src = slot(sourceGraphNr);
+    const long sourceEvent = src.eventNr;
+    const bool sourceIsEvent = src.isEvent;
+
+    const int n = setFile_->wRead_Increment_Return("settings", "NrEventGraphs");
+    const long g = addGraphSlot();
+    GraphSlot& s = slot(g);
+    s.section = SetFile::sEventSection(n);
+    s.eventNr = n;
+    s.channel = channel;
+    s.isEvent = true;
+
+    if (sourceIsEvent) {
+        for (CustomFileKind kind :
+             {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
+              CustomFileKind::RemovedPoints}) {
+            const std::string from = setFile_->sCustomFileName(kind, sourceEvent);
+            if (Paths::bFileExists(from)) {
+                fs::copy_file(from, setFile_->sCustomFileName(kind, n),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        for (const char* key : {"Moved", "Removed"}) {
+            const long count =
+                setFile_->lEventLongWithDefault(static_cast<int>(sourceEvent), key, 0);
+            if (count > 0) {
+                setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+            }
+        }
+    }
+    setUpPointObjects(g);
+
+    WriteGraphIniStr(g, "StartTimeInMilliSec", numberText(xmin));
+    WriteGraphIniStr(g, "EndTimeMilliSec", numberText(xmax));
+    WriteGraphIniStr(g, "YS", "T");
+    WriteGraphIniStr(g, "Y1", numberText(ymin));
+    WriteGraphIniStr(g, "Y2", numberText(ymax));
+    WriteGraphIniStr(g, "EventChannelNr", std::to_string(channel));
+    WriteGraphIniStr(g, "EventTitle", title);
+    WriteGraphIniStr(g, "NrAnnotations", std::to_string(annotations));
+
+    slot(g).table = shiftedTable(g, channel);
+    slot(g).wordOrderReady = false;
+    Graph* created = slot(g).graph.get();
+    created->SetAsEvent(true);
+    created->SetEventNr(n);
+    created->SetChannelNr(channel);
+    created->Setup(setFilePath_);
+    SendGraphMsg(g, GraphMsg::RebuildYAxisTitle);
+    created->G_SetGraphStr(GraphString::MainTitle, mainTitle);
+    created->G_SetGraphStr(GraphString::SubTitle, subTitle);
+    created->G_SetGraphStr(GraphString::XAxisTitle, xTitle);
+    SendGraphMsg(g, GraphMsg::RestoreNormal);
+}
+
+void DataSet::DeleteGraph(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.isEvent) {
+        return; // channel graphs cannot be deleted
+    }
+    WriteGraphIniStr(graphNr, "Graph Deleted", "T");
+    std::error_code ec;
+    for (CustomFileKind kind : {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
+                                CustomFileKind::RemovedPoints}) {
+        fs::remove(setFile_->sCustomFileName(kind, s.eventNr), ec);
+    }
+    fs::remove(sGetEventPlotName(s.eventNr), ec);
+}
+
+std::string DataSet::sGetEventPlotName(long eventNr) const {
+    return setFile_->sPlotFileName(static_cast<int>(eventNr));
+}
+
+std::string DataSet::sTempPlotName() const {
+    return setFile_->sPlotFileName(0);
+}
+
+std::string DataSet::sGraphFileName(long graphNr, const std::string& suffix) const {
+    std::string root = Paths::sChangeExtension(setFilePath_, "");
+    root.pop_back(); // the final period
+    char graphDigits[16];
+    std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
+    const std::string stem =
+        root + "_C" + std::to_string(slot(graphNr).channel) + "G" + graphDigits;
+    const std::string name = stem + suffix;
+    return Paths::bFileExists(name) ? stem + timeOfDaySuffix() + suffix : name;
+}
+
+bool DataSet::bShowOpenClosedCircuit(long graphNr) const {
+    try {
+        return slot(graphNr).isEvent && lGetGraphIniValDefault(graphNr, "ShowOC", 0) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time axis and plot series
+
+void DataSet::SetNewTimeMultiplier(double multiplier, const std::string& unitName) {
+    timeRescaled_ = true;
+    timeMultiplier_ = multiplier == 0 ? 1.0 : multiplier;
+    timeUnit_ = unitName;
+}
+
+std::string DataSet::sTimeUnits() const {
+    return timeRescaled_ ? timeUnit_ : "ms";
+}
+
+namespace {
+
+// Rounds half to even and keeps the result within [low, high]; refuses times that are not
+// numbers, which would otherwise turn into arbitrary locations.
+long roundedLocation(double v, long low, long high) {
+    if (std::isnan(v)) {
+        throw NumberedError(ErrorNumbers::Overflow, "Data Set", "Time is not a number");
+    }
+    const double r = std::nearbyint(v);
+    if (r < static_cast<double>(low)) {
+        return low;
+    }
+    if (r > static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<long>(r);
+}
+
+} // namespace
+
+long DataSet::lLocationOfTime(double time) const {
+    const double m = dTimeMultiplier();
+    const double t0 = t0_ / m, dt = dt_ / m;
+    return roundedLocation((time - t0) / dt, 1, std::max(1L, pointsPerChannel_ - 1));
+}
+
+double DataSet::dTimeOfLocation(long location) const {
+    const double m = dTimeMultiplier();
+    return t0_ / m + static_cast<double>(location) * (dt_ / m);
+}
+
+void DataSet::locationRange(double startTime, double endTime, long& rlFirst,
+                               long& rlLast) const {
+    const double m = dTimeMultiplier();
+    const double t0 = t0_ / m, dt = dt_ / m;
+    const long top = std::max(1L, pointsPerChannel_ - 1);
+    const long big = std::numeric_limits<long>::max() / 4;
+    long first = roundedLocation((startTime - t0) / dt, 1, big);
+    long last = roundedLocation((endTime - t0) / dt + 1, -big, top);
+    if (last < first + 2) {
+        last = first + 2;
+    }
+    // A range lying beyond the recording is pulled back inside it rather than read past its end.
+    if (last > top) {
+        last = top;
+        first = std::max(1L, std::min(first, last - 2));
+    }
+    rlFirst = first;
+    rlLast = last;
+}
+
+bool DataSet::bLocationRemoved(long graphNr, long location) {
+    const auto reading = readingPoints(graphNr);
+    GraphSlot& s = slot(graphNr);
+    return s.removedReady && s.removed->bPointRemoved(location);
+}
+
+bool DataSet::bLocationValue(long graphNr, long location, double& rdValue) {
+    const auto reading = readingPoints(graphNr);
+    GraphSlot& s = slot(graphNr);
+    if (bLocationNotReceived(location) || (s.removedReady && s.removed->bPointRemoved(location))) {
+        return false;
+    }
+    if (s.movedReady) {
+        bool moved = false;
+        double v = 0;
+        s.moved->Check4MovedPt(location, moved, v);
+        if (moved) {
+            rdValue = v;
+            return true;
+        }
+    }
+    std::uint16_t sample = 0;
+    reader_ ? reader_->SetupGetInteger(s.channel) : void();
+    CopySamples(location, 1, &sample);
+    if (s.table.empty()) {
+        rdValue = 0;
+    } else {
+        rdValue = s.table[std::min<std::size_t>(sample, s.table.size() - 1)];
+    }
+    return true;
+}
+
+void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRemoved,
+                                   bool useMoved, double* values, std::uint8_t* removed) {
+    const auto reading = readingPoints(graphNr);
+    GraphSlot& s = slot(graphNr);
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->SetupGetInteger(s.channel);
+    useRemoved = useRemoved && s.removedReady;
+    useMoved = useMoved && s.movedReady;
+    const std::vector<double>& table = s.table;
+    const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
+    constexpr long chunk = 65536;
+    std::vector<std::uint16_t> samples(
+        static_cast<std::size_t>(std::max(1L, std::min(chunk, count))));
+    for (long done = 0; done < count; done += chunk) {
+        const long n = std::min(chunk, count - done);
+        reader_->CopyChannelSamples(first + done, n, samples.data());
+        for (long i = 0; i < n; ++i) {
+            const long k = done + i;
+            values[k] = table.empty() ? 0.0 : table[std::min<std::size_t>(samples[i], topIndex)];
+            removed[k] = 0;
+        }
+        if (useRemoved || useMoved) {
+            for (long i = 0; i < n; ++i) {
+                const long k = done + i;
+                const long loc = first + k;
+                if (useRemoved && s.removed->bPointRemoved(loc)) {
+                    removed[k] = 1;
+                    values[k] = 0;
+                    continue;
+                }
+                if (useMoved) {
+                    bool moved = false;
+                    double v = 0;
+                    s.moved->Check4MovedPt(loc, moved, v);
+                    if (moved) {
+                        values[k] = v;
+                    }
+                }
+            }
+        }
+        for (const MissingSamples::Run& r : notReceived_) {
+            const long from = std::max(first + done, r.first),
+                       to = std::min(first + done + n - 1, r.last);
+            for (long loc = from; loc <= to; ++loc) {
+                removed[loc - first] = 1;
+                values[loc - first] = 0;
+            }
+        }
+    }
+}
+
+void DataSet::CopyGraphSamples(long graphNr, long firstLocation, long count,
+                                  std::uint16_t* out) {
+    const GraphSlot& s = slot(graphNr);
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->SetupGetInteger(s.channel);
+    reader_->CopyChannelSamples(firstLocation, count, out);
+}
+
+void DataSet::CopySamples(long firstLocation, long count, std::uint16_t* out) const {
+    if (!reader_) {
+        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+    }
+    reader_->CopyChannelSamples(firstLocation, count, out);
+}
+
+bool DataSet::folderSettingsRange(double& rdStart, double& rdEnd) const {
+    const std::string name = setFile_->sCustomFileName(CustomFileKind::FolderSettings, 1);
+    if (!Paths::bFileExists(name)) {
+        return false;
+    }
+    SetFile folder;
+    folder.Setup(name);
+    try {
+        rdStart = folder.dGetSetDouble("settings", "Time1");
+        rdEnd = folder.dGetSetDouble("settings", "Time2");
+        return true;
+    } catch (const NumberedError&) {
+        return false;
+    }
+}
+
+void DataSet::SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                      long pointLimit, long& rlCount, double& rdXmin,
+                                      double& rdXmax, double& rdYmin, double& rdYmax) {
+    double start = 0, end = 0;
+    bool thinned = false;
+    if (folderSettingsRange(start, end)) {
+        SetPlotDataMaxMinTimes(graphNr, x, y, pointLimit, rlCount, start, end, thinned, rdXmin,
+                               rdXmax, rdYmin, rdYmax);
+        return;
+    }
+    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, rlCount, thinned, rdXmin,
+                rdXmax, rdYmin, rdYmax);
+}
+
+void DataSet::SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
+                                        std::vector<double>& y, long pointLimit, long& rlCount,
+                                        double startTime, double endTime, bool& rbThinned,
+                                        double& rdXmin, double& rdXmax, double& rdYmin,
+                                        double& rdYmax) {
+    long first = 0, last = 0;
+    locationRange(startTime, endTime, first, last);
+    buildSeries(graphNr, first, last, pointLimit, x, y, rlCount, rbThinned, rdXmin, rdXmax, rdYmin,
+                rdYmax);
+}
+
+namespace {
+
+void setSeriesResult(const SeriesThinning::Result& series, long& rlCount, bool& rbThinned,
+                     double& rdXmin, double& rdXmax, double& rdYmin, double& rdYmax) {
+    rlCount = series.count;
+    rbThinned = series.thinned;
+    if (series.count == 0) {
+        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        return;
+    }
+    rdXmin = series.xmin;
+    rdXmax = series.xmax;
+    rdYmin = series.ymin - 1E-8;
+    rdYmax = series.ymax + 1E-8;
+}
+
+} // namespace
+
+void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
+                             std::vector<double>& x, std::vector<double>& y, long& rlCount,
+                             bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
+                             double& rdYmax) {
+    const auto reading = readingPoints(graphNr);
+    GraphSlot& s = slot(graphNr);
+    const long top = pointsPerChannel_ - 1;
+    if (!reader_ || top < 1 || first > top) {
+        x.assign(1, 0.0);
+        y.assign(1, 0.0);
+        rlCount = 0;
+        rbThinned = false;
+        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        return;
+    }
+    const bool openClosed = bShowOpenClosedCircuit(graphNr);
+    // As the calculations do, the point files are asked only when the section counts points.
+    const bool hasRemoved = s.removedReady && lRemovedPtCount(graphNr) > 0;
+    const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr) && !openClosed;
+    const std::vector<double>& table = s.table;
+    const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
+    const double m = dTimeMultiplier();
+
+    reader_->SetupGetInteger(s.channel);
+    const long runLast = std::min(last, top);
+    SeriesThinning::Request request{first, runLast, pointLimit, t0_ / m, dt_ / m};
+    // Samples never received are a gap in the series, as removed points are in the chart.
+    for (const MissingSamples::Run& r : notReceived_) {
+        request.gaps += r.last >= first && r.first <= runLast ? 1 : 0;
+    }
+    const bool hasGaps = request.gaps > 0;
+    if (!openClosed && !hasRemoved && !hasMoved && !hasGaps && !table.empty() && first <= runLast) {
+        if (!s.wordOrderReady) {
+            s.wordOrder = SeriesThinning::wordTable(table);
+            s.wordOrderReady = true;
+        }
+        if (!s.wordOrder.order.empty()) {
+            SeriesThinning::Words words;
+            words.first = reader_->ChannelWords(first, runLast - first + 1, words.stride);
+            words.order = &s.wordOrder;
+            words.table = table.data();
+            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), rlCount, rbThinned,
+                            rdXmin, rdXmax, rdYmin, rdYmax);
+            return;
+        }
+    }
+    std::vector<std::uint16_t> samples;
+    auto values = [&](long loc, long n, double* v, std::uint8_t* keep) {
+        samples.resize(static_cast<std::size_t>(n));
+        CopySamples(loc, n, samples.data());
+        const std::uint16_t* sample = samples.data();
+        if (openClosed) {
+            for (long k = 0; k < n; ++k) {
+                v[k] = sample[k] > 16382 ? 1.0 : 0.0;
+            }
+        } else if (table.empty()) {
+            std::fill(v, v + n, 0.0);
+        } else {
+            // A sample beyond the table (a damaged file) reads as the table's last entry.
+            const double* tab = table.data();
+            for (long k = 0; k < n; ++k) {
+                const std::size_t i = sample[k];
+                v[k] = tab[i < topIndex ? i : topIndex];
+            }
+        }
+        if (!hasRemoved && !hasMoved && !hasGaps) {
+            return false;
+        }
+        for (long k = 0; k < n; ++k) {
+            const long l = loc + k;
+            keep[k] = 1;
+            if (hasRemoved && s.removed->bPointRemoved(l)) {
+                keep[k] = 0;
+                continue;
+            }
+            if (hasMoved) {
+                bool moved = false;
+                double movedValue = 0;
+                s.moved->Check4MovedPt(l, moved, movedValue);
+                if (moved) {
+                    v[k] = movedValue;
+                }
+            }
+        }
+        for (const MissingSamples::Run& r : notReceived_) {
+            for (long l = std::max(loc, r.first); l <= std::min(loc + n - 1, r.last); ++l) {
+                keep[l - loc] = SeriesThinning::Gap;
+            }
+        }
+        return true;
+    };
+    setSeriesResult(SeriesThinning::minMax(request, values, x, y), rlCount, rbThinned, rdXmin,
+                    rdXmax, rdYmin, rdYmax);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removed and moved points
+
+void DataSet::BeginPointEdits(long graphNr) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.movedReady || !s.removedReady) {
+        throw NumberedError(9, kSource, "Points can only be edited in sub-graphs");
+    }
+    if (pendingEdits_) {
+        throw NumberedError(5, kSource,
+                            "Point edits of graph " + std::to_string(pendingEdits_->graphNr) +
+                                " are still going on");
+    }
+    // Asked before the lock, so that a read-only set is left without even a lock file.
+    if (!IniFile::isWritable(setFilePath_)) {
+        throw NumberedError(75, kSource,
+                            "The set file " + setFilePath_ +
+                                " cannot be written (read-only); no point was changed");
+    }
+    auto p = std::make_unique<PendingEdits>();
+    p->graphNr = graphNr;
+    p->lock = std::make_unique<FileLock>(setFilePath_);
+    // Another process may have changed the point files while we waited for the lock.
+    setUpPointObjects(graphNr);
+    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
+                            CustomFileKind::MovedPointsSecond}) {
+        p->files.emplace_back(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+    }
+    pendingEdits_ = std::move(p);
+}
+
+void DataSet::CancelPointEdits(long graphNr) {
+    if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
+        return;
+    }
+    for (const FileSnapshot& f : pendingEdits_->files) {
+        f.Restore();
+    }
+    pendingEdits_.reset();
+    setUpPointObjects(graphNr);
+}
+
+void DataSet::EndPointEdits(long graphNr) {
+    if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
+        return;
+    }
+    const GraphSlot& s = slot(graphNr);
+    // The point files are the truth: the counters are written as they count, which also
+    // mends a counter left behind by an edit that was killed.
+    bool written = true;
+    for (const auto& [key, count] : {std::pair<const char*, long>{"Removed", s.removed->lCount()},
+                                     {"Moved", s.moved->lCount()}}) {
+        if (lGetGraphIniValDefault(graphNr, key, 0) != count) {
+            written = written && setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+        }
+    }
+    if (!written) {
+        CancelPointEdits(graphNr);
+        throw NumberedError(75, kSource,
+                            "The set file " + setFilePath_ +
+                                " could not be written; the points were left as they were");
+    }
+    pendingEdits_.reset();
+}
+
+namespace {
+
+// Runs one point edit as a step of its own unless a batch of edits is going on.
+template <typename Store> void pointEdit(DataSet& ds, bool inBatch, long graphNr, Store store) {
+    if (inBatch) {
+        store();
+        return;
+    }
+    ds.BeginPointEdits(graphNr);
+    try {
+        store();
+        ds.EndPointEdits(graphNr);
+    } catch (...) {
+        ds.CancelPointEdits(graphNr);
+        throw;
+    }
+}
+
+} // namespace
+
+void DataSet::StoreRemovedPt(double time, long graphNr, long) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.removedReady) {
+        throw NumberedError(9, kSource, "Points can only be removed from sub-graphs");
+    }
+    const long location = lLocationOfTime(time);
+    pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
+        if (!s.removed->bPointRemoved(location)) {
+            s.removed->StoreRemovedPtInSortedFile(location);
+        }
+    });
+}
+
+void DataSet::StoreMovedPt(long graphNr, long, double time, double newValue) {
+    StoreMovedPtAtLocation(graphNr, lLocationOfTime(time), newValue);
+}
+
+void DataSet::StoreMovedPtAtLocation(long graphNr, long location, double newValue) {
+    GraphSlot& s = slot(graphNr);
+    if (!s.movedReady) {
+        throw NumberedError(9, kSource, "Points can only be moved in sub-graphs");
+    }
+    pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
+        bool alreadyMoved = false;
+        s.moved->StoreMovedPtInFile(location, newValue, alreadyMoved);
+    });
+}
+
+long DataSet::lRemovedPtCount(long graphNr) const {
+    const FileLock reading(setFilePath_, FileLock::Mode::Shared);
+    const GraphSlot& s = slot(graphNr);
+    return s.removedReady ? s.removed->lCount() : 0;
+}
+
+long DataSet::lMovedPtCount(long graphNr) const {
+    const FileLock reading(setFilePath_, FileLock::Mode::Shared);
+    const GraphSlot& s = slot(graphNr);
+    return s.movedReady ? s.moved->lCount() : 0;
+}
+
+bool DataSet::bGraphHasRemovedPts(long graphNr) const {
+    return !notReceived_.empty() || lRemovedPtCount(graphNr) > 0;
+}
+
+bool DataSet::bGraphHasMovedPts(long graphNr) const {
+    return lMovedPtCount(graphNr) > 0;
+}

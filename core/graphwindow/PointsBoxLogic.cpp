@@ -1,0 +1,180 @@
+#include "core/graphwindow/PointsBoxLogic.h"
+
+#include "core/graph/GraphCodes.h"
+#include "core/registry/PointPicking.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/UserInteraction.h"
+#include "core/base/Messages.h"
+
+const char* const PointsBoxLogic::Caption = "Current Point";
+const char* const PointsBoxLogic::NoClickedPoint =
+    "You must click on a data point in the current graph before this button will work.";
+const char* const PointsBoxLogic::BothPointsNeeded =
+    "Both Point 1 and Point 2 must be set to use this function.";
+const char* const PointsBoxLogic::ClickAPointFirst = "Click a point first.";
+
+// Mnemonics leave alone the letters of the main window's and graph windows' menus (F, G, E, A,
+// W, H, R): the box is the main window's tool window, and a key shared with them would only
+// move the focus.
+const std::vector<PointsBoxLogic::Button>& PointsBoxLogic::buttons() {
+    static const std::vector<Button> list = {
+        {"cmdSelectPt1", "Point &1", "Set the current point to be point 1"},
+        {"cmdSelectPt2", "Point &2", "Set the current point to be point 2"},
+        {"cmdDeltaT", "Delta &T", "Calculate and show the time between Point 1 and 2"},
+        {"cmdDeltaY", "Delta &Y",
+         "Calculate and show the difference in Y values of the 2 chosen points"},
+        {"cmdAvg", "A&vg", ""},
+        {"cmdVod2pt", "2&pt VOD", "Calculate the VOD between the 2 points by connecting them."},
+        {"cmdVodLR", "&LR VOD", "Calculate the VOD between the 2 points using Linear Regression"},
+        {"cmdImpulsePt1toPt2", "&Impulse", ""},
+        {"cmdZoom", "&ZmPt", ""},
+        {"cmdCopy", "&Copy",
+         "Copy the current point and the results of the most recent calculation to the "
+         "clipboard."},
+    };
+    return list;
+}
+
+PointsBoxLogic::PointsBoxLogic(PointsBoxView& view, std::function<void(long)> send)
+    : view_(view), send_(std::move(send)) {}
+
+void PointsBoxLogic::OpenPointsBox() {
+    if (!view_.boxVisible()) {
+        view_.showBox();
+        view_.setClickedText("");
+    }
+}
+
+void PointsBoxLogic::ClosePointsBox_Final() {
+    view_.hideBox();
+}
+
+bool PointsBoxLogic::QueryClose() {
+    if (allowClose_) {
+        return true;
+    }
+    view_.hideBox();
+    DataSetRegistry::PointsBoxClosed();
+    return false;
+}
+
+void PointsBoxLogic::ClearTexts() {
+    view_.setClickedText("");
+    view_.setSelectedText(1, "");
+    view_.setSelectedText(2, "");
+    view_.setPeakInfoText("");
+    view_.setResultDetailText("");
+}
+
+void PointsBoxLogic::CurGraphChanged() {
+    const PickedPoint* p = PointPicking::store().current();
+    if (p && p->hasClickedPoint) {
+        view_.hideBox();
+        DataSetRegistry::PointsBoxClosed();
+    } else {
+        view_.setClickedText("");
+    }
+    view_.setSelectedText(1, p && p->pt1Set ? PointPicking::sSelectedPointText(p->pt1Time, p->pt1Value)
+                                            : std::string());
+    view_.setSelectedText(2, p && p->pt2Set ? PointPicking::sSelectedPointText(p->pt2Time, p->pt2Value)
+                                            : std::string());
+    showResult();
+}
+
+void PointsBoxLogic::ShowClickedPoint() {
+    double t = 0, v = 0;
+    if (PointPicking::GetClickedPoint(t, v)) {
+        view_.setClickedText(PointPicking::sClickedPointText(t, v));
+    }
+}
+
+void PointsBoxLogic::showResult() {
+    const PickedPoint* p = PointPicking::store().current();
+    view_.setPeakInfoText(p && p->hasResult ? p->result : std::string());
+    view_.setResultDetailText(p && p->hasResult ? p->resultDetail : std::string());
+}
+
+void PointsBoxLogic::SelectPt(int n) {
+    if (!PointPicking::CopyClickedToPoint(n)) {
+        Messages::ShowMessage(NoClickedPoint);
+        return;
+    }
+    const PickedPoint& p = *PointPicking::store().current();
+    view_.setSelectedText(n, n == 1 ? PointPicking::sSelectedPointText(p.pt1Time, p.pt1Value)
+                                    : PointPicking::sSelectedPointText(p.pt2Time, p.pt2Value));
+}
+
+bool PointsBoxLogic::bothPointsSet() {
+    double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
+    if (PointPicking::GetTwoPoints(t1, y1, t2, y2)) {
+        return true;
+    }
+    Messages::ShowMessage(BothPointsNeeded);
+    return false;
+}
+
+void PointsBoxLogic::send(long code) {
+    if (send_) {
+        send_(code);
+    } else {
+        DataSetRegistry::SendCurGraphMsg(code);
+    }
+    showResult();
+}
+
+void PointsBoxLogic::DeltaT() {
+    if (bothPointsSet()) {
+        send(GraphMsg::DeltaT);
+    }
+}
+
+void PointsBoxLogic::DeltaY() {
+    if (bothPointsSet()) {
+        send(GraphMsg::DeltaY);
+    }
+}
+
+void PointsBoxLogic::Avg() {
+    if (bothPointsSet()) {
+        send(GraphMsg::Average);
+    }
+}
+
+void PointsBoxLogic::Vod2pt() {
+    if (bothPointsSet()) {
+        send(GraphMsg::Vod2Pt);
+    }
+}
+
+void PointsBoxLogic::VodLR() {
+    if (bothPointsSet()) {
+        send(GraphMsg::VodLR);
+    }
+}
+
+void PointsBoxLogic::ImpulsePt1toPt2() {
+    if (!bothPointsSet()) {
+        return;
+    }
+    send(userInteraction().askYesNo("Impulse", "Stop at first time Y=0?")
+             ? GraphMsg::IntegralToBaseline
+             : GraphMsg::Integral);
+}
+
+void PointsBoxLogic::Zoom() {
+    double t = 0, v = 0;
+    if (!PointPicking::GetClickedPoint(t, v)) {
+        Messages::ShowMessage(NoClickedPoint);
+        Messages::ShowMessage(ClickAPointFirst);
+        return;
+    }
+    send(GraphMsg::ZoomAtPoint);
+}
+
+void PointsBoxLogic::Copy() {
+    userInteraction().setClipboardText(
+        PointPicking::CopyPointInfo(DataSetRegistry::sCurGraphString(GraphString::YUnits)));
+    Messages::ShowMessage(
+        "Current point information copied to the clipboard.[nl]It can now be pasted to another "
+        "application.");
+}

@@ -1,0 +1,61 @@
+#include "core/rawdata/RawFileSettings.h"
+
+#include "core/base/MemoryFiles.h"
+#include "core/base/NumberedError.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fstream>
+
+bool RawFileSettings::RFE_InitDataFileName(const std::string& rawFilePath) {
+    fileName_ = rawFilePath;
+    blockRead_ = false;
+    block_.fill(0);
+    if (MemoryFiles::bInside(rawFilePath)) {
+        const std::string* f = MemoryFiles::Find(rawFilePath);
+        if (!f) {
+            return false;
+        }
+        std::memcpy(block_.data(), f->data(), std::min<std::size_t>(f->size(), BlockBytes));
+        blockRead_ = true;
+        return true;
+    }
+    std::ifstream in(rawFilePath, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    // A file shorter than the block leaves the rest of it 0: such a file carries no settings,
+    // and refusing it would refuse its samples too.
+    in.read(reinterpret_cast<char*>(block_.data()), BlockBytes);
+    if (in.bad()) {
+        block_.fill(0);
+        return false;
+    }
+    blockRead_ = true;
+    return true;
+}
+
+long RawFileSettings::l_RFE_GetNthSettingLong(int setting) const {
+    if (setting < 1 || setting > 9) {
+        throw NumberedError(9, "Raw File Settings",
+                            "Setting number out of range: " + std::to_string(setting));
+    }
+    long value = 0;
+    const int first = 32 * (setting - 1);
+    for (int j = 0; j <= 30; ++j) {
+        const int word = first + j;
+        // Bit 14 of a little-endian word is bit 6 of its high byte.
+        if (block_[2 * word + 1] & 0x40) {
+            value += 1L << j;
+        }
+    }
+    return value;
+}
+
+void RawFileSettings::RFE_GetPlmUnitResPerMetre(bool& rbFound, double& rdOhmsPerMetre) const {
+    rbFound = l_RFE_GetNthSettingLong(1) != 0;
+    if (rbFound) {
+        rdOhmsPerMetre = static_cast<double>(l_RFE_GetNthSettingLong(2)) / 100.0;
+    }
+}

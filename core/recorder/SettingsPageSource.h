@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// Where RecorderSettingsPages reads and writes the recorder's settings pages.
+class SettingsPageSource {
+public:
+    virtual ~SettingsPageSource() = default;
+    virtual bool bIsOpen() const = 0;
+    // Results: 0 = success.
+    virtual long lReadPage(long page, std::uint8_t* buffer64) = 0;
+    virtual long lWritePage(long page, std::uint8_t* buffer64) = 0;
+};
+
+// The shared device connection (DeviceConnection) as a page source.
+SettingsPageSource& deviceConnectionPages();

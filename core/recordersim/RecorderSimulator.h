@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/recorder/SettingsPageCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+// The simulated recorder behind libquenlo2.so. It lives in a folder:
+//   pages.bin     the 33 settings pages of 64 bytes, page 0 first (2,112 bytes)
+//   memory.bin    the ring memory: 1,048,576 little-endian 16-bit words, sample in bits 2..13
+//   recorder.ini  [Shot]: the physical test the recorder records next (model parameters);
+//                 [Simulator]: "FailDownloadAtPercent" (-1 = never), "TransferMilliseconds"
+//                 (deliberate duration of a download), "Armed" ("T" after a page-6 write: the
+//                 next connection finds a new test recorded with the new settings)
+// Nothing is cached: every call reads the files, so a folder may be changed between calls.
+// The pages of a folder inside the memory folder of MemoryFiles are read and written there.
+namespace RecorderSimulator {
+
+constexpr const char* PagesFile = "pages.bin";
+constexpr const char* MemoryFile = "memory.bin";
+constexpr const char* DescriptionFile = "recorder.ini";
+// $QUENLO2_SIMULATOR value meaning "no recorder connected".
+constexpr const char* NoRecorder = "none";
+constexpr long RingWords = 1048576;
+
+// Results of the device operations (0 = success).
+enum Result : long {
+    Ok = 0,
+    BadPage = 3,         // page number outside 0..32
+    PageMissing = 4,     // pages.bin lacks the page (missing or truncated)
+    WriteRefused = 5,    // page-6 check byte wrong
+    PageReadOnly = 6,    // only page 6 may be written
+    MemoryMissing = 7,   // memory.bin missing or truncated
+    TransferFailed = 8,  // the download broke off (FailDownloadAtPercent)
+    FolderNotWritten = 9 // a file of the folder could not be written
+};
+
+using Page = std::array<std::uint8_t, SettingsPageCodec::PageBytes>;
+using Pages = std::array<Page, SettingsPageCodec::NrPages>;
+
+// The physical test the recorder records (parameters of the test-data model). Lengths in metres,
+// speeds in metres per second.
+struct Shot {
+    // Detonation velocity of the charge along the probe.
+    double vodMetresPerSecond = 6100.0;
+    double probeLengthMetres = 6.0;
+    double unitResistanceOhmsPerMetre = 10.8;
+    // An optional booster at the probe's start, detonating at its own speed (0 = none).
+    double boosterLengthMetres = 0.0;
+    double boosterVodMetresPerSecond = 5200.0;
+    // Arrival of the detonation front at the probe's start, ms after the trigger; NaN = chosen
+    // to suit the pre-trigger share (RecorderImage::AutomaticArrivalMs).
+    double arrivalMs = std::numeric_limits<double>::quiet_NaN();
+    // Converter noise, standard deviation in 12-bit steps.
+    double noiseLsb = 0.7;
+    std::uint32_t seed = 1;
+};
+
+// Everything a folder is made from.
+struct Setup {
+    Shot shot;
+    long sampleSpeedHz = 1000000; // 100000, 250000, 500000 or 1000000
+    long preTriggerPercent = 25;  // 25, 50, 75 or 100
+    bool breakEdge = true;        // external trigger edge
+    int triggerFlags = 1;         // the trigger byte of the last test (bit 0: external)
+    int triggerLevelRaw = 128;
+    // Ring position of the trigger; -1 = drawn from the seed.
+    long atrig = -1;
+    long serialNumber = 204117;
+    long measurement = 1;
+    int failDownloadAtPercent = -1;
+    // Deliberate duration of a download, ms (a real transfer takes about two seconds).
+    int transferMilliseconds = 0;
+};
+
+// The folder named by $QUENLO2_SIMULATOR, else $XDG_DATA_HOME/quenlo2-simulator, else
+// ~/.local/share/quenlo2-simulator. May be NoRecorder.
+std::string sFolder();
+
+// Writes a complete folder (created with its parents when missing) holding one test of the
+// shot recorded with the setup. Throws NumberedError (source "Recorder Simulator") when the
+// parameters cannot be recorded or the folder cannot be written.
+void MakeFolder(const std::string& folder, const Setup& setup);
+// Records a new test in an existing folder: the shot of recorder.ini with the sample speed,
+// pre-trigger share and edge of page 6, the next measurement number and a new trigger position.
+// Throws as MakeFolder, and when the folder's pages cannot be read.
+void RecordNextTest(const std::string& folder);
+// Makes the next downloads break off after reporting percent (-1 = never); throws when the
+// folder cannot be written.
+void SetFailDownloadAtPercent(const std::string& folder, int percent);
+
+// Raw access for tests and tools: pages.bin and memory.bin as they are.
+bool bReadPages(const std::string& folder, Pages& rPages);
+void WritePages(const std::string& folder, const Pages& pages);
+void WriteMemory(const std::string& folder, const std::vector<std::uint16_t>& ring);
+
+// The device operations behind the library's functions.
+// Prepares the folder for a connection: creates it with the default test when it holds no
+// pages, and records the armed test. False when there is no usable recorder.
+bool bConnect(const std::string& folder);
+long lReadPage(const std::string& folder, long page, std::uint8_t* buffer64);
+long lWritePage(const std::string& folder, long page, const std::uint8_t* buffer64);
+// Fills ring (RingWords words) in steps, calling progress with rising percentages 0..100.
+long lReadMemory(const std::string& folder, std::int16_t* ring,
+                 const std::function<void(int)>& progress);
+
+} // namespace RecorderSimulator

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/graph/GraphWindowInterface.h"
+
+#include <string>
+#include <vector>
+
+// A graph window without a screen: it keeps what a window shows (point count, ranges, titles,
+// captions) so that the command-line tool and tests can open data sets and ask for the current
+// view. The series themselves stay with the graph object; zoom and annotations are not kept.
+class HeadlessGraphWindow : public GraphWindowInterface {
+public:
+    void SetParentObject(Graph* graph) override { graph_ = graph; }
+    void InitGraph(Graph* graph, long dataSetNr, long graphNr) override;
+    void Load() override;
+    void SetCaption(const std::string& caption) override { caption_ = caption; }
+    void SetCurRootCaption(const std::string& caption) override;
+    void SetCurrentFileInfo(const std::string& info) override { fileInfo_ = info; }
+    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+                 double xmax, double ymin, double ymax) override;
+    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+                   bool refresh) override;
+    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void SetYaxis() override;
+    void ProcessMsg(long code) override { lastMsg_ = code; }
+    double dGraphValuePE(long code) override;
+    std::string sGraphValuePE(long code) override;
+    void SetGraphStrPE(long code, const std::string& text) override;
+    void ExitClose() override { closed_ = true; }
+
+    Graph* graph() const { return graph_; }
+    long dataSetNr() const { return dataSetNr_; }
+    long graphNr() const { return graphNr_; }
+    bool initialised() const { return initialised_; }
+    bool loaded() const { return loaded_; }
+    bool loadedFromPlotFile() const { return loadedFromPlotFile_; }
+    const std::string& plotFileLoaded() const { return plotFile_; }
+    const std::string& caption() const { return caption_; }
+    const std::string& rootCaption() const { return rootCaption_; }
+    const std::string& fileInfo() const { return fileInfo_; }
+    long pointCount() const { return n_; }
+    // The range on screen after the first display's padding.
+    double xMin() const { return xmin_; }
+    double xMax() const { return xmax_; }
+    double yMin() const { return ymin_; }
+    double yMax() const { return ymax_; }
+    // The data range handed to the first display, before padding.
+    double dataXMin() const { return dataXmin_; }
+    double dataXMax() const { return dataXmax_; }
+    long lastMsg() const { return lastMsg_; }
+    bool closed() const { return closed_; }
+    int resetDataCalls() const { return resetDataCalls_; }
+
+protected:
+    Graph* graph_ = nullptr;
+    long dataSetNr_ = 0;
+    long graphNr_ = 0;
+    bool initialised_ = false;
+    bool loaded_ = false;
+    bool loadedFromPlotFile_ = false;
+    std::string plotFile_;
+    std::string caption_, rootCaption_, fileInfo_;
+    std::string titles_[4]; // main title, subtitle, X axis title, Y axis title
+    long n_ = 0;
+    double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
+    double dataXmin_ = 0, dataXmax_ = 0;
+    long lastMsg_ = 0;
+    bool closed_ = false;
+    int resetDataCalls_ = 0;
+};

@@ -1,0 +1,103 @@
+#include "core/registry/PointPicking.h"
+
+#include "core/registry/GraphShell.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/NumberFormat.h"
+#include "core/base/Messages.h"
+
+#include <algorithm>
+
+namespace {
+
+PickedPointStore& theStore() {
+    static PickedPointStore s;
+    return s;
+}
+
+} // namespace
+
+namespace PointPicking {
+
+const char* const NoCellMessage =
+    "Points cannot be kept for this graph.[nl]The points box keeps graphs 1 to 127 of data "
+    "sets 1 to 64.";
+
+PickedPointStore& store() {
+    return theStore();
+}
+
+void SetCurGraph(long graphNr, long dataSetNr) {
+    theStore().setCurGraph(graphNr, dataSetNr);
+}
+
+void SetClickedPoint(double time, double value) {
+    if (!theStore().setClickedPoint(time, value)) {
+        Messages::ShowMessage(NoCellMessage);
+        return;
+    }
+    DataSetRegistry::OpenPointsBoxForGraph();
+    DataSetRegistry::graphShell().showClickedPoint();
+}
+
+bool GetClickedPoint(double& rTime, double& rValue) {
+    return theStore().getClickedPoint(rTime, rValue);
+}
+
+bool CopyClickedToPoint(int n) {
+    return theStore().copyClickedToPoint(n);
+}
+
+bool GetTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) {
+    return theStore().getTwoPoints(rT1, rY1, rT2, rY2);
+}
+
+void SetCurResult(const std::string& text, const std::string& detail) {
+    theStore().setCurResult(text, detail);
+}
+
+void ClearPickedPoints() {
+    theStore().clear();
+}
+
+std::string sClickedPointText(double time, double value) {
+    return formatNumber(time, "0.0000") + "," + formatNumber(value, "0.00000");
+}
+
+std::string sSelectedPointText(double time, double value) {
+    return formatNumber(time, "0.0000") + "," + formatNumber(value, "0.000000");
+}
+
+std::string CopyPointInfo(const std::string& yUnits) {
+    const std::string br = "\r\n";
+    const PickedPoint none;
+    const PickedPoint* p = theStore().current();
+    if (!p) {
+        p = &none;
+    }
+    auto line = [&](bool set, double t, double v, const char* timePattern,
+                    const char* valuePattern) {
+        const std::string ts = set ? formatNumber(t, timePattern) : std::string();
+        const std::string vs = set ? formatNumber(v, valuePattern) : std::string();
+        return ts + " ms, " + vs + " " + yUnits + br;
+    };
+    if (p->hasResult) {
+        std::string text = br + line(p->pt1Set, p->pt1Time, p->pt1Value, "0.0000", "0.000000") +
+                           line(p->pt2Set, p->pt2Time, p->pt2Value, "0.0000", "0.000000") +
+                           p->result + br;
+        std::size_t from = 0;
+        while (from < p->resultDetail.size()) {
+            const std::size_t end =
+                std::min(p->resultDetail.find('\n', from), p->resultDetail.size());
+            std::string detailLine = p->resultDetail.substr(from, end - from);
+            if (!detailLine.empty() && detailLine.back() == '\r') {
+                detailLine.pop_back();
+            }
+            text += detailLine + br;
+            from = end + 1;
+        }
+        return text;
+    }
+    return br + line(p->hasClickedPoint, p->clickedTime, p->clickedValue, "0.0000", "0.00000");
+}
+
+} // namespace PointPicking

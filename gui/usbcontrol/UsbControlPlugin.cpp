@@ -1,0 +1,23 @@
+#include "gui/usbcontrol/UsbControlPlugin.h"
+
+#include "gui/usbcontrol/QtUserInteraction.h"
+#include "gui/usbcontrol/UsbControl.h"
+
+namespace {
+QtUserInteraction& pluginInteraction() {
+    static QtUserInteraction ui;
+    return ui;
+}
+} // namespace
+
+UsbControlPlugin::UsbControlPlugin() {
+    setUserInteraction(&pluginInteraction());
+}
+
+UsbControlPlugin::~UsbControlPlugin() {
+    setUserInteraction(nullptr);
+}
+
+UsbControlInterface* UsbControlPlugin::createControl(QWidget* parent) {
+    return new UsbControl(parent);
+}

@@ -1,0 +1,81 @@
+#include "core/base/Paths.h"
+#include "core/base/Messages.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Paths;
+
+namespace {
+
+TEST(PathFunctions, SplitAndNameParts) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {{"/data/test.qn2", "/data/", "test.qn2"},
+                 {"test.qn2", "", "test.qn2"},
+                 {"/data/", "/data/", ""},
+                 {"/", "/", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string folder, name;
+        SplitFolderAndName(c.path, folder, name);
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(sNameAfterLastBackslash(c.path), c.name);
+        EXPECT_EQ(Paths::sFileNameOnly(c.path), c.name);
+    }
+}
+
+TEST(PathFunctions, BaseCutsTheFileNameAtItsFirstPeriod) {
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {{"/data/test.qn2", "/data/test"},
+                 {"/home/first.last/.local/test.r01.bak", "/home/first.last/.local/test"},
+                 {"/my.data/test", "/my.data/test"},
+                 {"test", "test"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(sBaseBeforeFirstDot(c.path), c.base);
+    }
+}
+
+TEST(PathFunctions, Extensions) {
+    EXPECT_EQ(sExtensionFromFirstDot("test.raw"), ".raw");
+    EXPECT_EQ(sExtensionFromFirstDot("test.plot001"), ".plot001");
+    EXPECT_EQ(sExtensionFromFirstDot("test"), "");
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* result;
+    } cases[] = {
+        {"/data/test.qn2", "cmp", "/data/test.cmp"},   {"/data/test.qn2", "", "/data/test."},
+        {"/data/test.qn2", "plot", "/data/test.plo"},  {"/data/test", "raw", "/data/test.raw"},
+        {"/my.data/test", "raw", "/my.data/test.raw"}, {"/data/a.b.qn2", "raw", "/data/a.b.raw"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.ext);
+        EXPECT_EQ(sChangeExtension(c.path, c.ext), c.result);
+    }
+}
+
+TEST(PathFunctions, TrailingSeparatorAndFileExistence) {
+    EXPECT_EQ(Paths::sNoTrailingBackslash("/data/"), "/data");
+    EXPECT_EQ(Paths::sNoTrailingBackslash("/data"), "/data");
+    const std::string folder = Paths::sProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    TempDir dir;
+    writeBytes(dir.file(".hidden"), "x");
+    EXPECT_TRUE(Paths::bFileExists(dir.file(".hidden")));
+    EXPECT_FALSE(Paths::bFileExists(dir.path()));
+    EXPECT_FALSE(Paths::bFileExists(dir.file("absent")));
+}
+
+} // namespace

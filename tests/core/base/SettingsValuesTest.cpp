@@ -1,0 +1,217 @@
+#include "core/base/SettingsValues.h"
+#include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/ScriptedUserInteraction.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace SettingsValues;
+
+namespace {
+
+TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
+    const struct {
+        const char* text;
+        bool found;
+        double value;
+    } cases[] = {
+        {"1,5", true, 1.5},       {"1.5", true, 1.5},
+        {"-2.25e3", true, -2250}, {"+.5", true, 0.5},
+        {"7", true, 7},           {" 3 ", true, 3},
+        {"1E-3", true, 0.001},    {"1.234,5", false, 0},
+        {"12abc", false, 0},      {"", false, 0},
+        {"1.2.3", false, 0},      {"1 000", false, 0},
+        {"inf", false, 0},        {"nan", false, 0},
+        {"1e400", false, 0},      {"e5", false, 0},
+        {".", false, 0},          {"1e", false, 0},
+        {"1e-400", true, 0},      {"2.", true, 2},
+        {"0.1", true, 0.1},       {"-1.7976931348623157e308", true, -1.7976931348623157e308},
+    };
+    // The process locale must not matter.
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = 99;
+        bool found = !c.found;
+        ParseDoubleCheckFound(c.text, v, found);
+        EXPECT_EQ(found, c.found);
+        EXPECT_DOUBLE_EQ(v, c.found ? c.value : NotANumberValue);
+        if (c.found) {
+            EXPECT_EQ(v, c.value); // correctly rounded, to the last bit
+        }
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(IniReads, NoDataMarksAbsentText) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    writeBytes(f, "[s]\r\nlower=no data\r\nupper=No Data\r\nreal=x\r\n");
+    const struct {
+        const char* key;
+        bool found;
+        bool foundExact;
+    } cases[] = {{"lower", false, false},
+                 {"upper", false, true},
+                 {"real", true, true},
+                 {"absent", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string text;
+        bool found = true;
+        GetIniStrCheckFound(f, "s", c.key, text, found);
+        EXPECT_EQ(found, c.found);
+        GetIniStrCheckFoundExact(f, "s", c.key, text, found);
+        EXPECT_EQ(found, c.foundExact);
+    }
+}
+
+TEST(IniReads, IntegerMinus30000MarksAbsent) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    writeBytes(f, "[s]\r\nm=-30000\r\nv=12\r\nbig=70000\r\n");
+    int v = 0;
+    bool found = true;
+    GetIniIntCheckFound(f, "s", "m", v, found);
+    EXPECT_FALSE(found);
+    GetIniIntCheckFound(f, "s", "v", v, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(v, 12);
+    GetIniIntCheckFound(f, "s", "big", v, found);
+    EXPECT_FALSE(found);
+}
+
+TEST(IniReads, FlagsReadTrueFromTheFirstLetter) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    writeBytes(f, "[s]\r\na=T\r\nb=true\r\nc=F\r\nd=\r\ne=yes\r\n");
+    EXPECT_TRUE(bIniSettingTrue(f, "s", "a"));
+    EXPECT_TRUE(bIniSettingTrue(f, "s", "b"));
+    EXPECT_FALSE(bIniSettingTrue(f, "s", "c"));
+    EXPECT_FALSE(bIniSettingTrue(f, "s", "d"));
+    EXPECT_FALSE(bIniSettingTrue(f, "s", "e"));
+    EXPECT_FALSE(bIniSettingTrue(f, "s", "absent"));
+    WriteIniBool(f, "settings", "RawFileCompressed", true);
+    EXPECT_EQ(sGetIniStr(f, "settings", "RawFileCompressed", ""), "T");
+    EXPECT_TRUE(bRawFileCompressed(f));
+}
+
+TEST(IniReads, MultiLineTextComesBackWithLineBreaks) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    writeBytes(f, "[s]\r\nc=first[nl]second\r\nb=\\  two blanks\r\n");
+    std::string text = "unchanged";
+    bool found = false;
+    GetIniTextCheckFound(f, "s", "c", text, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(text, "first\r\nsecond");
+    GetIniTextCheckFound(f, "s", "b", text, found);
+    EXPECT_EQ(text, "  two blanks");
+    text = "unchanged";
+    GetIniTextCheckFound(f, "s", "absent", text, found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(text, "unchanged");
+    // Stored and read back through the line-break markers.
+    WriteIniStr(f, "s", "round", Messages::sLineBreaksToNl("one\r\ntwo\r\nthree"));
+    EXPECT_EQ(sGetIniStr(f, "s", "round", ""), "one[nl]two[nl]three");
+    GetIniTextCheckFound(f, "s", "round", text, found);
+    EXPECT_EQ(text, "one\r\ntwo\r\nthree");
+}
+
+TEST(IniCounters, SixteenBitCounterStopsAt32767) {
+    TempDir dir;
+    const std::string f = dir.file("f.ini");
+    EXPECT_EQ(wIniReadIncrementReturn(f, "s", "n"), 1);
+    EXPECT_EQ(sGetIniStr(f, "s", "n", ""), "1");
+    EXPECT_EQ(wIniReadIncrementReturn(f, "s", "n"), 2);
+    WriteIniStr(f, "s", "n", "32767");
+    try {
+        wIniReadIncrementReturn(f, "s", "n");
+        FAIL() << "no overflow";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), ErrorNumbers::Overflow);
+    }
+    EXPECT_EQ(sGetIniStr(f, "s", "n", ""), "32767");
+}
+
+TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
+    EXPECT_EQ(sReplaceChar("1,5,6", ",", "."), "1.5.6");
+    for (const auto& bad : {std::pair<const char*, const char*>{"", "."}, {",,", "."}, {",", ""}}) {
+        try {
+            sReplaceChar("x", bad.first, bad.second);
+            ADD_FAILURE() << "no error";
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number(), 3130);
+        }
+    }
+    EXPECT_EQ(Messages::sNlToLineBreaks("a[nl]b[nl]"), "a\r\nb\r\n");
+    const struct {
+        const char* name;
+        const char* text;
+        const char* stored;
+    } breaks[] = {
+        {"CR LF", "a\r\nb", "a[nl]b"},
+        {"lone CR keeps what follows", "a\r\nb\rc", "a[nl]b[nl]c"},
+        {"lone LF", "one\ntwo\n", "one[nl]two[nl]"},
+        {"LF CR is two breaks", "a\n\rb", "a[nl][nl]b"},
+        {"CR CR LF", "a\r\r\nb", "a[nl][nl]b"},
+        {"no break", "plain", "plain"},
+    };
+    for (const auto& b : breaks) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(Messages::sLineBreaksToNl(b.text), b.stored);
+    }
+}
+
+TEST(Messages, ShowMessageIsTitledAndBreaksLines) {
+    ScriptedUserInteraction ui;
+    Messages::ShowMessage("first[nl]second");
+    Messages::ShowTitledMessage("Title", "x");
+    ASSERT_EQ(ui.shown().size(), 2u);
+    EXPECT_EQ(ui.shown()[0].title, "  Message");
+    EXPECT_EQ(ui.shown()[0].text, "first\r\nsecond");
+    EXPECT_EQ(ui.shown()[1].title, "Title");
+}
+
+} // namespace
+
+#include "core/base/NumberFormat.h"
+
+namespace {
+
+TEST(NumberFormat, PatternsOfTheSystemsTexts) {
+    const struct {
+        double value;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {12.5, "0.0#", "12.5"},
+        {12, "0.0#", "12.0"},
+        {12.345678, "0.0#", "12.35"},
+        {0.125, "0.00", "0.13"},
+        {-0.125, "0.00", "-0.13"},
+        {1234.5, "#0.0", "1234.5"},
+        {-0.04, "#0.0", "0.0"},
+        {12.344, "#0.00", "12.34"},
+        {3.14159, "0.0###", "3.1416"},
+        {2, "0.0###", "2.0"},
+        {1.5, "0.000000", "1.500000"},
+        {7, "000", "007"},
+        {1000, "000", "1000"},
+        {0.5, "#.##", ".5"},
+        {-3.25, "0.0####", "-3.25"},
+        {99.95, "##0.0", "100.0"},
+        {12.5, "0", "13"},
+        {-1e-9, "0.0", "0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.value));
+        EXPECT_EQ(formatNumber(c.value, c.pattern), c.text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,716 @@
+#include "core/graphwindow/GraphWindowLogic.h"
+
+#include "core/dataset/DataSet.h"
+#include "core/graphwindow/AxisLimitFields.h"
+#include "core/registry/ChartState.h"
+#include "core/registry/PointPicking.h"
+#include "core/graphwindow/ToolPalette.h"
+#include "core/graphwindow/ZoomHistory.h"
+#include "core/graph/Graph.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/base/ScriptedUserInteraction.h"
+#include "core/base/UserFolders.h"
+#include "core/base/SettingsValues.h"
+#include "core/testdata/Qn2TestData.h"
+
+#include "tests/core/graph/FakeGraphWindow.h"
+#include "tests/support/DataSetFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using GraphView::Range;
+using Kind = GraphWindowView::ImageKind;
+using Target = GraphWindowLogic::PictureTarget;
+
+class GraphWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1); }
+    void TearDown() override {
+        DataSetRegistry::CloseAllDataSets();
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    // A rising recording of n samples at 1 MHz, the trigger at location 101; with a sub-graph
+    // "Column" from 1 to 2 ms when asked.
+    DataSet* openRamp(std::size_t n, bool withSubGraph) {
+        file = DataSetFixture::writeRamp(dir.path(), n, withSubGraph);
+        return open();
+    }
+
+    DataSet* open() {
+        shell.windows.clear();
+        if (!DataSetRegistry::OpenDataSet(file, true)) {
+            return nullptr;
+        }
+        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    }
+
+    FakeGraphWindow& window(std::size_t i) { return *shell.windows.at(i); }
+
+    void click(FakeGraphWindow& w, long index) {
+        const Graph& g = *w.graph();
+        w.MouseClicked(g.X()[static_cast<std::size_t>(index)],
+                       g.Y()[static_cast<std::size_t>(index)], index - 1);
+    }
+
+    static double numberIn(const std::string& label) {
+        const auto at = label.find_first_of("-0123456789");
+        return at == std::string::npos ? NAN : std::stod(label.substr(at));
+    }
+
+    long logged(const std::string& entry) const {
+        return std::count(shell.log().begin(), shell.log().end(), entry);
+    }
+
+    TempDir dir;
+    std::string file;
+    ScriptedUserInteraction ui;
+    LogicGraphShell shell;
+};
+
+TEST_F(GraphWindowTest, FirstDisplayOfChannelGraphAndSubGraph) {
+    // The sub-graph restores its titles and annotations from its plot file.
+    std::vector<std::uint16_t> unused;
+    ChartState saved;
+    saved.mainTitle = "Saved main";
+    saved.xAxisTitle = "Time (ms)";
+    saved.annotations = {{0, 1.5, 2.0, "label", 0}};
+    std::filesystem::create_directories(dir.path());
+    ASSERT_TRUE(PlotFile::save(dir.file("T5.plot001"), saved));
+    DataSet* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(shell.windows.size(), 2u);
+
+    FakeGraphWindow& channel = window(0);
+    const Graph& g = *ds->graph(1);
+    const double x1 = g.X()[1], xn = g.X()[static_cast<std::size_t>(g.lPlotCount())];
+    EXPECT_DOUBLE_EQ(channel.currentRange().xmin, x1 - 0.03 * (xn - x1));
+    EXPECT_DOUBLE_EQ(channel.currentRange().xmax, xn + 0.03 * (xn - x1));
+    EXPECT_EQ(channel.caption(), "Original VOD");
+    EXPECT_EQ(channel.sGraphValuePE(222), "QuenloII VOD Data");
+    EXPECT_EQ(channel.sGraphValuePE(224), "Time (ms)");
+    EXPECT_EQ(channel.sGraphValuePE(225), "Distance (m)");
+    EXPECT_FALSE(channel.screen().subGraphMenus);
+    EXPECT_TRUE(channel.screen().vodMenus);
+    EXPECT_TRUE(channel.screen().shown);
+    EXPECT_EQ(channel.screen().shownState.mainTitle, "QuenloII VOD Data");
+    EXPECT_EQ(channel.zoomHistory().count(), 0);
+    EXPECT_DOUBLE_EQ(channel.zoomHistory().level(0).xmin, channel.currentRange().xmin);
+
+    FakeGraphWindow& sub = window(1);
+    EXPECT_EQ(sub.currentRange().xmin, 1.0);
+    EXPECT_EQ(sub.currentRange().xmax, 2.0);
+    EXPECT_EQ(sub.caption(), "Column");
+    EXPECT_TRUE(sub.screen().subGraphMenus);
+    EXPECT_TRUE(sub.loadedFromPlotFile());
+    EXPECT_EQ(sub.sGraphValuePE(222), "Saved main");
+    ASSERT_EQ(sub.chartState().annotations.size(), 1u);
+    EXPECT_EQ(sub.screen().shownState.annotations.at(0).text, "label");
+    EXPECT_EQ(sub.fileInfo(), file + "  VOD test  10.0 ohms/m");
+}
+
+TEST_F(GraphWindowTest, DragZoomPadsANarrowedYRangeAndUnzoomStepsBack) {
+    ASSERT_NE(openRamp(5000, false), nullptr);
+    FakeGraphWindow& w = window(0);
+    const Range full = w.currentRange();
+
+    DataSetRegistry::SendCurGraphMsg(2);
+    EXPECT_TRUE(w.screen().dragZoom);
+    EXPECT_EQ(shell.log().back(), "pressTool ZoomGraph");
+
+    // A click without a drag zooms nothing and stays in zoom mode.
+    w.ZoomCompleted({1.0, 1.0, 0.5, 0.5});
+    EXPECT_EQ(w.zoomHistory().count(), 0);
+    EXPECT_TRUE(w.screen().dragZoom);
+
+    const double span = full.ymax - full.ymin;
+    const Range halved{0.5, 2.5, full.ymin + span / 4, full.ymax - span / 4};
+    w.ZoomCompleted(halved);
+    const Range first = w.currentRange();
+    EXPECT_DOUBLE_EQ(first.xmin, 0.5);
+    EXPECT_DOUBLE_EQ(first.ymin, halved.ymin - 0.03 * (span / 2));
+    EXPECT_DOUBLE_EQ(first.ymax, halved.ymax + 0.03 * (span / 2));
+    EXPECT_FALSE(w.screen().dragZoom);
+    EXPECT_TRUE(w.zoomed());
+    EXPECT_EQ(w.zoomHistory().count(), 1);
+    EXPECT_EQ(w.screen().statusTexts.back(), " Processing Zoom");
+    EXPECT_FALSE(w.screen().statusVisible);
+    EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
+
+    // Narrowing X only keeps Y as dragged.
+    w.MenuZoom();
+    w.ZoomCompleted({1.0, 2.0, first.ymin, first.ymax});
+    EXPECT_DOUBLE_EQ(w.currentRange().ymin, first.ymin);
+    EXPECT_EQ(w.zoomHistory().count(), 2);
+
+    const int uploads = w.screen().seriesUploads;
+    w.Unzoom();
+    EXPECT_DOUBLE_EQ(w.currentRange().xmin, first.xmin);
+    EXPECT_DOUBLE_EQ(w.currentRange().ymax, first.ymax);
+    EXPECT_GT(w.screen().seriesUploads, uploads) << "unzoom replots";
+    EXPECT_EQ(w.dGraphValuePE(201), first.xmin);
+
+    w.MenuZoom();
+    w.ZoomCompleted({1.2, 1.4, first.ymin, first.ymax});
+    w.ResetToFullRange();
+    EXPECT_EQ(w.zoomHistory().count(), 0);
+    EXPECT_DOUBLE_EQ(w.currentRange().xmin, full.xmin);
+    EXPECT_DOUBLE_EQ(w.currentRange().ymax, full.ymax);
+
+    const std::size_t statuses = w.screen().statusTexts.size();
+    w.Unzoom();
+    EXPECT_EQ(w.screen().statusTexts.size(), statuses) << "unzoom at level 0 does nothing";
+    EXPECT_DOUBLE_EQ(w.currentRange().xmin, full.xmin);
+}
+
+TEST(ZoomHistory, KeepsFortyLevelsAndLevelZero) {
+    ZoomHistory h;
+    h.reset({0, 100, 0, 10});
+    for (int i = 1; i <= 45; ++i) {
+        h.push({static_cast<double>(i), 100, 0, 10});
+    }
+    EXPECT_EQ(h.count(), ZoomHistory::MaxLevel);
+    EXPECT_EQ(h.level(0).xmin, 0) << "the full range stays";
+    EXPECT_EQ(h.level(40).xmin, 45);
+    EXPECT_EQ(h.level(1).xmin, 6) << "the oldest zooms were dropped";
+    Range r;
+    int steps = 0;
+    while (h.unzoom(r)) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 40);
+    EXPECT_EQ(r.xmin, 0);
+    EXPECT_FALSE(h.unzoom(r));
+    h.push({7, 9, 1, 2});
+    EXPECT_EQ(h.resetToFullRange().xmax, 100);
+    EXPECT_EQ(h.count(), 0);
+}
+
+TEST_F(GraphWindowTest, NestedActivationStopsAtDepthThree) {
+    ASSERT_NE(openRamp(3000, false), nullptr);
+    FakeGraphWindow& w = window(0);
+    DataSetRegistry::SendCurGraphMsg(3);
+    ASSERT_EQ(w.mode(), GraphWindowLogic::ShowDataValue);
+
+    // Activating the window activates it again from inside, as making a graph current can.
+    int nested = 0;
+    w.screen().onDragZoom = [&] {
+        ++nested;
+        w.Activated();
+    };
+    const long before = logged("setPickedPointsGraph 1 1");
+    w.Activated();
+    w.screen().onDragZoom = nullptr;
+    EXPECT_EQ(logged("setPickedPointsGraph 1 1") - before, 3);
+    EXPECT_EQ(GraphWindowLogic::activationDepth(), 0);
+    EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
+    EXPECT_FALSE(w.pointSelection());
+    EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
+
+    // Afterwards a plain activation runs again.
+    w.Activated();
+    EXPECT_EQ(logged("setPickedPointsGraph 1 1") - before, 4);
+}
+
+TEST_F(GraphWindowTest, PaletteMessagesEnterTheirModes) {
+    ASSERT_NE(openRamp(3000, false), nullptr);
+    FakeGraphWindow& w = window(0);
+    const struct {
+        long code;
+        int mode;
+        bool pointSelection;
+        const char* prompt;
+        const char* tool;
+    } cases[] = {
+        {3, GraphWindowLogic::ShowDataValue, true, "", "ShowDataValue"},
+        {4, GraphWindowLogic::DrawArrow, false, "Click on the 2 endpoints of the arrow.",
+         "DrawArrow"},
+        {6, GraphWindowLogic::DrawLine, false, "Click on the 2 endpoints of the line.", "DrawLine"},
+        {8, GraphWindowLogic::PlaceText, false, "Click on insertion point, then enter text.",
+         "DrawText"},
+        {9, GraphWindowLogic::VodRegression, true, "Click on 2 points to calculate the VOD.",
+         "CalcVOD"},
+        {10, GraphWindowLogic::Delay, true,
+         "Click on 2 points.  The time between them will be shown.", "ShowDelay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ui.clear();
+        DataSetRegistry::SendCurGraphMsg(c.code);
+        EXPECT_EQ(w.mode(), c.mode);
+        EXPECT_EQ(w.pointSelection(), c.pointSelection);
+        EXPECT_EQ(w.screen().hotSpots, c.pointSelection);
+        EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::Message), c.prompt);
+        EXPECT_EQ(shell.log().back(), std::string("pressTool ") + c.tool);
+        EXPECT_EQ(DataSetRegistry::bPointsBoxOpen(), c.pointSelection);
+
+        DataSetRegistry::SendCurGraphMsg(1);
+        EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
+        EXPECT_FALSE(w.pointSelection());
+        EXPECT_FALSE(w.screen().hotSpots);
+        EXPECT_FALSE(DataSetRegistry::bPointsBoxOpen());
+        EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
+    }
+    // Message 7 prints and resets the palette; an unknown code does nothing.
+    DataSetRegistry::SendCurGraphMsg(7);
+    EXPECT_EQ(w.screen().prints, 1);
+    DataSetRegistry::SendCurGraphMsg(99);
+    EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
+}
+
+TEST_F(GraphWindowTest, TwoClickVodOnAModelDetonation) {
+    Qn2ModelParams p;
+    p.column = {{6.0, 6500.0}};
+    p.noiseLsb = 0;
+    file = Qn2TestData::writeDataSet(p, dir.path(), "Model").setFile;
+    DataSet* ds = open();
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& w = window(0);
+    // The front runs the probe from 1 ms to about 1.92 ms.
+    w.MenuZoom();
+    w.ZoomCompleted({1.0, 2.0, -1, 7});
+    const Graph& g = *ds->graph(1);
+    const long a = DataSetFixture::plottedIndexNear(g, 1.2),
+               b = DataSetFixture::plottedIndexNear(g, 1.8);
+
+    w.CalculateVod2Points();
+    EXPECT_EQ(ui.messages().back(), "Click on 2 points to calculate the VOD.");
+    click(w, a);
+    click(w, a);
+    EXPECT_EQ(w.pickedCount(), 1) << "the same point twice does not count";
+    EXPECT_EQ(w.mode(), GraphWindowLogic::Vod2Points);
+    click(w, b);
+    EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
+    EXPECT_FALSE(w.pointSelection());
+    const auto& notes = w.chartState().annotations;
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].type, 43);
+    EXPECT_EQ(notes[0].colour, 255);
+    EXPECT_EQ(notes[1].type, 45);
+    EXPECT_EQ(notes[2].type, 0);
+    EXPECT_EQ(notes[2].colour, 0);
+    EXPECT_EQ(notes[2].text.rfind("VOD = ", 0), 0u) << notes[2].text;
+    EXPECT_NEAR(numberIn(notes[2].text), 6500, 65) << notes[2].text;
+    EXPECT_EQ(notes[2].text.substr(notes[2].text.size() - 4), " m/s");
+
+    DataSetRegistry::SendCurGraphMsg(9);
+    click(w, a);
+    click(w, b);
+    ASSERT_EQ(notes.size(), 6u);
+    EXPECT_NEAR(numberIn(notes[5].text), 6500, 20) << notes[5].text;
+    EXPECT_EQ(notes[5].x, g.X()[static_cast<std::size_t>(b)]);
+}
+
+TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
+    // The same detonation with its time axis in seconds ("Change Time" factor 1000, unit "s").
+    Qn2ModelParams p;
+    p.column = {{6.0, 6500.0}};
+    p.noiseLsb = 0;
+    file = Qn2TestData::writeDataSet(p, dir.path(), "Model").setFile;
+    SettingsValues::WriteIniStr(file, "settings", "Change Time", "T");
+    SettingsValues::WriteIniStr(file, "settings", "Change Time Factor", "1000");
+    SettingsValues::WriteIniStr(file, "settings", "Change Time Units", "s");
+    DataSet* ds = open();
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(ds->sTimeUnits(), "s");
+    FakeGraphWindow& w = window(0);
+    w.MenuZoom();
+    w.ZoomCompleted({0.001, 0.002, -1, 7});
+    const Graph& g = *ds->graph(1);
+    const long a = DataSetFixture::plottedIndexNear(g, 0.0012),
+               b = DataSetFixture::plottedIndexNear(g, 0.0018);
+    const auto& notes = w.chartState().annotations;
+    for (const bool regression : {false, true}) {
+        SCOPED_TRACE(regression ? "regression" : "two points");
+        if (regression) {
+            DataSetRegistry::SendCurGraphMsg(9);
+        } else {
+            w.CalculateVod2Points();
+        }
+        click(w, a);
+        click(w, b);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NEAR(numberIn(notes.back().text), 6500, 65) << notes.back().text;
+        // The line's far end lies on the data, in the axis's own unit.
+        const auto& end = notes[notes.size() - 2];
+        EXPECT_NEAR(end.x, g.X()[static_cast<std::size_t>(b)], 1e-12);
+        EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
+    }
+    // The same from the points box's Point 1 and Point 2, with the statistics beside the result.
+    DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 1);
+    PickedPointStore& store = PointPicking::store();
+    for (const int n : {1, 2}) {
+        const auto i = static_cast<std::size_t>(n == 1 ? a : b);
+        ASSERT_TRUE(store.setClickedPoint(g.X()[i], g.Y()[i]));
+        ASSERT_TRUE(store.copyClickedToPoint(n));
+    }
+    for (const long code : {61L, 62L}) {
+        SCOPED_TRACE(code);
+        DataSetRegistry::SendCurGraphMsg(code);
+        EXPECT_NEAR(numberIn(notes.back().text), 6500, 65) << notes.back().text;
+        EXPECT_EQ(store.current()->result, notes.back().text);
+        const auto& end = notes[notes.size() - 2];
+        EXPECT_NEAR(end.x, g.X()[static_cast<std::size_t>(b)], 1e-12);
+        EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
+        EXPECT_FALSE(store.current()->resultDetail.empty());
+        EXPECT_EQ(notes.back().tip, store.current()->resultDetail);
+    }
+    PointPicking::SetCurGraph(0, 0);
+}
+
+TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
+    DataSet* ds = openRamp(3000, false);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& w = window(0);
+    const auto& notes = w.chartState().annotations;
+
+    DataSetRegistry::SendCurGraphMsg(10);
+    click(w, 500);
+    click(w, 900);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[2].text, "T = 0.4000 ms");
+    EXPECT_EQ(notes[0].y, notes[1].y) << "a time difference is drawn level";
+
+    w.CalculateDeltaY();
+    click(w, 500);
+    click(w, 900);
+    ASSERT_EQ(notes.size(), 6u);
+    EXPECT_EQ(notes[5].text.rfind("Y = ", 0), 0u);
+    EXPECT_EQ(notes[3].x, notes[4].x) << "a value difference is drawn upright";
+
+    DataSetRegistry::SendCurGraphMsg(6);
+    w.MouseClicked(1.0, 2.0, -1);
+    EXPECT_EQ(notes.size(), 6u) << "a line needs its second end";
+    w.MouseClicked(3.0, 4.0, -1);
+    ASSERT_EQ(notes.size(), 8u);
+    EXPECT_EQ(notes[6].type, 43);
+    EXPECT_EQ(notes[6].x, 1.0);
+    EXPECT_EQ(notes[7].type, 45);
+    EXPECT_EQ(notes[7].colour, 255);
+    EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
+
+    DataSetRegistry::SendCurGraphMsg(4);
+    w.MouseClicked(1.0, 2.0, -1);
+    w.MouseClicked(3.0, 4.0, -1);
+    ASSERT_EQ(notes.size(), 10u);
+    EXPECT_EQ(notes[8].text, " ");
+    EXPECT_EQ(notes[9].type, 37);
+
+    DataSetRegistry::SendCurGraphMsg(8);
+    // The edit dialog opens on the new text; the person types its text and presses OK.
+    shell.onEditDialog = [](int kind, long nr) {
+        DataSetRegistry::SendCurGraphEdit({kind, nr, "Charge 2", 0, 0});
+    };
+    w.MouseClicked(2.5, 3.5, -1);
+    shell.onEditDialog = nullptr;
+    ASSERT_EQ(notes.size(), 11u);
+    EXPECT_EQ(notes[10].text, "Charge 2");
+    EXPECT_EQ(notes[10].x, 2.5);
+    // Annotation numbers come from the graph's counter and are never reused.
+    EXPECT_EQ(ds->lGetGraphIniValDefault(1, "NrAnnotations", 0), 11);
+}
+
+TEST_F(GraphWindowTest, SaveAsMakesASubGraphOfTheViewThatComesBack) {
+    DataSet* ds = openRamp(5000, false);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& w = window(0);
+
+    ui.answerText("");
+    w.SaveAs();
+    EXPECT_EQ(ui.messages().back(), "Graph not saved.");
+    EXPECT_EQ(ds->lGraphCount(), 1);
+    EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::Input),
+              " Enter the title of the new graph.");
+    const auto input = std::find_if(ui.shown().begin(), ui.shown().end(), [](const auto& s) {
+        return s.kind == ScriptedUserInteraction::Kind::Input;
+    });
+    ASSERT_NE(input, ui.shown().end());
+    EXPECT_EQ(input->title, "New Graph Name");
+
+    w.MenuZoom();
+    w.ZoomCompleted({1.0, 2.0, 0.1, 0.9});
+    DataSetRegistry::SendCurGraphMsg(6);
+    w.MouseClicked(1.2, 0.3, -1);
+    w.MouseClicked(1.8, 0.7, -1);
+    const Range view = w.currentRange();
+    ui.answerText("Column A");
+    w.SaveAs();
+    ASSERT_EQ(ds->lGraphCount(), 2);
+    ASSERT_EQ(shell.windows.size(), 2u);
+    FakeGraphWindow& sub = window(1);
+    EXPECT_EQ(sub.caption(), "Column A");
+    EXPECT_EQ(sub.currentRange().xmin, view.xmin);
+    EXPECT_EQ(sub.currentRange().xmax, view.xmax);
+    EXPECT_EQ(sub.sGraphValuePE(222), "QuenloII VOD Data");
+    EXPECT_EQ(sub.sGraphValuePE(225), " Distance (m)");
+    EXPECT_EQ(sub.chartState().annotations.size(), 2u);
+    EXPECT_TRUE(DataSetRegistry::sPlotFileToLoad().empty());
+    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "EventTitle", ""), "Column A");
+
+    // Closing the sub-graph keeps its chart state for the next opening.
+    sub.screen().unload();
+    EXPECT_TRUE(sub.screen().closed);
+    EXPECT_TRUE(ds->graph(2)->bClosedByUser());
+    DataSetRegistry::CloseAllDataSets();
+    ds = open();
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(shell.windows.size(), 2u);
+    FakeGraphWindow& again = window(1);
+    EXPECT_EQ(again.caption(), "Column A");
+    EXPECT_EQ(again.sGraphValuePE(222), "QuenloII VOD Data");
+    ASSERT_EQ(again.chartState().annotations.size(), 2u);
+    EXPECT_EQ(again.chartState().annotations[1].x, 1.8);
+    EXPECT_DOUBLE_EQ(again.currentRange().xmin, view.xmin);
+}
+
+TEST_F(GraphWindowTest, CloseDeleteAndRenameRules) {
+    DataSet* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& channel = window(0);
+    FakeGraphWindow& sub = window(1);
+
+    channel.screen().unload();
+    EXPECT_FALSE(channel.screen().closed);
+    EXPECT_EQ(ui.messages().back(), "Channel graphs cannot be closed.");
+    channel.Delete();
+    EXPECT_EQ(ui.messages().back(), "Channel graphs cannot be deleted.");
+    EXPECT_FALSE(channel.unloaded());
+
+    ui.answerText("Renamed");
+    sub.Rename();
+    EXPECT_EQ(sub.caption(), "Renamed");
+    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "EventTitle", ""), "Renamed");
+    ui.answerText("");
+    sub.Rename();
+    EXPECT_EQ(sub.caption(), "Renamed");
+
+    const std::string plot = ds->sGetEventPlotName(1);
+    sub.Delete();
+    EXPECT_TRUE(sub.screen().closed);
+    EXPECT_TRUE(SettingsValues::bIniSettingTrue(file, "Event1", "Graph Deleted"));
+    EXPECT_FALSE(std::filesystem::exists(plot)) << "a deleted graph is not saved again on unload";
+
+    const std::size_t shown = ui.messages().size();
+    channel.ExitClose();
+    EXPECT_TRUE(channel.screen().closed);
+    EXPECT_EQ(ui.messages().size(), shown) << "the program closes a channel graph silently";
+}
+
+TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
+    DataSet* ds = openRamp(3000, false);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& w = window(0);
+    FakeGraphView& screen = w.screen();
+    const std::string root = dir.file("T5_C1G01");
+
+    w.Picture(Target::File, Kind::Jpeg);
+    ASSERT_EQ(screen.saved.size(), 1u);
+    EXPECT_EQ(screen.saved[0].path, root + ".jpg");
+    EXPECT_EQ(screen.saved[0].width, 1024);
+    EXPECT_EQ(screen.saved[0].height, 768);
+    EXPECT_EQ(ui.messages().back(), "Created file: \r\n" + root + ".jpg");
+
+    UserFolders::WriteConfigSetting("jpeg-w", "5000");
+    w.Picture(Target::File, Kind::Jpeg);
+    EXPECT_EQ(screen.saved.back().width, 2000);
+    EXPECT_EQ(screen.saved.back().height, 1500);
+
+    w.Picture(Target::File, Kind::Vector);
+    EXPECT_EQ(screen.saved.back().path, root + ".svg");
+    EXPECT_EQ(screen.saved.back().width, 3600);
+    EXPECT_EQ(ui.clipboard(), root + ".svg");
+    EXPECT_EQ(ui.messages().back(),
+              "Created file: \r\n" + root +
+                  ".svg\r\nThis name has been copied to the clipboard so it can be entered in a "
+                  "File-Open dialog box.");
+
+    screen.saveResult = false;
+    w.Picture(Target::File, Kind::Bitmap);
+    EXPECT_EQ(screen.saved.back().width, 1024);
+    EXPECT_EQ(ui.messages().back(), "Error : could not make file " + root + ".bmp");
+
+    const struct {
+        Kind kind;
+        int width, height;
+        const char* done;
+    } clips[] = {{Kind::Vector, 5000, 3600, "MetaFile copied to clipboard"},
+                 {Kind::Bitmap, 768, 1024, "Bitmap copied to clipboard"},
+                 {Kind::Jpeg, 768, 1024, "Jpeg copied to clipboard"}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.done);
+        screen.copyResult = true;
+        w.Picture(Target::Clipboard, c.kind);
+        EXPECT_EQ(screen.copied.back().width, c.width);
+        EXPECT_EQ(screen.copied.back().height, c.height);
+        EXPECT_EQ(ui.messages().back(), c.done);
+        screen.copyResult = false;
+        w.Picture(Target::Clipboard, c.kind);
+        EXPECT_EQ(ui.messages().back(), "Error - could not copy to clipboard");
+    }
+
+    const std::size_t shown = ui.messages().size();
+    screen.copyResult = true;
+    w.CopyGraph();
+    EXPECT_EQ(ui.messages().size(), shown) << "Copy Graph reports only failures";
+    screen.printResult = false;
+    w.Print();
+    EXPECT_EQ(ui.messages().back(), "Error - Cannot print graph.");
+    w.SetPrintPreviewMode(2);
+    EXPECT_EQ(screen.preview, 2);
+}
+
+TEST(AxisLimitFields, ParsesInOrderWithEitherDecimalSeparator) {
+    const struct {
+        const char* name;
+        std::array<std::string, 4> fields;
+        const char* message;
+    } cases[] = {
+        {"point and comma", {"12.5", "12,5", "-3", "1e2"}, ""},
+        {"letters in maximum Y", {"1", "2", "3", "abc"}, "Error in maximum Y value."},
+        {"the first failure wins", {"x", "2", "3", "abc"}, "Error in minimum X value."},
+        {"empty minimum Y", {"1", "", "3", "4"}, "Error in minimum Y value."},
+        {"two numbers in maximum X", {"1", "2", "3 4", "5"}, "Error in maximum X value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<double, 4> v{-7, -7, -7, -7};
+        std::string message;
+        const bool ok = AxisLimitFields::bParse(c.fields, v, message);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(ok, *c.message == '\0');
+        if (ok) {
+            EXPECT_EQ(v[0], 12.5);
+            EXPECT_EQ(v[1], 12.5);
+            EXPECT_EQ(v[3], 100);
+        } else {
+            EXPECT_EQ(v[0], -7) << "nothing changes";
+        }
+    }
+    EXPECT_EQ(AxisLimitFields::sLimitText(12.5), "12.5");
+    EXPECT_EQ(AxisLimitFields::sLimitText(-0.123456789), "-0.12346");
+    EXPECT_EQ(AxisLimitFields::sLimitText(7), "7.0");
+}
+
+TEST(ToolPalette, TenToolsSendTheirMessages) {
+    const struct {
+        const char* key;
+        long message;
+    } cases[] = {{"NormalMouse", 1},   {"DrawText", 8},  {"ZoomGraph", 2}, {"UnzoomGraph", 5},
+                 {"ShowDataValue", 3}, {"DrawLine", 6},  {"CalcVOD", 9},   {"DrawArrow", 4},
+                 {"ShowDelay", 10},    {"PrintGraph", 7}};
+    ASSERT_EQ(ToolPalette::tools().size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(cases[i].key);
+        EXPECT_EQ(std::string(ToolPalette::tools()[i].key), cases[i].key);
+        EXPECT_EQ(ToolPalette::messageForKey(cases[i].key), cases[i].message);
+    }
+    EXPECT_EQ(ToolPalette::messageForKey("Eraser"), 0);
+    EXPECT_STREQ(ToolPalette::tools()[0].toolTip, "Normal Mouse");
+    EXPECT_STREQ(ToolPalette::tools()[8].toolTip, "Show Delay");
+}
+
+TEST(GraphView, SaveAsProposesTheViewsStartTime) {
+    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(12.344), " VOD 12.34 ms");
+    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(0.004), " VOD 0.00 ms");
+    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(-1.5), " VOD -1.50 ms");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, DataExportsAndNegativeChangeRemovalFromTheMenus) {
+    DataSet* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& channel = window(0);
+    FakeGraphWindow& sub = window(1);
+
+    channel.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.messages().back(), "This function can not be used with an Original graph.\r\n"
+                                    "Save as a Sub-Graph and try again.");
+
+    // The ramp only rises: nothing to remove.
+    sub.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.messages().back(), "No negative distance changes found.");
+
+    // Two dips, then the person declines, then agrees.
+    const long first = ds->lLocationOfTime(1.2);
+    double high = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, first, high));
+    ds->StoreMovedPtAtLocation(2, first + 1, high - 0.5);
+    ds->StoreMovedPtAtLocation(2, first + 2, high - 0.25);
+    ui.answerNo();
+    sub.RemoveNegativeDistanceChanges();
+    EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::YesNo),
+              "Removing Negative Distance Changes will require moving 2 points. Continue?");
+    double v = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    EXPECT_EQ(v, high - 0.5);
+    ui.answerYes();
+    sub.RemoveNegativeDistanceChanges();
+    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    EXPECT_EQ(v, high);
+    ASSERT_TRUE(ds->bLocationValue(2, first + 2, v));
+    EXPECT_EQ(v, high);
+
+    // Copy Y Data covers the X range in view, one value a line.
+    sub.CopyData(1);
+    EXPECT_EQ(ui.messages().back(), "Data copied to clipboard");
+    const std::string& text = ui.clipboard();
+    EXPECT_EQ(static_cast<long>(std::count(text.begin(), text.end(), '\n')),
+              ds->lLocationOfTime(sub.currentRange().xmax) -
+                  ds->lLocationOfTime(sub.currentRange().xmin) + 1);
+
+    sub.MakeDataFile();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T5_Ch1G02.txt")));
+    EXPECT_EQ(ui.clipboard(), dir.file("T5_Ch1G02.txt"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, RemovingAndMovingBadPointsByClicks) {
+    DataSet* ds = openRamp(5000, true);
+    ASSERT_NE(ds, nullptr);
+    FakeGraphWindow& channel = window(0);
+    FakeGraphWindow& sub = window(1);
+    channel.RemoveBadDataPoints();
+    EXPECT_EQ(ui.messages().back(), "This function is unavailabe in an Orignal graph.\r\n"
+                                    "Save as a Sub-graph and try again.");
+    channel.MoveBadDataPoints();
+    EXPECT_EQ(ui.messages().back(), "This function is unavailable in an Original graph.\r\n"
+                                    "Save as a Sub-graph and try again.");
+
+    Graph& g = *sub.graph();
+    const long removedIndex = DataSetFixture::plottedIndexNear(g, 1.5);
+    const double removedTime = g.X()[static_cast<std::size_t>(removedIndex)];
+    sub.RemoveBadDataPoints();
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::RemoveBadPoint);
+    click(sub, removedIndex);
+    EXPECT_EQ(g.Y()[static_cast<std::size_t>(removedIndex)], Graph::RemovedMarker);
+    EXPECT_TRUE(ds->bLocationRemoved(2, ds->lLocationOfTime(removedTime)));
+
+    const long movedIndex = DataSetFixture::plottedIndexNear(g, 1.7);
+    const double movedTime = g.X()[static_cast<std::size_t>(movedIndex)];
+    sub.MoveBadDataPoints();
+    click(sub, movedIndex);
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPointValue);
+    sub.MouseClicked(1.2, 42.5, -1); // anywhere: only the value counts
+    EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPoint);
+    double v = 0;
+    ASSERT_TRUE(ds->bLocationValue(2, ds->lLocationOfTime(movedTime), v));
+    EXPECT_EQ(v, 42.5);
+    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Moved", ""), "1");
+    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Removed", ""), "1");
+}
+
+} // namespace

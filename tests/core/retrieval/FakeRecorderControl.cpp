@@ -1,0 +1,23 @@
+#include "tests/core/retrieval/FakeRecorderControl.h"
+
+#include "core/base/NumberedError.h"
+
+void FakeRecorderControl::StoreTestToFile(long& code) {
+    calls.push_back("StoreTestToFile");
+    if (duringStore) {
+        duringStore();
+    }
+    if (throwOnStore) {
+        throw NumberedError(9, "Test", "broken");
+    }
+    if (storeCode != 0) {
+        code = storeCode;
+    }
+}
+
+void FakeRecorderControl::SetForProgram() {
+    calls.push_back("SetForProgram");
+    if (throwOnProgram) {
+        throw NumberedError(8193, "QuenloII_USB", "QuenloII not found");
+    }
+}
