@@ -37,7 +37,7 @@ const std::string& benchSet() {
 DataSet& openedSet() {
     static DataSet* ds = [] {
         DataSetRegistry::OpenDataSet(benchSet(), true);
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }();
     return *ds;
 }

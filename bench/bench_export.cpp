@@ -64,7 +64,7 @@ DataSet& openedSet() {
         params.comment = "export benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder().string(), "bench", true);
         DataSetRegistry::OpenDataSet(paths.setFile, true);
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }();
     return *ds;
 }

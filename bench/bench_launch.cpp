@@ -1,6 +1,6 @@
 // Launch of the windowed program, from starting `qn2analyze SET` to the channel graph drawn on
 // the screen, split into its parts. Each launch is a fresh process (this executable started with
-// --launch SET) that takes the program's own steps (app/main.cpp) and reports when each ended;
+// --launch SET) that takes the program's own steps (programs/qn2analyze/main.cpp) and reports when each ended;
 // the benchmark starts it, reads the report and reports the parts as counters (ms):
 //   load      process start, shared libraries, static initialisers (to main)
 //   qt_start  QApplication: the platform plugin and its connection to the display
@@ -90,7 +90,7 @@ protected:
     }
 };
 
-// The launched process: the program's own steps (app/main.cpp), with the monotonic time after
+// The launched process: the program's own steps (programs/qn2analyze/main.cpp), with the monotonic time after
 // each on stdout. The message the opening shows is left open: the graph is drawn under it.
 int launch(int argc, char** argv, const std::string& set) {
     entered = mark();

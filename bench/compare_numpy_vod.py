@@ -54,7 +54,7 @@ def wall_ms(cmd, env):
 script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vod_numpy_script.py")
 with tempfile.TemporaryDirectory() as folder:
     env = dict(os.environ, HOME=folder, XDG_DOCUMENTS_DIR=os.path.join(folder, "docs"))
-    subprocess.run([os.path.join(build, "tools", "qn2-makeset"), folder, "Shot", "--quiet"],
+    subprocess.run([os.path.join(build, "bin", "qn2-makeset"), folder, "Shot", "--quiet"],
                    env=env, check=True)
     set_file = os.path.join(folder, "Shot.qn2")
     text = open(set_file, newline="").read()
@@ -64,7 +64,7 @@ with tempfile.TemporaryDirectory() as folder:
         text += f"[Event{n}]\r\nStartTimeInMilliSec={a}\r\nEndTimeMilliSec={b}\r\n"
         text += f"EventTitle=Column {n}\r\n"
     open(set_file, "w", newline="").write(text)
-    qn2_cmd = [os.path.join(build, "app", "qn2", "qn2"), "vod", set_file, "--graph", "3",
+    qn2_cmd = [os.path.join(build, "bin", "qn2"), "vod", set_file, "--graph", "3",
                "--from", "1.2", "--to", "1.9"]
     numpy_cmd = [sys.executable, script, set_file, "1.2", "1.9"]
     qn2_runs, numpy_runs = [], []

@@ -263,7 +263,7 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
             std::fprintf(stderr, "cannot open %s\n", setFile.c_str());
             std::exit(1);
         }
-        DataSet& ds = *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
         // As GraphVodAnalysis::findRegions, with the samples kept for a dump.
         const GraphVodAnalysis::Samples samples = GraphVodAnalysis::readSamples(
             ds, 1, ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1));

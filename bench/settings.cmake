@@ -1,2 +1,2 @@
 add_executable(bench_settings bench_settings.cpp)
-target_link_libraries(bench_settings PRIVATE qn2_settings benchmark::benchmark_main)
+target_link_libraries(bench_settings PRIVATE qn2_base benchmark::benchmark_main)

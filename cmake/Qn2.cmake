@@ -1,11 +1,61 @@
-# Core libraries are registered here so that the build fails when one of them
-# reaches Qt, directly or through another library.
+# Every library of the tree is registered here, so that the build can check its layers: core
+# libraries must not reach Qt, and no library may include a header of one it does not link.
 set_property(GLOBAL PROPERTY QN2_CORE_TARGETS "")
+set_property(GLOBAL PROPERTY QN2_LAYERED_TARGETS "")
+# Programs and loadable libraries are built into one folder, where each finds the others.
+set(QN2_PROGRAM_DIR ${PROJECT_BINARY_DIR}/bin)
 
+# The headers of the calling folder belong to the target, header-only ones included, so that the
+# layer check sees their includes too.
+function(_qn2_add_folder_headers name)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_sources(${name} INTERFACE ${headers})
+    else()
+        target_sources(${name} PRIVATE ${headers})
+    endif()
+endfunction()
+
+function(qn2_layered name)
+    set_property(GLOBAL APPEND PROPERTY QN2_LAYERED_TARGETS ${name})
+endfunction()
+
+# A library of core/: plain C++, no Qt. INTERFACE as the only argument makes a header-only one.
 function(qn2_core_library name)
-    add_library(${name} STATIC ${ARGN})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARGV1 STREQUAL "INTERFACE")
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    else()
+        add_library(${name} STATIC ${ARGN})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    endif()
+    _qn2_add_folder_headers(${name})
     set_property(GLOBAL APPEND PROPERTY QN2_CORE_TARGETS ${name})
+    qn2_layered(${name})
+endfunction()
+
+# A library of gui/ (Qt Widgets); INTERFACE followed by headers makes a header-only one.
+function(qn2_gui_library name)
+    if(ARGV1 STREQUAL "INTERFACE")
+        # Only the headers named: the folder may hold another target's too.
+        list(REMOVE_AT ARGN 0)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_sources(${name} INTERFACE ${ARGN})
+    else()
+        add_library(${name} STATIC ${ARGN})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        _qn2_add_folder_headers(${name})
+    endif()
+    qn2_layered(${name})
+endfunction()
+
+# An executable or loadable library of programs/ (or the control plugin).
+function(qn2_program name)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QN2_PROGRAM_DIR}
+                                             LIBRARY_OUTPUT_DIRECTORY ${QN2_PROGRAM_DIR})
 endfunction()
 
 function(_qn2_collect_links target out)
@@ -47,35 +97,37 @@ function(qn2_check_core_targets)
     endforeach()
 endfunction()
 
-# Core libraries link one way. A library owns the headers beside its sources (and those it lists);
-# the build fails when a library reaches itself through its links, or when one of its files
-# includes a header of a core library it does not link (a lower library reaching a higher one).
-function(qn2_check_core_layers)
-    get_property(core GLOBAL PROPERTY QN2_CORE_TARGETS)
-    foreach(t IN LISTS core)
+# Libraries link one way. A library owns the files of its sources (headers included); the build
+# fails when a library reaches itself through its links, or when one of its files includes a
+# header of a library it does not link (a lower library reaching a higher one).
+function(qn2_check_layers)
+    get_property(layered GLOBAL PROPERTY QN2_LAYERED_TARGETS)
+    foreach(t IN LISTS layered)
         get_target_property(dir ${t} SOURCE_DIR)
-        get_target_property(srcs ${t} SOURCES)
+        get_target_property(type ${t} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(srcs ${t} INTERFACE_SOURCES)
+        else()
+            get_target_property(srcs ${t} SOURCES)
+        endif()
         set(files "")
         foreach(src IN LISTS srcs)
             cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE abs)
-            cmake_path(REPLACE_EXTENSION abs LAST_ONLY .h OUTPUT_VARIABLE header)
-            foreach(f IN ITEMS "${abs}" "${header}")
-                if(EXISTS "${f}" AND NOT f IN_LIST files)
-                    list(APPEND files "${f}")
+            if(EXISTS "${abs}" AND NOT abs IN_LIST files)
+                list(APPEND files "${abs}")
+                if(abs MATCHES "\\.h$")
+                    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+                    set("_qn2_owner_${rel}" ${t})
                 endif()
-            endforeach()
-            if(EXISTS "${header}")
-                file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${header}")
-                set("_qn2_owner_${rel}" ${t})
             endif()
         endforeach()
         set("_qn2_files_${t}" "${files}")
     endforeach()
-    foreach(t IN LISTS core)
+    foreach(t IN LISTS layered)
         set(links "")
         _qn2_collect_links(${t} links)
         if(t IN_LIST links)
-            message(FATAL_ERROR "Core library ${t} links itself through its libraries")
+            message(FATAL_ERROR "Library ${t} links itself through its libraries")
         endif()
         foreach(f IN LISTS "_qn2_files_${t}")
             file(STRINGS "${f}" includes REGEX "^#include \"[^\"]+\"")

@@ -1,1 +1,1 @@
-qn2_add_fuzzer(fuzz_expander fuzz_expander.cpp qn2_samplecodec)
+qn2_add_fuzzer(fuzz_expander fuzz_expander.cpp qn2_codec)

@@ -1,3 +1,3 @@
 qn2_add_fuzzer(fuzz_points_removed fuzz_points_removed.cpp qn2_dataset)
 qn2_add_fuzzer(fuzz_points_moved fuzz_points_moved.cpp qn2_dataset)
-qn2_add_fuzzer(fuzz_dataset_open fuzz_dataset_open.cpp qn2_analysis qn2_graphs qn2_dataset)
+qn2_add_fuzzer(fuzz_dataset_open fuzz_dataset_open.cpp qn2_analysis qn2_registry qn2_dataset)

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (DataSetRegistry::OpenDataSet(kSet, true)) {
-        DataSet& ds = *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
         const long points = ds.lPointsPerChannel();
         if (ds.bRawDataOpen() && points > 4) {
             for (long g = 1; g <= ds.lGraphCount(); ++g) {

@@ -1,1 +1,1 @@
-qn2_add_fuzzer(fuzz_recorder_pages fuzz_recorder_pages.cpp qn2_recorderlink qn2_recordersim)
+qn2_add_fuzzer(fuzz_recorder_pages fuzz_recorder_pages.cpp qn2_recorder qn2_recordersim)

@@ -1,1 +1,1 @@
-qn2_add_fuzzer(fuzz_settings_reader fuzz_settings_reader.cpp qn2_settings)
+qn2_add_fuzzer(fuzz_settings_reader fuzz_settings_reader.cpp qn2_base)

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-makeset="$build/tools/qn2-makeset"
-app="$build/app/qn2analyze"
+makeset="$build/bin/qn2-makeset"
+app="$build/bin/qn2analyze"
 if [ ! -x "$makeset" ] || [ ! -x "$app" ]; then
     echo "demo data: $makeset or $app is not built; no demo data sets made" >&2
     exit 0

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-app="$(pwd)/$build/app/qn2analyze"
+app="$(pwd)/$build/bin/qn2analyze"
 share="${XDG_DATA_HOME:-$HOME/.local/share}"
 mkdir -p "$share/applications" "$share/mime/packages" "$share/icons/hicolor/scalable/apps"
 

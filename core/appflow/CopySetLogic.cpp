@@ -1,6 +1,6 @@
 #include "core/appflow/CopySetLogic.h"
 
-#include "core/compression/Compress_Vista.h"
+#include "core/compression/DataSetCopy.h"
 #include "core/base/Paths.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"

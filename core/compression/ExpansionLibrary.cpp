@@ -23,8 +23,8 @@ namespace {
 const char* const LibraryName = "libqn2expand.so";
 
 // The expansion library, loaded on first use (so that programs that never expand do not load
-// it): $QN2_EXPAND_LIBRARY, else beside the program, else one folder up (the qn2 tool in a
-// build tree), else wherever the dynamic loader finds it. nullptr when there is none.
+// it): $QN2_EXPAND_LIBRARY, else beside the program, else wherever the dynamic loader finds it.
+// nullptr when there is none.
 void* library() {
     static void* const loaded = []() -> void* {
         std::vector<std::string> candidates;
@@ -33,7 +33,6 @@ void* library() {
         }
         const std::string here = Paths::sProgramFolder();
         candidates.push_back(here + LibraryName);
-        candidates.push_back(here + "../" + LibraryName);
         candidates.emplace_back(LibraryName);
         for (const std::string& name : candidates) {
             if (void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -1,7 +1,7 @@
 #include "core/recorder/RecorderCable.h"
 
 #include "core/rawdata/RawDataOrder.h"
-#include "core/recorder/RawFileWriter.h"
+#include "core/rawdata/RawFileWriter.h"
 #include "core/recorder/DeviceConnection.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/recorder/RecorderSettingsPages.h"
 
-#include "core/recorder/HardwareByte.h"
+#include "core/recorderformat/HardwareByte.h"
 #include "core/recorder/RecorderSetting.h"
 #include "core/recorder/DeviceConnection.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recorder/SettingsPageCodec.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 #include "core/recorder/SettingsPageSource.h"
 
 #include <array>

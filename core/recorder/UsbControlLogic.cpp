@@ -1,7 +1,7 @@
 #include "core/recorder/UsbControlLogic.h"
 
 #include "core/rawdata/MissingSamples.h"
-#include "core/recorder/HardwareByte.h"
+#include "core/recorderformat/HardwareByte.h"
 #include "core/recorder/RecorderSetting.h"
 #include "core/recorder/DeviceConnection.h"
 #include "core/base/IniFile.h"

@@ -1,7 +1,7 @@
 #include "core/recordersim/RecorderImage.h"
 
-#include "core/recorder/HardwareByte.h"
-#include "core/recorder/SettingsPageCodec.h"
+#include "core/recorderformat/HardwareByte.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 #include "core/testdata/Qn2VodModel.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/recordersim/RecorderSimulator.h"
 
-#include "core/recorder/HardwareByte.h"
-#include "core/recorder/RawFileWriter.h"
+#include "core/recorderformat/HardwareByte.h"
+#include "core/rawdata/RawFileWriter.h"
 #include "core/recordersim/RecorderImage.h"
 #include "core/base/IniFile.h"
 #include "core/base/MemoryFiles.h"

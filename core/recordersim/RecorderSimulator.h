@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recorder/SettingsPageCodec.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 
 #include <array>
 #include <cstdint>

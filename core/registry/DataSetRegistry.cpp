@@ -133,7 +133,7 @@ long lDataSetCount() {
     return reg.count;
 }
 
-DataSet* DataSet(long dataSetNr) {
+DataSet* dataSet(long dataSetNr) {
     if (dataSetNr < 1 || dataSetNr >= static_cast<long>(reg.dataSets.size())) {
         return nullptr;
     }
@@ -141,7 +141,7 @@ DataSet* DataSet(long dataSetNr) {
 }
 
 DataSet* CurDataSet() {
-    return DataSet(reg.curDataSet);
+    return dataSet(reg.curDataSet);
 }
 
 void SetCurGraph(long dataSetNr, long graphNr) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/graphwindow/GraphEdit.h"
+#include "core/graph/GraphEdit.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ void ExitGraphsToOpenSet();
 bool bDataSetsOpen();
 long lDataSetCount();
 // The data set of a slot, or nullptr.
-DataSet* DataSet(long dataSetNr);
+DataSet* dataSet(long dataSetNr);
 DataSet* CurDataSet();
 
 void SetCurGraph(long dataSetNr, long graphNr);

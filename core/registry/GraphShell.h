@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/graphwindow/GraphEdit.h"
+#include "core/graph/GraphEdit.h"
 #include "core/graph/GraphWindowInterface.h"
 
 #include <memory>

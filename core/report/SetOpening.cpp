@@ -88,7 +88,7 @@ SetOpening::SetOpening(const std::string& setPath)
             throw std::runtime_error("cannot open the data set" +
                                      (why.empty() ? std::string() : ": " + joined(why)));
         }
-        ds_ = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        ds_ = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
         if (!ds_->bRawDataOpen()) {
             const std::string raw = ds_->setFile().sRawFileName();
             std::error_code ec;

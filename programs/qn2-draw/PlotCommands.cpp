@@ -152,7 +152,7 @@ int plot(const PlotOptions& o) {
         printError("cannot open the data set " + o.set + ": " + DataSet::sLastOpeningFailure());
         return ExitCode::Failed;
     }
-    DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     warnIfNotFullyDownloaded(o.set);
     if (!ds->bRawDataOpen()) {
         printError("the raw data of " + o.set + " cannot be read");

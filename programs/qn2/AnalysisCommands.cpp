@@ -67,7 +67,7 @@ void open(OpenSet& set, const std::string& path, CliInteraction& ui,
         ui.flush();
         throw CommandError{ExitCode::Failed, "cannot open the data set " + path};
     }
-    set.ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    set.ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     ui.flush();
     warnIfNotFullyDownloaded(path);
     if (!set.ds->bRawDataOpen()) {

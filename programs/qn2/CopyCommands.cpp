@@ -1,7 +1,7 @@
 // qn2 copy: the copy-set dialog's "&Save Data" on the command line, and the expansion step
 // that every command runs before it opens a compressed data set.
 #include "core/commandline/CommandSupport.h"
-#include "core/compression/Compress_Vista.h"
+#include "core/compression/DataSetCopy.h"
 #include "core/base/Paths.h"
 #include "core/base/UnattendedInteraction.h"
 #include "core/base/Messages.h"

@@ -126,7 +126,7 @@ int runExport(const ExportOptions& o) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +
                                                  DataSet::sLastOpeningFailure()};
     }
-    DataSet* ds = DataSetRegistry::DataSet(1);
+    DataSet* ds = DataSetRegistry::dataSet(1);
     warnIfNotFullyDownloaded(o.setFile);
     const std::string graphProblem = ExportRequest::sGraphProblem(*ds, o.graph);
     if (!graphProblem.empty()) {

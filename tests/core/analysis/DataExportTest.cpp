@@ -125,7 +125,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(set, true)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
     static double valueAt(DataSet& ds, long graphNr, long location) {
         double v = 0;

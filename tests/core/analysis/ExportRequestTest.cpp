@@ -60,7 +60,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(set, true)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
 
     TempDir dir;

@@ -34,7 +34,7 @@ TEST(GraphVodAnalysis, SamplesAreTheUsableLocationsWithTheirValuesAndTimes) {
                                 {"StartTimeInMilliSec", "0"},
                                 {"EndTimeMilliSec", "150"}});
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet& ds = *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     const long first = 10, last = 149990;
     // Removed locations on both sides of the first chunk's end, and one moved.
     for (long loc : {first, first + 65535, first + 65536, first + 65537, 140000L}) {

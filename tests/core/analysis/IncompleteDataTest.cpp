@@ -39,7 +39,7 @@ protected:
     DataSet& open(const std::string& set) {
         ui.clear();
         EXPECT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-        return *DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
 
     TempDir dir;

@@ -29,7 +29,7 @@ protected:
         DataSetFixture::addSection(file, "Event1",
                                    {{"StartTimeInMilliSec", "-0.1"}, {"EndTimeMilliSec", "1.8"}});
         ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true));
-        ds = DataSetRegistry::DataSet(1);
+        ds = DataSetRegistry::dataSet(1);
     }
     double t(long location) const { return ds->dTimeOfLocation(location); }
     void setValues(long first, const std::vector<double>& values) {

@@ -47,7 +47,7 @@ TEST(VodRecovery, RegressionGivesBackEachSegmentsVod) {
         const Qn2VodModel model(p);
         const auto paths = Qn2TestData::writeDataSet(p, dir.path(), "vod", true);
         ASSERT_TRUE(DataSetRegistry::OpenDataSet(paths.setFile, true));
-        DataSet& ds = *DataSetRegistry::DataSet(1);
+        DataSet& ds = *DataSetRegistry::dataSet(1);
         for (const SegmentTruth& seg : model.segments()) {
             // The middle 80 % of the segment, away from the corners of the distance curve.
             const double span = seg.endTimeMs - seg.startTimeMs;

@@ -1,5 +1,5 @@
 #include "core/appflow/CopySetLogic.h"
-#include "core/compression/Compress_Vista.h"
+
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/base/SettingsValues.h"
 #include "tests/support/TempDir.h"

@@ -51,7 +51,7 @@ protected:
         if (DataSetRegistry::lDataSetCount() != 1) {
             return 2;
         }
-        DataSet* ds = DataSetRegistry::DataSet(1);
+        DataSet* ds = DataSetRegistry::dataSet(1);
         if (!ds->bRawDataOpen() || ds->lPointsPerChannel() != static_cast<long>(samples.size())) {
             return 3;
         }

@@ -1,4 +1,5 @@
-#include "core/compression/Compress_Vista.h"
+#include "core/compression/DataSetCopy.h"
+#include "core/compression/CompressionProgram.h"
 #include "core/codec/CmpFile.h"
 #include "core/base/FileLock.h"
 #include "core/base/IniFile.h"
@@ -42,14 +43,14 @@ class CompressVista : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", home.file("docs").c_str(), 1);
-        DataSetCopy::SetCompressionProgram(QN2_EXPANDV);
-        DataSetCopy::SetProgramWaitLimit(60000);
+        CompressionProgram::SetCompressionProgram(QN2_EXPANDV);
+        CompressionProgram::SetProgramWaitLimit(60000);
         fs::create_directory(home.file("src"));
         fs::create_directory(home.file("dst"));
     }
     void TearDown() override {
-        DataSetCopy::SetCompressionProgram("");
-        DataSetCopy::SetProgramWaitLimit(60000);
+        CompressionProgram::SetCompressionProgram("");
+        CompressionProgram::SetProgramWaitLimit(60000);
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     std::string config(const char* key) {
@@ -96,14 +97,14 @@ TEST_F(CompressVista, ProgramConvertsBothWaysThroughTheExchange) {
     makeSet();
     const std::string cmp = home.file("dst/with blank.cmp");
     const std::string back = home.file("dst/with blank.raw");
-    ASSERT_TRUE(DataSetCopy::bCompressByProgram(home.file("src/t1.raw"), cmp));
+    ASSERT_TRUE(CompressionProgram::bCompressByProgram(home.file("src/t1.raw"), cmp));
     EXPECT_EQ(config("source"), home.file("src/t1.raw"));
     EXPECT_EQ(config("target"), cmp);
     EXPECT_EQ(config("Done"), "True");
     EXPECT_EQ(config("Error"), "False");
-    ASSERT_TRUE(DataSetCopy::bExpandByProgram(cmp, back));
+    ASSERT_TRUE(CompressionProgram::bExpandByProgram(cmp, back));
     EXPECT_EQ(readFile(back), raw);
-    EXPECT_FALSE(DataSetCopy::bCompressByProgram(back, back));
+    EXPECT_FALSE(CompressionProgram::bCompressByProgram(back, back));
     EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -132,15 +133,15 @@ TEST_F(CompressVista, FailedRunsLeaveNoTarget) {
         {"damaged compressed file", QN2_EXPANDV, false, home.file("src/bad.cmp"), {}},
         {"source missing", QN2_EXPANDV, true, home.file("src/none.raw"), {}},
     };
-    DataSetCopy::SetProgramWaitLimit(500);
+    CompressionProgram::SetProgramWaitLimit(500);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        DataSetCopy::SetCompressionProgram(c.program);
+        CompressionProgram::SetCompressionProgram(c.program);
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = c.compress ? DataSetCopy::bCompressByProgram(c.source, target)
-                                   : DataSetCopy::bExpandByProgram(c.source, target);
+        const bool ok = c.compress ? CompressionProgram::bCompressByProgram(c.source, target)
+                                   : CompressionProgram::bExpandByProgram(c.source, target);
         EXPECT_FALSE(ok);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_FALSE(fs::exists(target));
@@ -235,7 +236,7 @@ TEST_F(CompressVista, CopyOfAnExpandedSetWritesTheRawFileOnce) {
 // Without the program the data file is stored uncompressed, as the message says.
 TEST_F(CompressVista, CopyWithoutTheProgramStoresTheRawFile) {
     makeSet();
-    DataSetCopy::SetCompressionProgram(home.file("nothing-here"));
+    CompressionProgram::SetCompressionProgram(home.file("nothing-here"));
     ASSERT_TRUE(
         DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(filesIn(home.file("dst")),
@@ -272,7 +273,7 @@ TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
         fs::remove(home.file(std::string("dst/") + c.existing));
     }
     // The compression fails half-way: nothing of the copy stays.
-    DataSetCopy::SetCompressionProgram(script("quits", "#!/bin/sh\nexit 0\n"));
+    CompressionProgram::SetCompressionProgram(script("quits", "#!/bin/sh\nexit 0\n"));
     ui.clear();
     EXPECT_FALSE(
         DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
@@ -296,11 +297,11 @@ TEST_F(CompressVista, TargetChecks) {
         DataSetCopy::TargetFilesOfCopy(true, false, home.file("src/t1"), "n", home.file("dst")),
         (std::vector<std::string>{home.file("dst/n.plot001"), home.file("dst/n.qn2"),
                                   home.file("dst/n.r00"), home.file("dst/n.cmp")}));
-    EXPECT_EQ(DataSetCopy::sShortPathName(home.file("dst/x.cmp")), home.file("dst/x.cmp"));
-    EXPECT_EQ(DataSetCopy::sShortPathName(home.file("dst/none")), "");
+    EXPECT_EQ(CompressionProgram::sShortPathName(home.file("dst/x.cmp")), home.file("dst/x.cmp"));
+    EXPECT_EQ(CompressionProgram::sShortPathName(home.file("dst/none")), "");
     writeFile(home.file("dst/keep"), Bytes{'k'});
-    DataSetCopy::MakeFileIfMissing(home.file("dst/keep"));
-    DataSetCopy::MakeFileIfMissing(home.file("dst/new"));
+    CompressionProgram::MakeFileIfMissing(home.file("dst/keep"));
+    CompressionProgram::MakeFileIfMissing(home.file("dst/new"));
     EXPECT_EQ(readFile(home.file("dst/keep")), Bytes{'k'});
     EXPECT_TRUE(fs::exists(home.file("dst/new")));
 }
@@ -501,16 +502,16 @@ TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DataSetCopy::SetCompressionProgram(c.program);
+        CompressionProgram::SetCompressionProgram(c.program);
         const std::string source = c.compress ? home.file("src/t1.raw") : home.file("t1.cmp");
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
-        const DataSetCopy::Conversion run = DataSetCopy::convertByProgram(source, target);
+        const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(source, target);
         EXPECT_FALSE(run.ok);
         EXPECT_EQ(run.cause, c.cause);
         EXPECT_FALSE(fs::exists(target));
     }
     ui.clear();
-    DataSetCopy::SetCompressionProgram(wrongProgram("other-cmp", home.file("other.cmp")));
+    CompressionProgram::SetCompressionProgram(wrongProgram("other-cmp", home.file("other.cmp")));
     EXPECT_FALSE(
         DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(ui.messages(), std::vector<std::string>{NotSaved + "\r\n" + cases[0].cause});
@@ -523,7 +524,7 @@ TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
     makeSet();
     const std::string config = UserFolders::sConfigFileName();
     const std::string seen = home.file("seen");
-    DataSetCopy::SetCompressionProgram(script(
+    CompressionProgram::SetCompressionProgram(script(
         "checks-the-lock", "#!/bin/sh\n"
                            "if flock -n '" +
                                FileLock::sLockFileName(config) + "' true; then echo free > '" +
@@ -531,7 +532,7 @@ TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
                                "'; fi\n"
                                "exec '" QN2_EXPANDV "' \"$1\"\n"));
     ASSERT_TRUE(
-        DataSetCopy::bCompressByProgram(home.file("src/t1.raw"), home.file("dst/a.cmp")));
+        CompressionProgram::bCompressByProgram(home.file("src/t1.raw"), home.file("dst/a.cmp")));
     EXPECT_EQ(readFile(seen), (Bytes{'l', 'o', 'c', 'k', 'e', 'd', '\n'}));
     // Released afterwards.
     const int fd = ::open(FileLock::sLockFileName(config).c_str(), O_RDWR | O_CLOEXEC);

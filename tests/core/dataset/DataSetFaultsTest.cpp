@@ -62,7 +62,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(file, silent)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
     // Every file of the folder with its bytes.
     std::map<std::string, std::string> folder() const {

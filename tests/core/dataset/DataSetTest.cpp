@@ -34,7 +34,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(set, silent)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
     std::vector<std::uint16_t> ramp(std::size_t n) {
         std::vector<std::uint16_t> v(n);
@@ -474,7 +474,7 @@ TEST_F(DataSetTest, OpeningWithoutSeriesLeavesThemToTheFirstReplot) {
     DataSetRegistry::CloseAllDataSets();
 
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true, false));
-    ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     const double ranges[2][2] = {{ds->dTimeOfLocation(1), ds->dTimeOfLocation(199999)},
                                  {-0.5, 0.498}};
     for (long g : {1L, 2L}) {

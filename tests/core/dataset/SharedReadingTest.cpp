@@ -187,7 +187,7 @@ TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
     editor.finish();
     reader.join();
     ASSERT_TRUE(opened);
-    DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     ASSERT_EQ(ds->lGraphCount(), 3);
     const std::vector<double>& channel = ds->graphTable(1);
     for (long g : {2L, 3L}) {
@@ -211,7 +211,7 @@ TEST_F(SharedReading, PointReadsSeeAnotherProcessesEditWhole) {
     writeLocations(removed, 1, 3000); // two blocks: 1..2048, 2049..3000
     SettingsValues::WriteIniStr(set, "Event1", "Removed", "3000");
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     ASSERT_TRUE(ds->bLocationRemoved(2, 10)); // block 1 is read now
 
     Editor editor(
@@ -247,7 +247,7 @@ TEST_F(SharedReading, PointReadsWaitForAnEditGoingOn) {
     const std::string removed = names.sCustomFileName(CustomFileKind::RemovedPoints, 1);
     writeLocations(removed, 1, 3000);
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     ASSERT_TRUE(ds->bLocationRemoved(2, 10));
 
     // The edit replaces the removed points in two steps: first the ones up to 3000 go, then

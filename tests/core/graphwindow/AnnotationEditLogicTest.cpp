@@ -182,7 +182,7 @@ protected:
             return nullptr;
         }
         DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 2);
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
     FakeGraphWindow& sub() { return *shell.windows.at(1); }
     const std::vector<ChartAnnotation>& notes() { return sub().chartState().annotations; }

@@ -50,7 +50,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(file, true)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
 
     FakeGraphWindow& window(std::size_t i) { return *shell.windows.at(i); }

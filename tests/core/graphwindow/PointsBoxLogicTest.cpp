@@ -132,7 +132,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(file, true)) {
             return nullptr;
         }
-        DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
         DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 1);
         return ds;
     }
@@ -337,13 +337,13 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     EXPECT_EQ(PointPicking::store().current()->result, label);
     bool ok = false;
     double average = 0, slope = 0, intercept = 0;
-    TwoPointCalc::GetSlopeInterceptAverage(*DataSetRegistry::DataSet(1), ok, 1.2, 1.8, 2, average, slope,
+    TwoPointCalc::GetSlopeInterceptAverage(*DataSetRegistry::dataSet(1), ok, 1.2, 1.8, 2, average, slope,
                                            intercept);
     ASSERT_TRUE(ok);
     EXPECT_DOUBLE_EQ(note(sub, 2).y, slope * 1.2 + intercept) << "the line lies on the regression";
     EXPECT_DOUBLE_EQ(note(sub, 1).y, slope * 1.8 + intercept);
     // The statistics of the same regression beside the result, and after it in Copy.
-    const auto stats = GraphVodAnalysis::regression(*DataSetRegistry::DataSet(1), 2, 1.2, 1.8);
+    const auto stats = GraphVodAnalysis::regression(*DataSetRegistry::dataSet(1), 2, 1.2, 1.8);
     ASSERT_TRUE(stats.ok);
     const std::string line = GraphVodAnalysis::statisticsText(stats, "m");
     EXPECT_EQ(view.peak, label) << "the result text stays as it is";

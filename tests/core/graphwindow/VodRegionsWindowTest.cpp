@@ -131,7 +131,7 @@ TEST_F(VodRegionsWindowTest, FindVodRegionsAgreesWithQn2RegionsOnTheDemoSets) {
         const auto& regions = cli["regions"];
         ASSERT_GE(regions.size(), 1u);
         ASSERT_EQ(notes.size(), 3 * regions.size());
-        const double dt = DataSetRegistry::DataSet(1)->dPointInterval();
+        const double dt = DataSetRegistry::dataSet(1)->dPointInterval();
         for (std::size_t k = 0; k < regions.size(); ++k) {
             SCOPED_TRACE(k);
             const auto& start = notes[3 * k];
@@ -162,7 +162,7 @@ TEST_F(VodRegionsWindowTest, TheStatisticsGoWithEveryVodLabel) {
     ASSERT_EQ(run({QN2_MAKESET, dir.path(), "shot", "--quiet"}, dir.file("make.txt"), out), 0);
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(dir.file("shot.qn2"), true));
     FakeGraphWindow& w = *shell.windows.at(0);
-    DataSet& ds = *DataSetRegistry::DataSet(1);
+    DataSet& ds = *DataSetRegistry::dataSet(1);
     const Graph& g = *ds.graph(1);
     // The column from 1.2 to 1.9 ms, by regression and by two points.
     w.MenuZoom();

@@ -1,5 +1,5 @@
 #include "core/recorder/RecorderSettingsPages.h"
-#include "core/recorder/SettingsPageCodec.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 #include "core/recorder/RecorderSetting.h"
 
 #include <gtest/gtest.h>

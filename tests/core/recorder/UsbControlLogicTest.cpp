@@ -12,7 +12,7 @@
 #include "core/testdata/Qn2TestData.h"
 #include "core/testdata/Qn2VodModel.h"
 
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 
 #include <gtest/gtest.h>
 

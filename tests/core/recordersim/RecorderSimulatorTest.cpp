@@ -1,6 +1,6 @@
 // The simulated recorder through the real device library (dlopen of libquenlo2.so).
 #include "core/recordersim/RecorderSimulator.h"
-#include "core/recorder/SettingsPageCodec.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 #include "core/recorder/RecorderSetting.h"
 #include "core/recorder/DeviceConnection.h"
 #include "core/recorder/RecorderSettingsPages.h"
@@ -10,7 +10,7 @@
 #include "core/base/NumberedError.h"
 #include "core/testdata/Qn2VodModel.h"
 
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 
 #include <gtest/gtest.h>
 

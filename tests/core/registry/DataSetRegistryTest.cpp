@@ -30,10 +30,10 @@ TEST_F(RegistryTest, SlotsOnlyGrowAndAFailedOpenLeavesItsSlot) {
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("b"), true));
     EXPECT_FALSE(DataSetRegistry::OpenDataSet(dir.file("absent.qn2"), true));
     EXPECT_EQ(DataSetRegistry::lDataSetCount(), 2);
-    EXPECT_EQ(DataSetRegistry::DataSet(3), nullptr);
+    EXPECT_EQ(DataSetRegistry::dataSet(3), nullptr);
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("c"), true));
     EXPECT_EQ(DataSetRegistry::lDataSetCount(), 3);
-    EXPECT_EQ(DataSetRegistry::DataSet(3)->lDataSetNr(), 3);
+    EXPECT_EQ(DataSetRegistry::dataSet(3)->lDataSetNr(), 3);
     // The last opened data set's channel graph is current.
     EXPECT_EQ(DataSetRegistry::lCurDataSetNr(), 3);
     EXPECT_EQ(DataSetRegistry::lCurGraphNr(), 1);
@@ -63,7 +63,7 @@ TEST_F(RegistryTest, MessagesReachTheCurrentGraphOnceAndNeverNest) {
     DataSetRegistry::SendCurGraphMsg(9);
     EXPECT_EQ(w->messages, (std::vector<long>{3, 9}));
     // Negative graph numbers address no window.
-    DataSetRegistry::DataSet(1)->SendGraphMsg(-1, 5);
+    DataSetRegistry::dataSet(1)->SendGraphMsg(-1, 5);
     EXPECT_EQ(w->messages.size(), 2u);
 
     DataSetRegistry::ResetGraphToolbar();
@@ -92,11 +92,11 @@ TEST_F(RegistryTest, DialogsCloseOnlyWhenOpen) {
 
 TEST_F(RegistryTest, LeavingTheGraphsShowsTheNextWindow) {
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("x"), true));
-    DataSetRegistry::DataSet(1)->graph(1)->AnalyzeFile();
+    DataSetRegistry::dataSet(1)->graph(1)->AnalyzeFile();
     EXPECT_EQ(DataSetRegistry::lDataSetCount(), 0);
     EXPECT_EQ(shell.log().back(), "showOpenSetDialog");
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("y"), true));
-    DataSetRegistry::DataSet(1)->graph(1)->ExitGraphs();
+    DataSetRegistry::dataSet(1)->graph(1)->ExitGraphs();
     EXPECT_EQ(shell.log().back(), "showIntroBox");
 }
 

@@ -35,7 +35,7 @@ protected:
         if (!DataSetRegistry::OpenDataSet(file, true)) {
             return nullptr;
         }
-        return DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
 
     TempDir dir;
@@ -66,7 +66,7 @@ TEST_F(GraphTest, ChannelAndSubGraphSetUp) {
     EXPECT_EQ(info, file + "  VOD test  10.0 ohms/m");
     SettingsValues::WriteIniStr(file, "Channel1", "Unit resistance", "12,5");
     DataSetRegistry::CloseAllDataSets();
-    ds = DataSetRegistry::OpenDataSet(file, true) ? DataSetRegistry::DataSet(1) : nullptr;
+    ds = DataSetRegistry::OpenDataSet(file, true) ? DataSetRegistry::dataSet(1) : nullptr;
     ASSERT_NE(ds, nullptr);
     EXPECT_EQ(ds->graph(1)->sCurrentFileInfo(), file + "  VOD test  12.5 ohms/m");
 }

@@ -47,7 +47,7 @@ protected:
             {0, 3, 3, "5200.5 m/s", 0}, {0, 3, 3, "New Text", 0}, {0, 3, 3, "T = 0.1000 ms", 0}};
         ASSERT_TRUE(PlotFile::save(dir.file("Shot_7.plot001"), plot));
         ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true));
-        ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     }
     void TearDown() override { DataSetRegistry::CloseAllDataSets(); }
 
@@ -124,7 +124,7 @@ TEST_F(TestReportBuild, WhatTheSetLacksIsAWarningInTheHeader) {
     SettingsValues::WriteIniStr(file, "settings", "PtsNotReceived", "1-999,5001-6000");
     SettingsValues::WriteIniStr(file, "Channel1", "RP", "-5");
     ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true));
-    ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+    ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
     const std::vector<std::string> said = warnings(TestReport::build(*ds, 1, findings(), "1", 0));
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].rfind("1999 of the 6000 samples of this test were never received", 0), 0u)

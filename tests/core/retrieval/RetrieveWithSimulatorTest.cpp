@@ -7,7 +7,7 @@
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/testdata/Qn2RecorderValues.h"
 
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "gui/mainwindow/IntroBox.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/OpenSetDialog.h"
-#include "core/compression/Compress_Vista.h"
+#include "core/compression/CompressionProgram.h"
 #include "core/dataset/DataSet.h"
 #include "core/registry/DataSetRegistry.h"
 #include "gui/graphwindow/GraphWindow.h"
@@ -43,7 +43,7 @@ class CopySetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        DataSetCopy::SetCompressionProgram(QN2_EXPANDV);
+        CompressionProgram::SetCompressionProgram(QN2_EXPANDV);
         ::setenv("QN2_EXPAND_LIBRARY", QN2_EXPAND_LIBRARY, 1);
         main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
@@ -57,13 +57,13 @@ protected:
         DataSetRegistry::SetGraphShell(nullptr);
         shell.reset();
         main.reset();
-        DataSetCopy::SetCompressionProgram("");
+        CompressionProgram::SetCompressionProgram("");
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     // Regression VOD of the channel graph over the model's second column segment.
     static double vod(const std::string& set) {
         EXPECT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-        DataSet* ds = DataSetRegistry::DataSet(DataSetRegistry::lDataSetCount());
+        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
         bool ok = false;
         double average = 0, slope = 0, intercept = 0;
         TwoPointCalc::GetSlopeInterceptAverage(*ds, ok, 1.2, 1.9, 1, average, slope, intercept);

@@ -10,7 +10,7 @@
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/testdata/Qn2RecorderValues.h"
 
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 
 #include <QApplication>
 #include <QClipboard>

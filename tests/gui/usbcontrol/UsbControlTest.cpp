@@ -200,4 +200,4 @@ private slots:
 };
 
 QTEST_MAIN(ctlQN2USBWidgetTest)
-#include "ctlQN2USBWidgetTest.moc"
+#include "UsbControlTest.moc"

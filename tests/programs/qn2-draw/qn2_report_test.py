@@ -14,7 +14,8 @@ import sys
 import tempfile
 from decimal import Decimal, ROUND_HALF_UP
 
-from qn2check import ENV, check, finish, run
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qn2"))
+from qn2check import ENV, check, finish, run  # noqa: E402
 
 makeset = sys.argv[2]
 ENV.pop("DISPLAY", None)

@@ -3,7 +3,7 @@
 #include "core/recordersim/RecorderSimulator.h"
 #include "core/testdata/Qn2VodModel.h"
 
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

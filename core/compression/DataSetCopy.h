@@ -4,35 +4,13 @@
 #include <string>
 #include <vector>
 
-// The exchange with the compression program through section "Compression" of the program
-// configuration file, and the copying of a data set's files with conversion of its data file.
+// The copying of a data set's files under a new name, converting its data file on the way
+// (CompressionProgram).
 namespace DataSetCopy {
 
 // True when base + one of the extensions names an existing file.
 bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
                           const std::string& ext3);
-// The path unchanged when the file exists; empty otherwise (there are no short names here).
-std::string sShortPathName(const std::string& path);
-// Creates an empty file unless one exists; an existing file is left unchanged.
-void MakeFileIfMissing(const std::string& path);
-
-// One run of the compression program over source -> target: true when it wrote "Done" and no
-// "Error", and the target holds exactly the source's data (a compressed file expands to the
-// source's bytes, an expanded one equals the source's expansion). The run holds the lock of the
-// program configuration file from its first write into "Compression" until the program has
-// ended, so that conversions in other processes never share the exchange. The wait ends in
-// failure when the program exits without "Done", or after the wait limit (the program is then
-// stopped); the program never outlives its caller. Window events run between polls.
-bool bCompressByProgram(const std::string& source, const std::string& target);
-bool bExpandByProgram(const std::string& source, const std::string& target);
-
-// A run as above, with the reason of a failure (empty on success).
-struct Conversion {
-    bool ok = false;
-    std::string cause;
-};
-Conversion convertByProgram(const std::string& source, const std::string& target);
-
 // The source base of a copy of the set file setFile: its path without its extension, so that a
 // set named t.1.qn2 keeps its whole name ("t.1").
 std::string sourceBaseOfSet(const std::string& setFile);
@@ -62,13 +40,5 @@ std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
 bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
                       const std::string& newName, const std::string& targetFolder,
                       const std::function<void()>& showIntroBox = {});
-
-// The compression program: $QN2_EXPANDV when set, else "expandv" in the program's folder, else
-// in its parent folder.
-std::string sCompressionProgram();
-// Replaces the program (tests); empty restores the search above.
-void SetCompressionProgram(const std::string& path);
-// Longest wait for one run, in milliseconds (60,000 unless changed; tests shorten it).
-void SetProgramWaitLimit(int milliseconds);
 
 } // namespace DataSetCopy

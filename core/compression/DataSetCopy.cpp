@@ -1,4 +1,7 @@
-#include "core/compression/Compress_Vista.h"
+#include "core/compression/DataSetCopy.h"
+
+#include "core/base/Text.h"
+#include "core/compression/CompressionProgram.h"
 
 #include "core/compression/ChildProcess.h"
 #include "core/codec/CmpFormat.h"
@@ -33,217 +36,24 @@ namespace DataSetCopy {
 
 namespace {
 
-const char* const Section = "Compression";
-const char* const TooDeepText =
-    "There were too many subdirectories in the data file name to allow compression.\r\n"
-    "The data file has been stored in an uncompressed format.\r\n"
-    "To compress the data, try using the 'data' subdirectory of Pellam.";
 const char* const NotSavedText =
     "     Error - Data not saved.  [nl]Disk may be full or unavailable";
 const char* const SetExtensions[] = {".qn2", ".plr", ".tvp", ".tv2", ".grd"};
 // Room that the staging folder and the compression program's temporary name add to a path.
 constexpr std::size_t StagingPathBytes = 64;
 
-std::string programOverride;
-int waitLimitMs = 60000;
-
-enum class Run { Converted, Failed, NotStarted };
-
-struct Outcome {
-    Run run = Run::Failed;
-    std::string cause;
-};
-
-bool sameTextIgnoringCase(const std::string& a, const char* b) {
-    const std::string e(b);
-    return a.size() == e.size() && std::equal(a.begin(), a.end(), e.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-bool endsWithIgnoringCase(const std::string& name, const char* ext) {
-    const std::size_t n = std::strlen(ext);
-    return name.size() >= n && sameTextIgnoringCase(name.substr(name.size() - n), ext);
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool fileSizeIsZero(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
-}
-
-// The compression program's own words for why it failed: one of the codec's reasons when it
-// gave one, else its last line.
-std::string programReason(const std::string& output) {
-    for (int e = 1; e <= static_cast<int>(CmpError::BadArguments); ++e) {
-        const char* text = sCmpErrorText(static_cast<CmpError>(e));
-        if (output.find(text) != std::string::npos) {
-            return text;
-        }
-    }
-    std::string line = output;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    line = line.substr(line.find_last_of('\n') + 1);
-    return line;
-}
-
-// Empty when target holds exactly the data of source: a compressed target expands to the
-// source's bytes, an expanded one equals the source's expansion.
-std::string verifyConversion(const std::string& source, const std::string& target) {
-    const bool compressing = endsWithIgnoringCase(target, ".cmp");
-    const std::uint64_t cmpLimit = CmpFormat::MaxRawSize + (CmpFormat::MaxRawSize >> 10);
-    std::vector<std::uint8_t> raw;
-    std::vector<std::uint8_t> packed;
-    std::string problem =
-        RegularFiles::read(compressing ? source : target, CmpFormat::MaxRawSize, raw);
-    if (problem.empty()) {
-        problem = RegularFiles::read(compressing ? target : source, cmpLimit, packed);
-    }
-    if (!problem.empty()) {
-        return problem;
-    }
-    std::vector<std::uint8_t> expanded;
-    if (const CmpError e = SampleCodec::expand(packed.data(), packed.size(), expanded);
-        e != CmpError::None) {
-        return (compressing ? "the compressed file made from " + source : source) +
-               " cannot be expanded: " + sCmpErrorText(e);
-    }
-    if (expanded != raw) {
-        return compressing ? "the compressed file made from " + source + " does not hold its data"
-                           : "the raw data file made from " + source + " does not hold its data";
-    }
-    return {};
-}
-
-// Waits for the program to write "Done" or to end; answers whether "Done" was seen.
-bool waitForDone(ChildProcess& child, bool& ended) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitLimitMs);
-    ended = false;
-    for (;;) {
-        userInteraction().processEvents();
-        if (UserFolders::bConfigSettingTrue(Section, "Done")) {
-            break;
-        }
-        if (child.hasEnded()) {
-            // Gone: what it wrote before leaving is all there will be.
-            ended = true;
-            return UserFolders::bConfigSettingTrue(Section, "Done");
-        }
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    // It writes "Done" last and leaves; give it a moment before stopping it.
-    const auto grace = Clock::now() + std::chrono::seconds(5);
-    while (!(ended = child.hasEnded()) && Clock::now() < grace) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// One run of the compression program over source -> target.
-Outcome runProgram(const std::string& source, const std::string& target) {
-    struct stat st {};
-    const bool madeTarget = ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
-    if (!madeTarget && !S_ISREG(st.st_mode)) {
-        return {Run::Failed, RegularFiles::problemOf(target)};
-    }
-    MakeFileIfMissing(target);
-    userInteraction().processEvents();
-    // Only a file this run made is taken away again; anything else is left alone.
-    const auto failed = [&](Run run, const std::string& cause) {
-        if (madeTarget) {
-            std::error_code ec;
-            if (fileSizeIsZero(target) || run == Run::Failed) {
-                fs::remove(target, ec);
-            }
-        }
-        return Outcome{run, cause};
-    };
-
-    const std::string config = UserFolders::sConfigFileName();
-    const std::string src = sShortPathName(source);
-    const std::string tgt = sShortPathName(target);
-    if (src.empty()) {
-        return failed(Run::Failed, RegularFiles::problemOf(source));
-    }
-    if (tgt.empty()) {
-        return failed(Run::Failed, target + " cannot be written");
-    }
-    const std::string program = sCompressionProgram();
-    if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
-        return failed(Run::NotStarted, "the compression program " + program + " was not found");
-    }
-
-    bool done = false;
-    bool ended = false;
-    bool error = true;
-    std::string output;
-    {
-        // One conversion at a time through the exchange, across processes, until the program
-        // has ended and its result has been read.
-        const FileLock exchange(config);
-        // "Error" starts as failure, so that a program that never writes it cannot report
-        // success; a configuration file that cannot be written stops the run before it starts.
-        const bool written = IniFile::writeValue(config, Section, "Done", "False") &&
-                             IniFile::writeValue(config, Section, "Error", "True") &&
-                             IniFile::writeValue(config, Section, "source", src) &&
-                             IniFile::writeValue(config, Section, "target", tgt);
-        if (!written) {
-            return failed(Run::Failed,
-                          "the program configuration file " + config + " cannot be written");
-        }
-        ChildProcess child;
-        std::string why;
-        if (!child.start(program, {config}, why)) {
-            return failed(Run::NotStarted, "the compression program " + program + ": " + why);
-        }
-        done = waitForDone(child, ended);
-        if (!ended) {
-            child.stop();
-        }
-        error = UserFolders::bConfigSettingTrue(Section, "Error");
-        output = child.errorOutput();
-    }
-    if (!done) {
-        const std::string reason = programReason(output);
-        return failed(Run::Failed,
-                      (ended ? "the compression program ended without finishing the conversion"
-                             : "the compression program did not finish within " +
-                                   std::to_string(waitLimitMs / 1000) + " s") +
-                          (reason.empty() ? "" : ": " + reason));
-    }
-    if (error) {
-        const std::string reason = programReason(output);
-        return failed(Run::Failed, "the compression program could not convert " + source +
-                                       (reason.empty() ? "" : ": " + reason));
-    }
-    if (const std::string wrong = verifyConversion(source, target); !wrong.empty()) {
-        return failed(Run::Failed, wrong);
-    }
-    return {Run::Converted, {}};
-}
-
 enum class Step { Copy, Compress, Expand, Skip };
 
 Step stepFor(const std::string& ext, bool compressNow, bool expandNow) {
-    if (compressNow && sameTextIgnoringCase(ext, ".raw")) {
+    if (compressNow && Text::equalsIgnoringCase(ext, ".raw")) {
         return Step::Compress;
     }
-    if (expandNow && sameTextIgnoringCase(ext, ".cmp")) {
+    if (expandNow && Text::equalsIgnoringCase(ext, ".cmp")) {
         return Step::Expand;
     }
     // The expansion makes the copy's raw data file; an expanded source's own one is not copied
     // over it.
-    if (expandNow && sameTextIgnoringCase(ext, ".raw")) {
+    if (expandNow && Text::equalsIgnoringCase(ext, ".raw")) {
         return Step::Skip;
     }
     return Step::Copy;
@@ -265,7 +75,7 @@ bool isPointFileExtension(const std::string& ext) {
     if (ext[1] == 'r' || ext[1] == 's' || ext[1] == 't') {
         return digits(2);
     }
-    return (startsWith(ext, ".ml") || startsWith(ext, ".mv")) && digits(3);
+    return (Text::startsWith(ext, ".ml") || Text::startsWith(ext, ".mv")) && digits(3);
 }
 
 // One file of the source set: its path, the part of its name that follows the set's name (the
@@ -294,7 +104,7 @@ std::vector<SourceFile> sourceFiles(const std::string& sourceBase) {
     std::vector<std::string> otherSets;
     for (const std::string& name : names) {
         for (const char* ext : SetExtensions) {
-            if (endsWithIgnoringCase(name, ext) && startsWith(name, stem + ".")) {
+            if (Text::endsWithIgnoringCase(name, ext) && Text::startsWith(name, stem + ".")) {
                 const std::string base = name.substr(0, name.size() - std::strlen(ext));
                 if (base != stem) {
                     otherSets.push_back(base);
@@ -305,16 +115,16 @@ std::vector<SourceFile> sourceFiles(const std::string& sourceBase) {
     std::vector<SourceFile> found;
     for (const std::string& name : names) {
         std::string ext;
-        if (name == stem || startsWith(name, stem + ".")) {
+        if (name == stem || Text::startsWith(name, stem + ".")) {
             ext = name.substr(stem.size());
-        } else if (firstStem != stem && startsWith(name, firstStem + ".") &&
+        } else if (firstStem != stem && Text::startsWith(name, firstStem + ".") &&
                    isPointFileExtension(name.substr(firstStem.size()))) {
             ext = name.substr(firstStem.size());
         } else {
             continue;
         }
         if (std::any_of(otherSets.begin(), otherSets.end(), [&](const std::string& other) {
-                return name == other || startsWith(name, other + ".");
+                return name == other || Text::startsWith(name, other + ".");
             })) {
             continue;
         }
@@ -373,7 +183,7 @@ std::string pathProblem(const std::string& folder, const std::string& newName,
             return "the path " + path + " is longer than the " + std::to_string(maxPath) +
                    " bytes a path may have";
         }
-        if (compressedCopy && sameTextIgnoringCase(ext, ".cmp") &&
+        if (compressedCopy && Text::equalsIgnoringCase(ext, ".cmp") &&
             path.size() > ExpansionLibrary::MaxPathBytes) {
             return "the path " + path + " is longer than the " +
                    std::to_string(ExpansionLibrary::MaxPathBytes) +
@@ -389,7 +199,7 @@ std::string dataFileProblem(const std::vector<SourceFile>& files, const std::str
                             bool sourceCompressed) {
     const char* const ext = sourceCompressed ? ".cmp" : ".raw";
     const auto it = std::find_if(files.begin(), files.end(), [&](const SourceFile& f) {
-        return sameTextIgnoringCase(f.ext, ext);
+        return Text::equalsIgnoringCase(f.ext, ext);
     });
     if (it == files.end()) {
         const std::string path = sourceBase + ext;
@@ -426,41 +236,10 @@ bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, cons
            Paths::bFileExists(base + ext3);
 }
 
-std::string sShortPathName(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::exists(path, ec) ? path : std::string();
-}
 
-void MakeFileIfMissing(const std::string& path) {
-    // Never blocks: a FIFO without a reader fails to open at once.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
 
-Conversion convertByProgram(const std::string& source, const std::string& target) {
-    if (source == target) {
-        return {false, "the source and the target are the same file"};
-    }
-    const Outcome outcome = runProgram(source, target);
-    return {outcome.run == Run::Converted, outcome.cause};
-}
 
-bool bCompressByProgram(const std::string& source, const std::string& target) {
-    if (source == target) {
-        return false;
-    }
-    const Outcome outcome = runProgram(source, target);
-    if (outcome.run == Run::NotStarted) {
-        Messages::ShowTitledMessage("  Message", TooDeepText);
-    }
-    return outcome.run == Run::Converted;
-}
 
-bool bExpandByProgram(const std::string& source, const std::string& target) {
-    return convertByProgram(source, target).ok;
-}
 
 std::string sourceBaseOfSet(const std::string& setFile) {
     std::string folder;
@@ -477,7 +256,7 @@ std::string fileOfNameAt(const std::string& folder, const std::string& name) {
     std::vector<std::string> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (entry == name || startsWith(entry, name + ".")) {
+        if (entry == name || Text::startsWith(entry, name + ".")) {
             found.push_back(dir + "/" + entry);
         }
     }
@@ -579,11 +358,11 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
             case Step::Compress: {
                 ui.setBottomMessage("Copying files - Compressing data file");
                 ui.processEvents();
-                const Outcome run = runProgram(file.path, staged->stage(finalName, "data.cmp"));
-                compressedOk = run.run == Run::Converted;
-                if (run.run == Run::NotStarted) {
+                const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(file.path, staged->stage(finalName, "data.cmp"));
+                compressedOk = run.ok;
+                if (run.notStarted) {
                     // As the message says: the data file goes along uncompressed.
-                    Messages::ShowTitledMessage("  Message", TooDeepText);
+                    Messages::ShowTitledMessage("  Message", CompressionProgram::TooDeepText);
                     staged->unstage(finalName);
                     const std::string raw = staged->stage(newName + file.ext, "data.raw");
                     if (const std::string problem = RegularFiles::copy(file.path, raw);
@@ -597,8 +376,8 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
                 break;
             }
             case Step::Expand: {
-                const Outcome run = runProgram(file.path, staged->stage(finalName, "data.raw"));
-                expandedOk = run.run == Run::Converted;
+                const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(file.path, staged->stage(finalName, "data.raw"));
+                expandedOk = run.ok;
                 if (!expandedOk) {
                     return fail(run.cause);
                 }
@@ -655,29 +434,7 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
     return true;
 }
 
-std::string sCompressionProgram() {
-    if (!programOverride.empty()) {
-        return programOverride;
-    }
-    if (const char* env = std::getenv("QN2_EXPANDV"); env != nullptr && *env != '\0') {
-        return env;
-    }
-    const std::string here = Paths::sProgramFolder() + "expandv";
-    if (::access(here.c_str(), X_OK) == 0) {
-        return here;
-    }
-    // The qn2 tool lives one folder below the windowed program in a build tree.
-    const std::string parent =
-        fs::path(Paths::sProgramFolder()).parent_path().parent_path().string() + "/expandv";
-    return ::access(parent.c_str(), X_OK) == 0 ? parent : here;
-}
 
-void SetCompressionProgram(const std::string& path) {
-    programOverride = path;
-}
 
-void SetProgramWaitLimit(int milliseconds) {
-    waitLimitMs = milliseconds;
-}
 
 } // namespace DataSetCopy

@@ -1,4 +1,4 @@
-#include "tests/core/recorder/SimulatedRecorder.h"
+#include "tests/support/SimulatedRecorder.h"
 
 #include "core/recorder/DeviceConnection.h"
 
