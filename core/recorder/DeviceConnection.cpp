@@ -1,6 +1,6 @@
 #include "core/recorder/DeviceConnection.h"
 
-#include "programs/libquenlo2/Quenlo2.h"
+#include "core/recorderformat/Quenlo2.h"
 #include "core/base/NumberedError.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // libquenlo2.so: the device library's five functions over the simulated recorder.
-#include "programs/libquenlo2/Quenlo2.h"
+#include "core/recorderformat/Quenlo2.h"
 
 #include "core/recordersim/RecorderSimulator.h"
 

@@ -1,6 +1,6 @@
 // A device library that records how it is called, for the connection's tests. Built twice: whole,
 // and without Quenlo2_ReadTestRaw (FAKE_WITHOUT_READ_TEST).
-#include "programs/libquenlo2/Quenlo2.h"
+#include "core/recorderformat/Quenlo2.h"
 
 #include <cstring>
 #include <initializer_list>
