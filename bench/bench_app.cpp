@@ -42,14 +42,14 @@ struct Program {
         set = Qn2TestData::writeDataSet(p, folder, "Bench", true).setFile;
         main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
-        DataSetRegistry::SetGraphShell(shell.get());
+        DataSetRegistry::setGraphShell(shell.get());
         main->resize(1260, 860);
         main->show();
         QApplication::processEvents();
     }
     ~Program() {
-        DataSetRegistry::CloseAllDataSets();
-        DataSetRegistry::SetGraphShell(nullptr);
+        DataSetRegistry::closeAllDataSets();
+        DataSetRegistry::setGraphShell(nullptr);
         shell.reset();
         main.reset();
         std::filesystem::remove_all(folder);
@@ -92,14 +92,14 @@ void BM_MemoryPerOpenSet(benchmark::State& state) {
     double delta = 0, residue = 0;
     for (auto _ : state) {
         const double before = rssMiB();
-        if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+        if (!DataSetRegistry::openDataSet(program->set, true)) {
             state.SkipWithError("the data set did not open");
             break;
         }
         QApplication::processEvents();
         program->channelWindow()->chart().widget()->repaint();
         delta = rssMiB() - before;
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         QApplication::processEvents();
         residue = rssMiB() - before;
     }
@@ -110,13 +110,13 @@ BENCHMARK(BM_MemoryPerOpenSet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenToDrawnChannelGraph(benchmark::State& state) {
     for (auto _ : state) {
-        if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+        if (!DataSetRegistry::openDataSet(program->set, true)) {
             state.SkipWithError("the data set did not open");
             break;
         }
         QApplication::processEvents();
         state.PauseTiming();
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -126,7 +126,7 @@ BENCHMARK(BM_OpenToDrawnChannelGraph)->Unit(benchmark::kMillisecond);
 // One drag zoom around the detonation: padding, the data set's replot of the range and the
 // redraw, as the window does them; then back to the full range outside the timing.
 void BM_DragZoomRedraw(benchmark::State& state) {
-    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::openDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
@@ -134,19 +134,19 @@ void BM_DragZoomRedraw(benchmark::State& state) {
     const GraphView::Range full = w->currentRange();
     const double width = state.range(0) / 1000.0; // ms
     for (auto _ : state) {
-        w->ZoomCompleted({1.0 - width / 2, 1.0 + width / 2, full.ymin, full.ymax});
+        w->zoomCompleted({1.0 - width / 2, 1.0 + width / 2, full.ymin, full.ymax});
         state.PauseTiming();
-        w->ResetToFullRange();
+        w->resetToFullRange();
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
-// Zoom widths in microseconds: a third of the recording, 20 ms, 2 ms.
+// zoom widths in microseconds: a third of the recording, 20 ms, 2 ms.
 BENCHMARK(BM_DragZoomRedraw)->Arg(350000)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawFullChannelGraph(benchmark::State& state) {
-    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::openDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
@@ -155,25 +155,25 @@ void BM_RedrawFullChannelGraph(benchmark::State& state) {
         w->chart().redraw();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
 BENCHMARK(BM_RedrawFullChannelGraph)->Unit(benchmark::kMillisecond);
 
 // A click on a plotted point in Show Data Value mode, as the mouse gives it to the chart, until
 // the points box shows the point.
 void BM_ClickToPointsBox(benchmark::State& state) {
-    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::openDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
     GraphWindow* w = program->channelWindow();
     PointsBox* box = program->main->pointsBox();
-    w->ProcessMsg(3);
+    w->processMsg(3);
     QCustomPlot* plot = w->chart().widget();
     plot->replot();
     QApplication::processEvents();
     const Graph& g = *w->graph();
-    long i = g.lPlotCount() / 3;
+    long i = g.plotCount() / 3;
     for (auto _ : state) {
         const QPoint at(
             static_cast<int>(plot->xAxis->coordToPixel(g.X()[static_cast<std::size_t>(i)])),
@@ -191,28 +191,28 @@ void BM_ClickToPointsBox(benchmark::State& state) {
             break;
         }
         box->txtClickedPt()->clear();
-        i = i % (g.lPlotCount() - 2) + 997;
+        i = i % (g.plotCount() - 2) + 997;
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(w->chart().pointCount());
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
 BENCHMARK(BM_ClickToPointsBox)->Unit(benchmark::kMillisecond);
 
 // Point 1 at the first sample and Point 2 at the last: the regression over all 1,048,576
 // samples, the three annotations and the redraw.
 void BM_LrVodWholeRecording(benchmark::State& state) {
-    if (!DataSetRegistry::OpenDataSet(program->set, true)) {
+    if (!DataSetRegistry::openDataSet(program->set, true)) {
         state.SkipWithError("the data set did not open");
         return;
     }
     GraphWindow* w = program->channelWindow();
     PointsBox* box = program->main->pointsBox();
     const Graph& g = *w->graph();
-    PointPicking::SetClickedPoint(g.X()[1], g.Y()[1]);
+    PointPicking::setClickedPoint(g.X()[1], g.Y()[1]);
     box->button("cmdSelectPt1")->click();
-    PointPicking::SetClickedPoint(g.X()[static_cast<std::size_t>(g.lPlotCount())],
-                             g.Y()[static_cast<std::size_t>(g.lPlotCount())]);
+    PointPicking::setClickedPoint(g.X()[static_cast<std::size_t>(g.plotCount())],
+                             g.Y()[static_cast<std::size_t>(g.plotCount())]);
     box->button("cmdSelectPt2")->click();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -225,11 +225,11 @@ void BM_LrVodWholeRecording(benchmark::State& state) {
         }
         // Deleted, the earlier lines cost the next redraw nothing.
         const long label = static_cast<long>(notes.size()) - 1;
-        w->ProcessEdit({101, label, "", 0, 0});
-        w->ProcessEdit({101, label - 1, "", 0, 0});
+        w->processEdit({101, label, "", 0, 0});
+        w->processEdit({101, label - 1, "", 0, 0});
         state.ResumeTiming();
     }
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
 BENCHMARK(BM_LrVodWholeRecording)->Unit(benchmark::kMillisecond);
 

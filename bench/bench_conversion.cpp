@@ -21,13 +21,13 @@ void BM_BuildQn2Table(benchmark::State& state) {
     SetFile set;
     set.Setup(paths.setFile);
     RawFileSettings raw;
-    raw.RFE_InitDataFileName(paths.rawFile);
+    raw.initDataFileName(paths.rawFile);
     DistanceTable lookup;
     lookup.Setup(set, raw);
     std::vector<double> table;
     long highest = 0;
     for (auto _ : state) {
-        lookup.MakeLookupTable(1, table, highest);
+        lookup.makeLookupTable(1, table, highest);
         benchmark::DoNotOptimize(table.data());
     }
     std::filesystem::remove_all(folder);

@@ -25,10 +25,10 @@ const std::string& benchSet() {
         Qn2ModelParams params;
         params.comment = "benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder.string(), "bench", true);
-        SettingsValues::WriteIniStr(paths.setFile, "settings", "NrEventGraphs", "1");
-        SettingsValues::WriteIniStr(paths.setFile, "Event1", "StartTimeInMilliSec", "0.9");
-        SettingsValues::WriteIniStr(paths.setFile, "Event1", "EndTimeMilliSec", "2.1");
-        SettingsValues::WriteIniStr(paths.setFile, "Event1", "EventTitle", "Column");
+        SettingsValues::writeIniStr(paths.setFile, "settings", "NrEventGraphs", "1");
+        SettingsValues::writeIniStr(paths.setFile, "Event1", "StartTimeInMilliSec", "0.9");
+        SettingsValues::writeIniStr(paths.setFile, "Event1", "EndTimeMilliSec", "2.1");
+        SettingsValues::writeIniStr(paths.setFile, "Event1", "EventTitle", "Column");
         return paths.setFile;
     }();
     return path;
@@ -36,8 +36,8 @@ const std::string& benchSet() {
 
 DataSet& openedSet() {
     static DataSet* ds = [] {
-        DataSetRegistry::OpenDataSet(benchSet(), true);
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        DataSetRegistry::openDataSet(benchSet(), true);
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }();
     return *ds;
 }
@@ -45,9 +45,9 @@ DataSet& openedSet() {
 void BM_OpenDataSetWithSubGraph(benchmark::State& state) {
     const std::string set = benchSet();
     for (auto _ : state) {
-        DataSetRegistry::OpenDataSet(set, true);
+        DataSetRegistry::openDataSet(set, true);
         state.PauseTiming();
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         state.ResumeTiming();
     }
 }
@@ -59,7 +59,7 @@ void BM_ChannelGraphSeries(benchmark::State& state) {
     long count = 0;
     double xmin, xmax, ymin, ymax;
     for (auto _ : state) {
-        ds.SetPlotDataMaxMinAll(1, x, y, 130384, count, xmin, xmax, ymin, ymax);
+        ds.setPlotDataMaxMinAll(1, x, y, 130384, count, xmin, xmax, ymin, ymax);
     }
     state.counters["points"] = static_cast<double>(count);
 }
@@ -73,7 +73,7 @@ void BM_ZoomSeries(benchmark::State& state) {
     bool thinned = false;
     double xmin, xmax, ymin, ymax;
     for (auto _ : state) {
-        ds.SetPlotDataMaxMinTimes(2, x, y, 65192, count, 0.0, 200.0, thinned, xmin, xmax, ymin,
+        ds.setPlotDataMaxMinTimes(2, x, y, 65192, count, 0.0, 200.0, thinned, xmin, xmax, ymin,
                                   ymax);
     }
     state.counters["points"] = static_cast<double>(count);
@@ -82,13 +82,13 @@ BENCHMARK(BM_ZoomSeries)->Unit(benchmark::kMillisecond);
 
 void BM_RegressionVodWholeRecording(benchmark::State& state) {
     DataSet& ds = openedSet();
-    const double from = ds.dTimeOfLocation(1);
-    const double to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
+    const double from = ds.timeOfLocation(1);
+    const double to = ds.timeOfLocation(ds.pointsPerChannel() - 1);
     bool ok = false;
     double average = 0, slope = 0, intercept = 0;
     long samples = 0;
     for (auto _ : state) {
-        TwoPointCalc::GetSlopeInterceptAverage(ds, ok, from, to, 2, average, slope, intercept,
+        TwoPointCalc::getSlopeInterceptAverage(ds, ok, from, to, 2, average, slope, intercept,
                                                &samples);
         benchmark::DoNotOptimize(slope);
     }
@@ -98,12 +98,12 @@ BENCHMARK(BM_RegressionVodWholeRecording)->Unit(benchmark::kMillisecond);
 
 void dumpSeries(const std::string& folder) {
     DataSet& ds = openedSet();
-    const long n = ds.lPointsPerChannel() - 1;
+    const long n = ds.pointsPerChannel() - 1;
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     std::vector<std::uint8_t> removed(static_cast<std::size_t>(n));
-    ds.GetLocationValues(2, 1, n, true, true, y.data(), removed.data());
+    ds.getLocationValues(2, 1, n, true, true, y.data(), removed.data());
     for (long i = 0; i < n; ++i) {
-        x[static_cast<std::size_t>(i)] = ds.dTimeOfLocation(i + 1);
+        x[static_cast<std::size_t>(i)] = ds.timeOfLocation(i + 1);
     }
     std::ofstream(folder + "/x.f64", std::ios::binary)
         .write(reinterpret_cast<const char*>(x.data()), static_cast<std::streamsize>(n * 8));
@@ -120,6 +120,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     return 0;
 }

@@ -63,17 +63,17 @@ DataSet& openedSet() {
         Qn2ModelParams params;
         params.comment = "export benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder().string(), "bench", true);
-        DataSetRegistry::OpenDataSet(paths.setFile, true);
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        DataSetRegistry::openDataSet(paths.setFile, true);
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }();
     return *ds;
 }
 
 double firstTime(DataSet& ds) {
-    return ds.dTimeOfLocation(1);
+    return ds.timeOfLocation(1);
 }
 double lastTime(DataSet& ds) {
-    return ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
+    return ds.timeOfLocation(ds.pointsPerChannel() - 1);
 }
 
 void BM_OneGraphFileWholeRecording(benchmark::State& state) {
@@ -81,7 +81,7 @@ void BM_OneGraphFileWholeRecording(benchmark::State& state) {
     const std::string out = (folder() / "export.txt").string();
     for (auto _ : state) {
         const auto outcome =
-            DataExport::CopyGraphNrDataToFile(ds, 1, firstTime(ds), lastTime(ds), out);
+            DataExport::copyGraphNrDataToFile(ds, 1, firstTime(ds), lastTime(ds), out);
         if (!outcome.done) {
             state.SkipWithError(outcome.failure.c_str());
             return;
@@ -89,17 +89,17 @@ void BM_OneGraphFileWholeRecording(benchmark::State& state) {
     }
     const auto bytes = static_cast<std::int64_t>(fs::file_size(out));
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["lines"] = static_cast<double>(ds.lPointsPerChannel() - 1);
+    state.counters["lines"] = static_cast<double>(ds.pointsPerChannel() - 1);
 
     if (const char* dump = std::getenv("QN2_BENCH_DUMP")) {
         fs::copy_file(out, fs::path(dump) / "ours.txt", fs::copy_options::overwrite_existing);
-        const long n = ds.lPointsPerChannel() - 1;
+        const long n = ds.pointsPerChannel() - 1;
         std::vector<double> t(static_cast<std::size_t>(n)), v(t.size());
         std::vector<std::uint8_t> removed(t.size());
-        ds.GetLocationValues(1, 1, n, true, true, v.data(), removed.data());
+        ds.getLocationValues(1, 1, n, true, true, v.data(), removed.data());
         for (long i = 1; i <= n; ++i) {
             t[static_cast<std::size_t>(i - 1)] =
-                static_cast<double>(i) * ds.dPointInterval() + ds.dTimeOrigin();
+                static_cast<double>(i) * ds.pointInterval() + ds.timeOrigin();
         }
         std::ofstream(fs::path(dump) / "t.f64", std::ios::binary)
             .write(reinterpret_cast<const char*>(t.data()),
@@ -114,7 +114,7 @@ BENCHMARK(BM_OneGraphFileWholeRecording)->Unit(benchmark::kMillisecond);
 void BM_ClipboardPairsWholeRecording(benchmark::State& state) {
     DataSet& ds = openedSet();
     for (auto _ : state) {
-        DataExport::CopyDataToClipboardOnly(ds, 1, DataExport::CopyPairs, firstTime(ds),
+        DataExport::copyDataToClipboardOnly(ds, 1, DataExport::CopyPairs, firstTime(ds),
                                             lastTime(ds));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(quiet.clipboardSize));
@@ -125,7 +125,7 @@ void BM_WorkbookWholeRecording(benchmark::State& state) {
     DataSet& ds = openedSet();
     const std::string out = (folder() / "export.xlsx").string();
     for (auto _ : state) {
-        const auto outcome = DataExport::CopyDataToExcel(ds, 1, "Distance (m)", firstTime(ds),
+        const auto outcome = DataExport::copyDataToExcel(ds, 1, "Distance (m)", firstTime(ds),
                                                          lastTime(ds), "benchmark", out);
         if (!outcome.done) {
             state.SkipWithError(outcome.failure.c_str());
@@ -141,11 +141,11 @@ void BM_WorkbookCheckWholeRecording(benchmark::State& state) {
     DataSet& ds = openedSet();
     const std::string out = (folder() / "export.xlsx").string();
     if (!fs::exists(out)) {
-        DataExport::CopyDataToExcel(ds, 1, "Distance (m)", firstTime(ds), lastTime(ds), "benchmark",
+        DataExport::copyDataToExcel(ds, 1, "Distance (m)", firstTime(ds), lastTime(ds), "benchmark",
                                     out);
     }
     for (auto _ : state) {
-        ExportWorkbook::CheckComplete(out, 7 + 65000 - 1);
+        ExportWorkbook::checkComplete(out, 7 + 65000 - 1);
     }
 }
 BENCHMARK(BM_WorkbookCheckWholeRecording)->Unit(benchmark::kMillisecond);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     setUserInteraction(nullptr);
     std::error_code ec;
     fs::remove_all(folder(), ec);

@@ -104,13 +104,13 @@ int launch(int argc, char** argv, const std::string& set) {
     AppUserInteraction ui(&mainWindow);
     setUserInteraction(&ui);
     QtGraphShell shell(mainWindow);
-    DataSetRegistry::SetGraphShell(&shell);
+    DataSetRegistry::setGraphShell(&shell);
     FirstChartPaint watch;
     app.installEventFilter(&watch);
     mainWindow.show();
     QApplication::processEvents();
     windowShown = mark();
-    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.Startup(set); });
+    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.startup(set); });
     QTimer::singleShot(20000, &app, [] { std::_Exit(1); });
     return QApplication::exec();
 }

@@ -54,7 +54,7 @@ void BM_RemovedAscending(benchmark::State& state) {
     for (auto _ : state) {
         long found = 0;
         for (long n = 1; n <= Locations; ++n) {
-            found += pts.bPointRemoved(n);
+            found += pts.pointRemoved(n);
         }
         benchmark::DoNotOptimize(found);
         if (found != StoredPoints) {
@@ -73,7 +73,7 @@ void BM_RemovedStore(benchmark::State& state) {
     long n = 0;
     for (auto _ : state) {
         // Odd locations above the stored ones: a new record at the end each time.
-        pts.StoreRemovedPtInSortedFile(Locations + 1 + 2 * n++);
+        pts.storeRemovedPtInSortedFile(Locations + 1 + 2 * n++);
     }
     std::filesystem::remove(path);
 }
@@ -87,7 +87,7 @@ void BM_MovedAscending(benchmark::State& state) {
         writer.Setup(ml, mv);
         bool already = false;
         for (const std::int32_t n : somePoints()) {
-            writer.StoreMovedPtInFile(n, n * 0.001, already);
+            writer.storeMovedPtInFile(n, n * 0.001, already);
         }
     }
     MovedPoints pts;
@@ -98,7 +98,7 @@ void BM_MovedAscending(benchmark::State& state) {
         for (long n = 1; n <= Locations; ++n) {
             bool moved = false;
             double v = 0;
-            pts.Check4MovedPt(n, moved, v);
+            pts.check4MovedPt(n, moved, v);
             if (moved) {
                 ++found;
                 sum += v;
@@ -123,7 +123,7 @@ void BM_MovedStore(benchmark::State& state) {
     bool already = false;
     long n = 0;
     for (auto _ : state) {
-        pts.StoreMovedPtInFile(++n, 1.0, already);
+        pts.storeMovedPtInFile(++n, 1.0, already);
     }
     std::filesystem::remove(ml);
     std::filesystem::remove(mv);

@@ -68,7 +68,7 @@ void BM_OpenQn2RawFile(benchmark::State& state) {
     RawFileSettings rfs;
     for (auto _ : state) {
         RawSampleReader reader;
-        benchmark::DoNotOptimize(reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true));
+        benchmark::DoNotOptimize(reader.initMapFileAndRead(f.set, f.rawPath, 1, rfs, true));
     }
     state.SetBytesProcessed(state.iterations() * kSamples * 2);
 }
@@ -79,14 +79,14 @@ void BM_ConvertChannelPerSample(benchmark::State& state) {
     Qn2Files& f = files();
     RawFileSettings rfs;
     RawSampleReader reader;
-    reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
+    reader.initMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
     const std::vector<double> table = makeTable();
     const std::size_t top = table.size() - 1;
     std::vector<double> distances(static_cast<std::size_t>(kSamples));
     for (auto _ : state) {
-        reader.SetupGetInteger(1);
+        reader.setupGetInteger(1);
         for (long n = 1; n <= kSamples; ++n) {
-            const std::size_t v = reader.wGetNthIntAfterSetup(n);
+            const std::size_t v = reader.getNthIntAfterSetup(n);
             distances[static_cast<std::size_t>(n - 1)] = table[std::min(v, top)];
         }
         benchmark::DoNotOptimize(distances.data());
@@ -101,14 +101,14 @@ void BM_ConvertChannelBulk(benchmark::State& state) {
     Qn2Files& f = files();
     RawFileSettings rfs;
     RawSampleReader reader;
-    reader.InitMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
+    reader.initMapFileAndRead(f.set, f.rawPath, 1, rfs, true);
     const std::vector<double> table = makeTable();
     const std::size_t top = table.size() - 1;
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(kSamples));
     std::vector<double> distances(static_cast<std::size_t>(kSamples));
     for (auto _ : state) {
-        reader.SetupGetInteger(1);
-        reader.CopyChannelSamples(1, kSamples, samples.data());
+        reader.setupGetInteger(1);
+        reader.copyChannelSamples(1, kSamples, samples.data());
         for (std::size_t i = 0; i < samples.size(); ++i) {
             distances[i] = table[std::min<std::size_t>(samples[i], top)];
         }

@@ -22,11 +22,11 @@ public:
                       .string();
         RecorderSimulator::Setup setup;
         setup.atrig = 500000;
-        RecorderSimulator::MakeFolder(folder_ + "/sim", setup);
+        RecorderSimulator::makeFolder(folder_ + "/sim", setup);
         ::setenv("QUENLO2_SIMULATOR", (folder_ + "/sim").c_str(), 1);
     }
     ~Recorder() {
-        DeviceConnection::Close();
+        DeviceConnection::close();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
@@ -39,7 +39,7 @@ private:
 // A cable that goes closes the shared connection: every run opens it again.
 Recorder& recorder() {
     static Recorder r;
-    DeviceConnection::bOpenIfNeeded();
+    DeviceConnection::openIfNeeded();
     return r;
 }
 
@@ -47,12 +47,12 @@ void BM_DownloadOrderWrite(benchmark::State& state) {
     Recorder& r = recorder();
     RecorderCable cable;
     for (auto _ : state) {
-        cable.DownloadToArray(500000, 262143);
+        cable.downloadToArray(500000, 262143);
         bool written = false;
-        cable.WriteArrayToFile(r.rawFile(), written);
-        if (!cable.bDownloadOK() || !written) {
+        cable.writeArrayToFile(r.rawFile(), written);
+        if (!cable.downloadOk() || !written) {
             state.SkipWithError(("store failed: download result " +
-                                 std::to_string(cable.lDownloadResult()) +
+                                 std::to_string(cable.downloadResult()) +
                                  (written ? "" : ", raw file not written"))
                                     .c_str());
         }
@@ -65,7 +65,7 @@ void BM_DownloadAndOrder(benchmark::State& state) {
     recorder();
     RecorderCable cable;
     for (auto _ : state) {
-        cable.DownloadToArray(500000, 262143);
+        cable.downloadToArray(500000, 262143);
         benchmark::DoNotOptimize(cable.orderedSamples()[0]);
     }
     state.SetBytesProcessed(state.iterations() * 2 * RecorderCable::RingWords);
@@ -75,10 +75,10 @@ BENCHMARK(BM_DownloadAndOrder)->Unit(benchmark::kMillisecond);
 void BM_WriteRawFile(benchmark::State& state) {
     Recorder& r = recorder();
     RecorderCable cable;
-    cable.DownloadToArray(500000, 262143);
+    cable.downloadToArray(500000, 262143);
     for (auto _ : state) {
         bool written = false;
-        cable.WriteArrayToFile(r.rawFile(), written);
+        cable.writeArrayToFile(r.rawFile(), written);
         benchmark::DoNotOptimize(written);
     }
     state.SetBytesProcessed(state.iterations() * 2 * RecorderCable::RingWords);

@@ -41,7 +41,7 @@ void BM_RetrieveFullTest(benchmark::State& state) {
         fs::temp_directory_path() / ("qn2bench-retrieve." + std::to_string(::getpid()));
     RecorderSimulator::Setup setup;
     setup.atrig = 500000;
-    RecorderSimulator::MakeFolder((top / "sim").string(), setup);
+    RecorderSimulator::makeFolder((top / "sim").string(), setup);
     fs::create_directories(top / "docs");
     fs::create_directories(top / "data");
     ::setenv("QUENLO2_SIMULATOR", (top / "sim").c_str(), 1);
@@ -64,7 +64,7 @@ void BM_RetrieveFullTest(benchmark::State& state) {
         fs::remove(top / "data" / "bench.raw", ec);
         logic.nameEdited("bench");
         state.ResumeTiming();
-        logic.RetrieveData();
+        logic.retrieveData();
         if (ui.last != "Test fully downloaded") {
             state.SkipWithError(("not stored: " + ui.last).c_str());
             break;
@@ -72,7 +72,7 @@ void BM_RetrieveFullTest(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * 2 * 1048576);
     setUserInteraction(nullptr);
-    control.CloseCable();
+    control.closeCable();
     std::error_code ec;
     fs::remove_all(top, ec);
 }

@@ -35,7 +35,7 @@ void BM_ReadOneKey(benchmark::State& state) {
     SetFile set;
     set.Setup(path);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(set.dGetChannelDouble(1, "Unit resistance"));
+        benchmark::DoNotOptimize(set.getChannelDouble(1, "Unit resistance"));
     }
     std::remove(path.c_str());
 }
@@ -45,7 +45,7 @@ void BM_WriteOneKey(benchmark::State& state) {
     const std::string path = makeSetFile();
     long i = 0;
     for (auto _ : state) {
-        SettingsValues::WriteIniStr(path, "Channel1", "Cal20", std::to_string(++i));
+        SettingsValues::writeIniStr(path, "Channel1", "Cal20", std::to_string(++i));
     }
     std::remove(path.c_str());
 }

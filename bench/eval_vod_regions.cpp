@@ -227,7 +227,7 @@ std::string writeTrace(const Qn2ModelParams& params, const std::string& folder, 
         return Qn2TestData::writeDataSet(params, folder, "eval", true).setFile;
     }
     const Qn2TestData::Generated g = Qn2TestData::makeTestData(params);
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     const std::string set = folder + "eval.qn2";
     for (const auto& e : g.setFile) {
         IniFile::writeValue(set, e.section, e.key, e.value);
@@ -259,19 +259,19 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
         const Trace tr = makeTrace(c, i, seed);
         const Qn2VodModel model(tr.params);
         const std::string setFile = writeTrace(tr.params, folder, run.memory);
-        if (!DataSetRegistry::OpenDataSet(setFile, true)) {
+        if (!DataSetRegistry::openDataSet(setFile, true)) {
             std::fprintf(stderr, "cannot open %s\n", setFile.c_str());
             std::exit(1);
         }
-        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
         // As GraphVodAnalysis::findRegions, with the samples kept for a dump.
         const GraphVodAnalysis::Samples samples = GraphVodAnalysis::readSamples(
-            ds, 1, ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1));
+            ds, 1, ds.timeOfLocation(1), ds.timeOfLocation(ds.pointsPerChannel() - 1));
         const VodRegions::Result r =
             VodRegions::findRegions(samples.timeMs.data(), samples.distance.data(),
                                     samples.timeMs.size(), GraphVodAnalysis::regionOptions(ds, 1));
-        const double dtMs = ds.dPointInterval();
-        DataSetRegistry::CloseAllDataSets();
+        const double dtMs = ds.pointInterval();
+        DataSetRegistry::closeAllDataSets();
 
         const std::vector<SegmentTruth> truth = model.segments();
         const double unit = tr.params.metres ? 1.0 : 3.280839895;
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
                    : std::filesystem::temp_directory_path() /
                          ("qn2_eval_regions_" + std::to_string(::getpid()));
     if (run.memory) {
-        MemoryFiles::Mount(folder.string());
+        MemoryFiles::mount(folder.string());
     } else {
         std::filesystem::create_directories(folder);
     }

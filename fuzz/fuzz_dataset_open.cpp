@@ -63,12 +63,12 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string raw = rawFile();
     static const bool mounted = [] {
-        MemoryFiles::Mount(kFolder);
+        MemoryFiles::mount(kFolder);
         return true;
     }();
     (void)mounted;
     static Silent silent;
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     const auto p = parts(data, size);
     MemoryFiles::Open(kSet) = p[0];
     MemoryFiles::Open(kFolder + "f.raw") = raw;
@@ -79,26 +79,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (DataSetRegistry::OpenDataSet(kSet, true)) {
-        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-        const long points = ds.lPointsPerChannel();
-        if (ds.bRawDataOpen() && points > 4) {
-            for (long g = 1; g <= ds.lGraphCount(); ++g) {
+    if (DataSetRegistry::openDataSet(kSet, true)) {
+        DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+        const long points = ds.pointsPerChannel();
+        if (ds.rawDataOpen() && points > 4) {
+            for (long g = 1; g <= ds.graphCount(); ++g) {
                 if (!ds.graph(g)) {
                     continue;
                 }
                 double v = 0;
                 for (const long location : {1L, 2L, points / 2, points - 1}) {
-                    ds.bLocationValue(g, location, v);
+                    ds.locationValue(g, location, v);
                 }
                 bool ok = false;
                 double average = 0, slope = 0, intercept = 0;
-                TwoPointCalc::GetSlopeInterceptAverage(ds, ok, ds.dTimeOfLocation(2),
-                                                       ds.dTimeOfLocation(points - 1), g, average,
+                TwoPointCalc::getSlopeInterceptAverage(ds, ok, ds.timeOfLocation(2),
+                                                       ds.timeOfLocation(points - 1), g, average,
                                                        slope, intercept);
             }
         }
     }
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     return 0;
 }

@@ -38,7 +38,7 @@ bool inSomeSlot(const std::string& locations, long n) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The files live in memory: the reader and writer are the same, without the disk.
     static const bool mounted = [] {
-        MemoryFiles::Mount(kFolder);
+        MemoryFiles::mount(kFolder);
         return true;
     }();
     (void)mounted;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = (static_cast<std::size_t>(data[0]) << 8 | data[1]) % (size - 1);
     const std::string locations(reinterpret_cast<const char*>(data) + 2, split);
     const std::string values(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     if (data[0] % 2 == 0) {
         writeFile(ml, locations);
     }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const long n : {static_cast<long>(static_cast<std::int32_t>(u)), long(at / 4)}) {
             bool moved = false;
             double v = 0;
-            pts.Check4MovedPt(n, moved, v);
+            pts.check4MovedPt(n, moved, v);
             if (moved && (data[0] % 2 != 0 || !inSomeSlot(locations, n))) {
                 std::abort();
             }
@@ -85,17 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long n = static_cast<long>(u) * 37 + 1;
     const double stored = static_cast<double>(size) / 3.0;
     bool already = false;
-    pts.StoreMovedPtInFile(n, stored, already);
+    pts.storeMovedPtInFile(n, stored, already);
     MovedPoints fresh;
     fresh.Setup(ml, mv);
     for (MovedPoints* p : {&pts, &fresh}) {
         bool moved = false;
         double v = 0;
-        p->Check4MovedPt(n, moved, v);
+        p->check4MovedPt(n, moved, v);
         if (!moved || v != stored) {
             std::abort();
         }
     }
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     return 0;
 }

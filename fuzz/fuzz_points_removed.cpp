@@ -28,7 +28,7 @@ std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
 }
 
 std::string readAll(const std::string& path) {
-    const std::string* f = MemoryFiles::Find(path);
+    const std::string* f = MemoryFiles::find(path);
     return f ? *f : std::string();
 }
 
@@ -92,13 +92,13 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The file lives in memory: every store rewrites it, without the disk.
     static const bool mounted = [] {
-        MemoryFiles::Mount(kFolder);
+        MemoryFiles::mount(kFolder);
         return true;
     }();
     (void)mounted;
     static const std::string path = kFolder + "points.r01";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     MemoryFiles::Open(path) = bytes;
     std::vector<std::int32_t> held = wholeRecords(bytes);
     const oracle::Held holds(held);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RemovedPoints pts;
     pts.Setup(path);
     const auto check = [&](long n) {
-        if (pts.bPointRemoved(n) && !holds.contains(n)) {
+        if (pts.pointRemoved(n) && !holds.contains(n)) {
             std::abort();
         }
     };
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&u, data + size - 4, 4);
         store = static_cast<long>(u % 0x7FFFFFFFu) + 1;
     }
-    pts.StoreRemovedPtInSortedFile(store);
+    pts.storeRemovedPtInSortedFile(store);
     // The records as they were, the new one inserted among them (its place is the class's to
     // choose), or untouched when it was there.
     const std::vector<std::int32_t> after = wholeRecords(readAll(path));
@@ -155,6 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     return 0;
 }

@@ -59,7 +59,7 @@ struct Probes {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The files live in memory: the readers run without the disk.
     static const bool mounted = [] {
-        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        MemoryFiles::mount("/qn2-fuzz-memory/");
         return true;
     }();
     (void)mounted;
@@ -96,15 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryFiles::Open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
 
     RawFileSettings rfs;
-    check(rfs.RFE_InitDataFileName(rawPath));
+    check(rfs.initDataFileName(rawPath));
     for (int s = 1; s <= 9; ++s) {
-        const long v = rfs.l_RFE_GetNthSettingLong(s);
+        const long v = rfs.nthSetting(s);
         check(v >= 0 && v <= 2147483647L);
     }
     bool found = false;
     double ohms = -1;
-    rfs.RFE_GetPlmUnitResPerMetre(found, ohms);
-    check(found == (rfs.l_RFE_GetNthSettingLong(1) != 0));
+    rfs.plmUnitResPerMetre(found, ohms);
+    check(found == (rfs.nthSetting(1) != 0));
 
     // Byte 0 gives the channel count modulo 5 and byte 5's low four bits the keys present: the
     // rest of them choose the places.
@@ -115,32 +115,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set.Setup(setPath);
     RawSampleReader reader;
     try {
-        reader.InitMapFileAndRead(set, rawPath, channels, rfs, true);
+        reader.initMapFileAndRead(set, rawPath, channels, rfs, true);
     } catch (const NumberedError& e) {
         check(e.number() == 3152 && rawSize < 4);
-        expectError9([&] { reader.wGetNthIntAfterSetup(1); });
+        expectError9([&] { reader.getNthIntAfterSetup(1); });
         return 0;
     }
     const long words = static_cast<long>(rawSize / 2);
-    check(reader.lWordCount() == words && reader.bInMemory());
-    check(reader.lSamplesPerChannel() == words / channels);
+    check(reader.wordCount() == words && reader.inMemory());
+    check(reader.samplesPerChannel() == words / channels);
     const auto word = [&](long i) {
         const long j = i == 0 ? 1 : i; // word 0 answers word 1 in memory
         return static_cast<std::uint16_t>((raw[2 * j] | raw[2 * j + 1] << 8) & 0x3FFF);
     };
 
-    const long offsetWords = reader.lChannel1Offset() / 2;
+    const long offsetWords = reader.channel1Offset() / 2;
     std::vector<std::uint16_t> bulk;
     for (int m = 1; m <= channels; ++m) {
-        const long readable = reader.lReadableSamples(m);
+        const long readable = reader.readableSamples(m);
         check(readable >= 0 && readable <= words);
-        reader.SetupGetInteger(m);
+        reader.setupGetInteger(m);
         bulk.assign(static_cast<std::size_t>(readable), 0);
-        reader.CopyChannelSamples(1, readable, bulk.data());
+        reader.copyChannelSamples(1, readable, bulk.data());
         for (long n = 1; n <= readable; ++n) {
             const std::uint16_t expected = word((n - 1) * channels + offsetWords + (m - 1));
-            check(reader.wGetNthIntMthChannelPlm(n, m) == expected);
-            check(reader.wGetNthIntAfterSetup(n) == expected);
+            check(reader.getNthIntMthChannelPlm(n, m) == expected);
+            check(reader.getNthIntAfterSetup(n) == expected);
             check(bulk[static_cast<std::size_t>(n - 1)] == expected);
         }
         // Around the bounds and far past them, readable or not as the layout says.
@@ -151,42 +151,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (n < 1 || n > words + 200) ? -1 : (n - 1LL) * channels + offsetWords + (m - 1);
             std::uint16_t one = 0;
             if (index >= 0 && index < words) {
-                check(reader.wGetNthIntMthChannelPlm(n, m) == word(static_cast<long>(index)));
-                check(reader.wGetNthIntAfterSetup(n) == word(static_cast<long>(index)));
-                reader.CopyChannelSamples(n, 1, &one);
+                check(reader.getNthIntMthChannelPlm(n, m) == word(static_cast<long>(index)));
+                check(reader.getNthIntAfterSetup(n) == word(static_cast<long>(index)));
+                reader.copyChannelSamples(n, 1, &one);
                 check(one == word(static_cast<long>(index)));
             } else {
                 if (probes.asks(place)) {
-                    expectError9([&] { reader.wGetNthIntMthChannelPlm(n, m); });
+                    expectError9([&] { reader.getNthIntMthChannelPlm(n, m); });
                 }
                 if (probes.asks(place + 1)) {
-                    expectError9([&] { reader.wGetNthIntAfterSetup(n); });
+                    expectError9([&] { reader.getNthIntAfterSetup(n); });
                 }
                 if (probes.asks(place + 2)) {
-                    expectError9([&] { reader.CopyChannelSamples(n, 1, &one); });
+                    expectError9([&] { reader.copyChannelSamples(n, 1, &one); });
                 }
             }
             place += 3;
         }
         std::uint16_t two[2] = {};
         if (readable >= 1 && probes.asks(place)) {
-            expectError9([&] { reader.CopyChannelSamples(readable, 2, two); });
+            expectError9([&] { reader.copyChannelSamples(readable, 2, two); });
         }
         if (probes.asks(place + 1)) {
-            expectError9([&] { reader.CopyChannelSamples(1, -1, two); });
+            expectError9([&] { reader.copyChannelSamples(1, -1, two); });
         }
     }
     const long last = 5 * kPlacesPerChannel;
     if (probes.asks(last)) {
-        expectError9([&] { reader.wGetNthIntMthChannelPlm(1, 0); });
+        expectError9([&] { reader.getNthIntMthChannelPlm(1, 0); });
     }
     if (probes.asks(last + 1)) {
-        expectError9([&] { reader.wGetNthIntMthChannelPlm(1, channels + 1); });
+        expectError9([&] { reader.getNthIntMthChannelPlm(1, channels + 1); });
     }
     if (probes.asks(last + 2)) {
-        expectError9([&] { reader.SetupGetInteger(channels + 1); });
+        expectError9([&] { reader.setupGetInteger(channels + 1); });
     }
-    check(!reader.UnMapFile());
+    check(!reader.unMapFile());
 
     // The ring position of any file word stays inside the ring.
     if (rawSize >= 12) {

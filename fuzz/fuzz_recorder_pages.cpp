@@ -24,12 +24,12 @@ void check(bool ok) {
 class FolderPages final : public SettingsPageSource {
 public:
     explicit FolderPages(std::string folder) : folder_(std::move(folder)) {}
-    bool bIsOpen() const override { return true; }
-    long lReadPage(long page, std::uint8_t* buffer64) override {
-        return RecorderSimulator::lReadPage(folder_, page, buffer64);
+    bool isOpen() const override { return true; }
+    long readPage(long page, std::uint8_t* buffer64) override {
+        return RecorderSimulator::readPage(folder_, page, buffer64);
     }
-    long lWritePage(long page, std::uint8_t* buffer64) override {
-        return RecorderSimulator::lWritePage(folder_, page, buffer64);
+    long writePage(long page, std::uint8_t* buffer64) override {
+        return RecorderSimulator::writePage(folder_, page, buffer64);
     }
 
 private:
@@ -43,7 +43,7 @@ const std::string kFolder = "/qn2-fuzz-memory/recorder";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The page reader's bounds are checked against the bytes in memory, as against a file.
     static const bool mounted = [] {
-        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        MemoryFiles::mount("/qn2-fuzz-memory/");
         return true;
     }();
     (void)mounted;
@@ -52,26 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FolderPages source(kFolder);
     RecorderSettingsPages s(source);
     const bool complete = size >= 33 * 64;
-    check(s.bSettingPagesRead() == (size >= 9 * 64));
+    check(s.settingPagesRead() == (size >= 9 * 64));
     std::uint8_t page[64];
-    check((RecorderSimulator::lReadPage(kFolder, 32, page) == 0) == complete);
-    check(RecorderSimulator::lReadPage(kFolder, 33, page) == RecorderSimulator::BadPage);
+    check((RecorderSimulator::readPage(kFolder, 32, page) == 0) == complete);
+    check(RecorderSimulator::readPage(kFolder, 33, page) == RecorderSimulator::BadPage);
 
-    const long pre = s.lUQ2GetSettingNr(RecorderSetting::PreTriggerPts);
+    const long pre = s.settingValue(RecorderSetting::PreTriggerPts);
     check(pre == 1048576 || pre == 786432 || pre == 524287 || pre == 262143);
-    const long pct = s.lUQ2GetSettingNr(RecorderSetting::TLPct);
+    const long pct = s.settingValue(RecorderSetting::TLPct);
     check(pct >= 0 && pct <= 100);
-    check(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber) <= 1666665);
-    check(s.lUQ2GetSettingNr(RecorderSetting::KVS) <= 166666665);
-    const long vtf = s.lUQ2GetSettingNr(RecorderSetting::VTF);
-    check(vtf == s.lUQ2GetSettingNr(RecorderSetting::VF) || (vtf >= -100000 && vtf <= 100000));
-    check(s.lUQ2GetSettingNr(RecorderSetting::ATRIG) <= 0xFFFFFF);
-    check(s.lUQ2GetSettingNr(RecorderSetting::TrigSel) == s.lUQ2GetSettingNr(RecorderSetting::ExtTrigCode));
+    check(s.settingValue(RecorderSetting::SerialNumber) <= 1666665);
+    check(s.settingValue(RecorderSetting::KVS) <= 166666665);
+    const long vtf = s.settingValue(RecorderSetting::VTF);
+    check(vtf == s.settingValue(RecorderSetting::VF) || (vtf >= -100000 && vtf <= 100000));
+    check(s.settingValue(RecorderSetting::ATRIG) <= 0xFFFFFF);
+    check(s.settingValue(RecorderSetting::TrigSel) == s.settingValue(RecorderSetting::ExtTrigCode));
     for (long n = 0; n < 16; ++n) {
-        check(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VSSeries) <= 0xFFFF);
+        check(s.nthOrderedSettingValue(n, RecorderSetting::VSSeries) <= 0xFFFF);
     }
 
-    const std::string listing = UsbControlLogic::sCalibrationListing(s);
+    const std::string listing = UsbControlLogic::calibrationListing(s);
     check(listing.rfind("\r\nVS0=", 0) == 0);
     return 0;
 }

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The file lives in memory: reads and writes parse and build it without the disk.
     static const bool mounted = [] {
-        MemoryFiles::Mount("/qn2-fuzz-memory/");
+        MemoryFiles::mount("/qn2-fuzz-memory/");
         return true;
     }();
     (void)mounted;
@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile::readInt(path, "settings", "NrChannels", -30000);
     SetFile set;
     set.Setup(path);
-    set.lMainLongWithDefault("NrChannels", 0);
-    set.lChannelLongWithDefault(1, "VF", 0);
-    set.dChannelDoubleWithDefault(1, "Unit resistance", 0);
-    set.sComment();
+    set.mainLongWithDefault("NrChannels", 0);
+    set.channelLongWithDefault(1, "VF", 0);
+    set.channelDoubleWithDefault(1, "Unit resistance", 0);
+    set.comment();
     std::string s;
     bool found = false;
-    SettingsValues::GetIniTextCheckFound(path, "settings", "FileComment", s, found);
-    SettingsValues::GetIniWholeTextCheckFound(path, "settings", "FileComment", s, found);
+    SettingsValues::getIniTextCheckFound(path, "settings", "FileComment", s, found);
+    SettingsValues::getIniWholeTextCheckFound(path, "settings", "FileComment", s, found);
     double d = 0;
-    SettingsValues::ParseDoubleCheckFound(text.substr(0, 40), d, found);
+    SettingsValues::parseDoubleCheckFound(text.substr(0, 40), d, found);
 
     if (IniFile::writeValue(path, "Channel1", "Write", "b")) {
         const auto back = IniFile::readValue(path, "Channel1", "Write");
@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    MemoryFiles::Clear();
+    MemoryFiles::clear();
     return 0;
 }

@@ -42,7 +42,7 @@ FolderWritableCheck folderCheck = nullptr;
 
 const Graph& requireGraph(const DataSet& data, long graphNr) {
     const Graph* g = data.graph(graphNr);
-    if (!g || g->bDeleted()) {
+    if (!g || g->deleted()) {
         throw NumberedError(9, kSource, "No graph " + std::to_string(graphNr));
     }
     return *g;
@@ -50,7 +50,7 @@ const Graph& requireGraph(const DataSet& data, long graphNr) {
 
 std::string folderOf(const std::string& path) {
     std::string folder, name;
-    Paths::SplitFolderAndName(path, folder, name);
+    Paths::splitFolderAndName(path, folder, name);
     return folder.empty() ? std::string(".") : folder;
 }
 
@@ -78,8 +78,8 @@ void showProgress(const std::string& percent) {
 // needs; other sets keep the pattern.
 int clipboardTimeDecimals(const DataSet& data) {
     constexpr int usual = 3, most = 8; // FastNumberFormat writes 9 decimals at most
-    const double m = data.dTimeMultiplier();
-    const double step = std::fabs(data.dPointInterval() / m);
+    const double m = data.timeMultiplier();
+    const double step = std::fabs(data.pointInterval() / m);
     if (m == 1 || !(step > 0) || !std::isfinite(step)) {
         return usual;
     }
@@ -101,7 +101,7 @@ void forEachValue(DataSet& data, long graphNr, long first, long last, bool useRe
     std::vector<std::uint8_t> removed(size);
     for (long start = first; start <= last; start += kValuesPerRead) {
         const long count = std::min(kValuesPerRead, last - start + 1);
-        data.GetLocationValues(graphNr, start, count, useRemoved, useMoved, values.data(),
+        data.getLocationValues(graphNr, start, count, useRemoved, useMoved, values.data(),
                                removed.data());
         for (long k = 0; k < count; ++k) {
             body(start + k, values[static_cast<std::size_t>(k)],
@@ -112,33 +112,33 @@ void forEachValue(DataSet& data, long graphNr, long first, long last, bool useRe
 
 } // namespace
 
-void LocationRange(const DataSet& data, double time1, double time2, long& rlStart, long& rlEnd) {
+void locationRange(const DataSet& data, double time1, double time2, long& start, long& end) {
     // std::min and std::max would pass over a second time that is not a number.
     if (std::isnan(time1) || std::isnan(time2)) {
         throw NumberedError(ErrorNumbers::Overflow, kSource, "Time is not a number");
     }
-    rlStart = data.lLocationOfTime(std::min(time1, time2));
-    rlEnd = data.lLocationOfTime(std::max(time1, time2));
+    start = data.locationOfTime(std::min(time1, time2));
+    end = data.locationOfTime(std::max(time1, time2));
 }
 
 // -------------------------------------------------------------------------------------------
 // Clipboard
 
-Outcome CopyDataToClipboardOnly(DataSet& data, long vlGraphNr, int vccCopyType,
-                                double vdLineTime1MilliSec, double vdLineTime2MilliSec) {
+Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
+                                double lineTime1MilliSec, double lineTime2MilliSec) {
     Outcome out;
     std::string text;
     try {
-        requireGraph(data, vlGraphNr);
+        requireGraph(data, graphNr);
         if (vccCopyType < CopyTimes || vccCopyType > CopyPairs) {
             throw NumberedError(5, kSource, "Unknown copy type " + std::to_string(vccCopyType));
         }
-        const double m = data.dTimeMultiplier();
-        const double dt = data.dPointInterval();
-        const double t0 = data.dTimeOrigin();
-        long iStart = 0, iEnd = 0;
-        LocationRange(data, vdLineTime1MilliSec, vdLineTime2MilliSec, iStart, iEnd);
-        const long n = iEnd - iStart + 1;
+        const double m = data.timeMultiplier();
+        const double dt = data.pointInterval();
+        const double t0 = data.timeOrigin();
+        long start = 0, end = 0;
+        locationRange(data, lineTime1MilliSec, lineTime2MilliSec, start, end);
+        const long n = end - start + 1;
         if (n > ClipboardConfirmLimit &&
             !userInteraction().askYesNo("Confirm", "This will copy " + std::to_string(n) +
                                                        " points to the clipboard. Continue?")) {
@@ -148,7 +148,7 @@ Outcome CopyDataToClipboardOnly(DataSet& data, long vlGraphNr, int vccCopyType,
         auto timeOf = [&](long i) { return (static_cast<double>(i) * dt + t0) / m; };
         const int timeDecimals = clipboardTimeDecimals(data);
         auto lineDone = [&](long location) {
-            const long done = location - iStart + 1;
+            const long done = location - start + 1;
             if (done % kClipboardLinesPerChunk == 0) {
                 showProgress(formatNumber(
                     100.0 * static_cast<double>(done) / static_cast<double>(n), "##0.0"));
@@ -156,16 +156,16 @@ Outcome CopyDataToClipboardOnly(DataSet& data, long vlGraphNr, int vccCopyType,
         };
         if (vccCopyType == CopyTimes) {
             // A sample never received has no time of its own to copy either.
-            const bool gaps = data.lNotReceivedBetween(iStart, iEnd) > 0;
-            for (long i = iStart; i <= iEnd; ++i) {
-                if (!gaps || !data.bLocationNotReceived(i)) {
+            const bool gaps = data.notReceivedBetween(start, end) > 0;
+            for (long i = start; i <= end; ++i) {
+                if (!gaps || !data.locationNotReceived(i)) {
                     FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
                     text += "\r\n";
                 }
                 lineDone(i);
             }
         } else {
-            forEachValue(data, vlGraphNr, iStart, iEnd, true, true,
+            forEachValue(data, graphNr, start, end, true, true,
                          [&](long i, double value, bool removed) {
                              if (!removed) {
                                  if (vccCopyType == CopyPairs) {
@@ -185,11 +185,11 @@ Outcome CopyDataToClipboardOnly(DataSet& data, long vlGraphNr, int vccCopyType,
     } catch (const std::exception& e) {
         out.failure = e.what();
         userInteraction().setProgressText("");
-        Messages::ShowMessage("Error: Data not copied to clipboard");
+        Messages::showMessage("Error: Data not copied to clipboard");
         return out;
     }
     userInteraction().setClipboardText(text);
-    Messages::ShowMessage("Data copied to clipboard");
+    Messages::showMessage("Data copied to clipboard");
     userInteraction().setProgressText("");
     out.done = true;
     return out;
@@ -198,30 +198,30 @@ Outcome CopyDataToClipboardOnly(DataSet& data, long vlGraphNr, int vccCopyType,
 // -------------------------------------------------------------------------------------------
 // One-graph file
 
-Outcome CopyGraphNrDataToFile(DataSet& data, long vlGraphNr, double vdStartTime,
-                              double vdStopTime, const std::string& vsFileName) {
+Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime,
+                              double stopTime, const std::string& fileName) {
     Outcome out;
     std::string name;
     try {
-        requireGraph(data, vlGraphNr);
-        double time1 = vdStartTime, time2 = vdStopTime;
-        bFolderSettingsRange(data, time1, time2);
-        long iStart = 0, iEnd = 0;
-        LocationRange(data, time1, time2, iStart, iEnd);
-        name = vsFileName.empty() ? AsciiExportFileName(data, vlGraphNr) : vsFileName;
+        requireGraph(data, graphNr);
+        double time1 = startTime, time2 = stopTime;
+        folderSettingsRange(data, time1, time2);
+        long start = 0, end = 0;
+        locationRange(data, time1, time2, start, end);
+        name = fileName.empty() ? asciiExportFileName(data, graphNr) : fileName;
 
-        const double dt = data.dPointInterval();
-        const double t0 = data.dTimeOrigin();
-        CheckExportTarget(data, name);
+        const double dt = data.pointInterval();
+        const double t0 = data.timeOrigin();
+        checkExportTarget(data, name);
         ExportFile file(name);
         std::string chunk;
         chunk.reserve(static_cast<std::size_t>(kValuesPerRead) * 32);
         auto progress = [&](long location) {
             showProgress(formatNumber(
-                static_cast<double>(location) / static_cast<double>(iEnd) * 100.0, "0.0"));
+                static_cast<double>(location) / static_cast<double>(end) * 100.0, "0.0"));
         };
         forEachValue(
-            data, vlGraphNr, iStart, iEnd, true, true, [&](long i, double value, bool removed) {
+            data, graphNr, start, end, true, true, [&](long i, double value, bool removed) {
                 if (!removed) {
                     FastNumberFormat::append(chunk, static_cast<double>(i) * dt + t0, 4, 0);
                     chunk += ',';
@@ -237,19 +237,19 @@ Outcome CopyGraphNrDataToFile(DataSet& data, long vlGraphNr, double vdStartTime,
                 }
             });
         file.write(chunk);
-        progress(iEnd);
+        progress(end);
         file.commit();
     } catch (const std::exception& e) {
         out.failure = e.what();
         out.fileName = name;
         userInteraction().setProgressText("");
-        Messages::ShowMessage("Error - while copying data to a file");
+        Messages::showMessage("Error - while copying data to a file");
         return out;
     }
     out.done = true;
     out.fileName = fullName(name);
     userInteraction().setClipboardText(out.fileName);
-    Messages::ShowMessage("Data copied to [nl]" + out.fileName +
+    Messages::showMessage("Data copied to [nl]" + out.fileName +
                          "[nl][nl]The full name of this file (with path) has been copied to the "
                          "clipboard.[nl]It can be pasted into the 'Open Ascii File' box of the "
                          "target program.");
@@ -260,36 +260,36 @@ Outcome CopyGraphNrDataToFile(DataSet& data, long vlGraphNr, double vdStartTime,
 // -------------------------------------------------------------------------------------------
 // Workbook
 
-Outcome CopyDataToExcel(DataSet& data, long vlGraphNr, const std::string& vsUnitsHeader,
-                        double vdLineTime1MilliSec, double vdLineTime2MilliSec,
-                        const std::string& vsCurrentGraphInfo, const std::string& vsWorkbookName) {
+Outcome copyDataToExcel(DataSet& data, long graphNr, const std::string& unitsHeader,
+                        double lineTime1MilliSec, double lineTime2MilliSec,
+                        const std::string& currentGraphInfo, const std::string& workbookName) {
     Outcome out;
     std::string name;
     try {
-        requireGraph(data, vlGraphNr);
-        const double m = data.dTimeMultiplier();
-        const std::string unit = data.sTimeUnits();
+        requireGraph(data, graphNr);
+        const double m = data.timeMultiplier();
+        const std::string unit = data.timeUnits();
         bool hasRemoved = false, hasMoved = false;
         try {
-            hasRemoved = data.bGraphHasRemovedPts(vlGraphNr);
-            hasMoved = data.bGraphHasMovedPts(vlGraphNr);
+            hasRemoved = data.graphHasRemovedPts(graphNr);
+            hasMoved = data.graphHasMovedPts(graphNr);
         } catch (...) {
             // A count that cannot be read counts as none.
         }
-        long iStart = 0, iEnd = 0;
-        LocationRange(data, vdLineTime1MilliSec, vdLineTime2MilliSec, iStart, iEnd);
-        if (iEnd < iStart) {
-            Messages::ShowMessage(
+        long start = 0, end = 0;
+        locationRange(data, lineTime1MilliSec, lineTime2MilliSec, start, end);
+        if (end < start) {
+            Messages::showMessage(
                 "Error - no points found in current range. No data copied to Excel");
             out.failure = "no locations in the range";
             return out;
         }
-        const double dtm = data.dPointInterval() / m;
-        const double t0m = data.dTimeOrigin() / m;
+        const double dtm = data.pointInterval() / m;
+        const double t0m = data.timeOrigin() / m;
         std::vector<double> times, values;
-        times.reserve(static_cast<std::size_t>(iEnd - iStart + 1));
+        times.reserve(static_cast<std::size_t>(end - start + 1));
         values.reserve(times.capacity());
-        forEachValue(data, vlGraphNr, iStart, iEnd, hasRemoved, hasMoved,
+        forEachValue(data, graphNr, start, end, hasRemoved, hasMoved,
                      [&](long l, double value, bool removed) {
                          if (!removed) {
                              times.push_back(static_cast<double>(l) * dtm + t0m);
@@ -299,24 +299,24 @@ Outcome CopyDataToExcel(DataSet& data, long vlGraphNr, const std::string& vsUnit
                              userInteraction().processEvents();
                          }
                      });
-        name = vsWorkbookName.empty() ? sWorkbookFileName(data, vlGraphNr) : vsWorkbookName;
-        CheckExportTarget(data, name);
+        name = workbookName.empty() ? workbookFileName(data, graphNr) : workbookName;
+        checkExportTarget(data, name);
         ExportFile file(name);
         file.releaseForWriter();
-        ExportWorkbook::Write(file.temporaryName(), vsCurrentGraphInfo, "Time (" + unit + ")",
-                              vsUnitsHeader, times, values);
+        ExportWorkbook::write(file.temporaryName(), currentGraphInfo, "Time (" + unit + ")",
+                              unitsHeader, times, values);
         file.commit();
     } catch (const std::exception& e) {
         out.failure = e.what();
         out.fileName = name;
-        Messages::ShowMessage("Error - while copying data to Excel");
+        Messages::showMessage("Error - while copying data to Excel");
         return out;
     }
     out.done = true;
     out.fileName = fullName(name);
     if (!userInteraction().openDocument(out.fileName)) {
         // Without this the user would see nothing at all of a workbook that was written.
-        Messages::ShowMessage(std::string(NoSpreadsheetProgram) + "[nl]" + out.fileName);
+        Messages::showMessage(std::string(NoSpreadsheetProgram) + "[nl]" + out.fileName);
     }
     return out;
 }
@@ -324,59 +324,59 @@ Outcome CopyDataToExcel(DataSet& data, long vlGraphNr, const std::string& vsUnit
 // -------------------------------------------------------------------------------------------
 // Names and folders
 
-void CheckExportTarget(const DataSet& data, const std::string& path) {
-    if (data.setFile().bIsOwnFile(path)) {
+void checkExportTarget(const DataSet& data, const std::string& path) {
+    if (data.setFile().isOwnFile(path)) {
         throw NumberedError(75, kSource,
-                            path + " is one of the files of the data set " + data.sSetFileName() +
+                            path + " is one of the files of the data set " + data.setFileName() +
                                 "; choose another file");
     }
-    const std::string notRegular = Paths::sNotRegularProblem(path);
+    const std::string notRegular = Paths::notRegularProblem(path);
     if (!notRegular.empty()) {
         throw NumberedError(75, kSource, "Cannot write " + notRegular);
     }
 }
 
-std::string sExportFileName(const std::string& setFilePath, long channel, long graphNr,
+std::string exportFileName(const std::string& setFilePath, long channel, long graphNr,
                             const std::string& extension, bool setFolderWritable,
                             const std::string& dataFolder, std::time_t now) {
     char graphDigits[24];
     std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
     const std::string suffix = "_Ch" + std::to_string(channel) + "G" + graphDigits;
-    std::string root = Paths::sChangeExtension(setFilePath, "");
+    std::string root = Paths::changeExtension(setFilePath, "");
     root.pop_back(); // the period
     if (!setFolderWritable) {
-        root = dataFolder + "/" + Paths::sNameAfterLastBackslash(root);
+        root = dataFolder + "/" + Paths::nameAfterLastBackslash(root);
         for (auto pos = root.find("//"); pos != std::string::npos; pos = root.find("//")) {
             root.erase(pos, 1);
         }
     }
     const std::string name = root + suffix + extension;
-    return Paths::bFileExists(name) ? root + suffix + timeOfDay(now) + extension : name;
+    return Paths::fileExists(name) ? root + suffix + timeOfDay(now) + extension : name;
 }
 
 namespace {
 
 std::string exportName(const DataSet& data, long graphNr, const std::string& extension) {
     const Graph& g = requireGraph(data, graphNr);
-    const std::string& set = data.sSetFileName();
-    const bool writable = (folderCheck ? folderCheck : bFolderWritable)(folderOf(set));
+    const std::string& set = data.setFileName();
+    const bool writable = (folderCheck ? folderCheck : folderWritable)(folderOf(set));
     // The data folder is created when asked for, so it is asked for only when needed.
-    return sExportFileName(set, g.lChannelNr1to5(), graphNr, extension, writable,
-                           writable ? std::string() : UserFolders::sDataFolder(),
+    return exportFileName(set, g.channelNr1to5(), graphNr, extension, writable,
+                           writable ? std::string() : UserFolders::dataFolder(),
                            std::time(nullptr));
 }
 
 } // namespace
 
-std::string AsciiExportFileName(const DataSet& data, long graphNr) {
+std::string asciiExportFileName(const DataSet& data, long graphNr) {
     return exportName(data, graphNr, ".txt");
 }
 
-std::string sWorkbookFileName(const DataSet& data, long graphNr) {
+std::string workbookFileName(const DataSet& data, long graphNr) {
     return exportName(data, graphNr, ".xlsx");
 }
 
-bool bFolderWritable(const std::string& folder) {
+bool folderWritable(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
     const std::string base = folder.empty() ? std::string(".") : folder;
     const std::string probe = base + (base.back() == '/' ? "" : "/") + ".qn2-write-probe." +
@@ -390,22 +390,22 @@ bool bFolderWritable(const std::string& folder) {
     return true;
 }
 
-void SetFolderWritableCheck(FolderWritableCheck check) {
+void setFolderWritableCheck(FolderWritableCheck check) {
     folderCheck = check;
 }
 
-bool bFolderSettingsRange(const DataSet& data, double& rdTime1, double& rdTime2) {
-    const std::string name = data.setFile().sCustomFileName(CustomFileKind::FolderSettings, 1);
-    if (!Paths::bFileExists(name)) {
+bool folderSettingsRange(const DataSet& data, double& time1, double& time2) {
+    const std::string name = data.setFile().customFileName(CustomFileKind::FolderSettings, 1);
+    if (!Paths::fileExists(name)) {
         return false;
     }
     SetFile folder;
     folder.Setup(name);
     try {
-        const double t1 = folder.dGetSetDouble("settings", "Time1");
-        const double t2 = folder.dGetSetDouble("settings", "Time2");
-        rdTime1 = t1;
-        rdTime2 = t2;
+        const double t1 = folder.getSetDouble("settings", "Time1");
+        const double t2 = folder.getSetDouble("settings", "Time2");
+        time1 = t1;
+        time2 = t2;
         return true;
     } catch (const NumberedError&) {
         return false;

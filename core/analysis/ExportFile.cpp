@@ -70,7 +70,7 @@ long partOwner(const std::string& name) {
 
 } // namespace
 
-void ExportFile::RemoveStaleParts(const std::string& folder) {
+void ExportFile::removeStaleParts(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) {
         return;
@@ -93,7 +93,7 @@ void ExportFile::RemoveStaleParts(const std::string& folder) {
 }
 
 ExportFile::ExportFile(const std::string& path) : path_(path) {
-    RemoveStaleParts(folderOf(path));
+    removeStaleParts(folderOf(path));
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long>(
         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
@@ -164,7 +164,7 @@ void ExportFile::commit() {
         }
     }
     // Replacing a device, FIFO or folder by a regular file would destroy it.
-    if (const std::string notRegular = Paths::sNotRegularProblem(path_); !notRegular.empty()) {
+    if (const std::string notRegular = Paths::notRegularProblem(path_); !notRegular.empty()) {
         discard();
         throw NumberedError(75, kSource, "Cannot write " + notRegular);
     }

@@ -33,7 +33,7 @@ public:
 
     // Removes the temporary files (".NAME.<pid>.<hex>.<n>.part") of processes that no longer
     // run from the folder ("" is the working folder; otherwise it ends in "/").
-    static void RemoveStaleParts(const std::string& folder);
+    static void removeStaleParts(const std::string& folder);
 
 private:
     void closeHandle();

@@ -21,7 +21,7 @@ std::string shown(double time) {
 
 } // namespace
 
-bool bParseTime(const std::string& text, double& rdTime) {
+bool parseTime(const std::string& text, double& time) {
     const char* begin = text.c_str();
     while (std::isspace(static_cast<unsigned char>(*begin))) {
         ++begin;
@@ -49,11 +49,11 @@ bool bParseTime(const std::string& text, double& rdTime) {
     if (*end != '\0' || !std::isfinite(value)) {
         return false;
     }
-    rdTime = value;
+    time = value;
     return true;
 }
 
-std::string sTimeOrderProblem(double from, double to) {
+std::string timeOrderProblem(double from, double to) {
     if (from == to) {
         return "the start and end times are equal (" + shown(from) + ")";
     }
@@ -63,45 +63,45 @@ std::string sTimeOrderProblem(double from, double to) {
     return {};
 }
 
-std::string sGraphProblem(const DataSet& data, long graphNr) {
+std::string graphProblem(const DataSet& data, long graphNr) {
     const Graph* g = data.graph(graphNr);
     if (!g) {
         return "graph " + std::to_string(graphNr) + " does not exist (the data set has " +
-               std::to_string(data.lGraphCount()) +
-               (data.lGraphCount() == 1 ? " graph)" : " graphs)");
+               std::to_string(data.graphCount()) +
+               (data.graphCount() == 1 ? " graph)" : " graphs)");
     }
-    if (g->bDeleted()) {
+    if (g->deleted()) {
         return "graph " + std::to_string(graphNr) + " has been deleted";
     }
-    if (!data.bRawDataOpen()) {
+    if (!data.rawDataOpen()) {
         return "the raw data of the data set cannot be read";
     }
     return {};
 }
 
-std::string sRangeProblem(const DataSet& data, double from, double to) {
-    const long last = std::max(1L, data.lPointsPerChannel() - 1);
-    const double first = data.dTimeOfLocation(1);
-    const double end = data.dTimeOfLocation(last);
-    const double half = data.dPointInterval() / data.dTimeMultiplier() / 2;
+std::string rangeProblem(const DataSet& data, double from, double to) {
+    const long last = std::max(1L, data.pointsPerChannel() - 1);
+    const double first = data.timeOfLocation(1);
+    const double end = data.timeOfLocation(last);
+    const double half = data.pointInterval() / data.timeMultiplier() / 2;
     for (double t : {from, to}) {
         if (!std::isfinite(t) || t < first - half || t > end + half) {
             return "the time " + shown(t) + " is outside the recording (" + shown(first) + " to " +
-                   shown(end) + " " + data.sTimeUnits() + ")";
+                   shown(end) + " " + data.timeUnits() + ")";
         }
     }
     return {};
 }
 
-void GraphRange(const DataSet& data, long graphNr, double& rdFrom, double& rdTo) {
+void graphRange(const DataSet& data, long graphNr, double& from, double& to) {
     const Graph* g = data.graph(graphNr);
-    if (g && g->bIsEventGraph()) {
-        rdFrom = data.dGetGraphIniValue(graphNr, "StartTimeInMilliSec");
-        rdTo = data.dGetGraphIniValue(graphNr, "EndTimeMilliSec");
+    if (g && g->isEventGraph()) {
+        from = data.getGraphIniValue(graphNr, "StartTimeInMilliSec");
+        to = data.getGraphIniValue(graphNr, "EndTimeMilliSec");
         return;
     }
-    rdFrom = data.dTimeOfLocation(1);
-    rdTo = data.dTimeOfLocation(std::max(1L, data.lPointsPerChannel() - 1));
+    from = data.timeOfLocation(1);
+    to = data.timeOfLocation(std::max(1L, data.pointsPerChannel() - 1));
 }
 
 } // namespace ExportRequest

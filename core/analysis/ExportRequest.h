@@ -10,16 +10,16 @@ class DataSet;
 namespace ExportRequest {
 
 // A finite decimal number ("12.5", "-3e-2"); blanks around it are allowed, nothing else.
-bool bParseTime(const std::string& text, double& rdTime);
+bool parseTime(const std::string& text, double& time);
 // The two times must differ and come in order.
-std::string sTimeOrderProblem(double from, double to);
+std::string timeOrderProblem(double from, double to);
 // The graph must exist in the data set and not be deleted.
-std::string sGraphProblem(const DataSet& data, long graphNr);
+std::string graphProblem(const DataSet& data, long graphNr);
 // Both times must lie within the recording: between the times of the first and the last
 // plotted location, give or take half a sample interval.
-std::string sRangeProblem(const DataSet& data, double from, double to);
+std::string rangeProblem(const DataSet& data, double from, double to);
 // The graph's own range: the whole recording for a channel graph, the stored start and end
 // times for a sub-graph. Throws NumberedError when they cannot be read.
-void GraphRange(const DataSet& data, long graphNr, double& rdFrom, double& rdTo);
+void graphRange(const DataSet& data, long graphNr, double& from, double& to);
 
 } // namespace ExportRequest

@@ -109,11 +109,11 @@ std::uint32_t le(const unsigned char* p, int bytes) {
 
 } // namespace
 
-void Write(const std::string& path, const std::string& info, const std::string& timeHeader,
+void write(const std::string& path, const std::string& info, const std::string& timeHeader,
            const std::string& valueHeader, const std::vector<double>& times,
            const std::vector<double>& values) {
     std::string folder, name;
-    Paths::SplitFolderAndName(path, folder, name);
+    Paths::splitFolderAndName(path, folder, name);
     std::string tmpdir = folder.empty() ? std::string(".") : folder;
     lxw_workbook_options options{};
     // One row in memory at a time, so the blocks side by side are written together row by row.
@@ -170,10 +170,10 @@ void Write(const std::string& path, const std::string& info, const std::string& 
     check(lib.closeWorkbook(book), "Workbook not saved");
     const std::size_t rows = std::min(times.size(), values.size());
     // The last row written: row 6 (the headers) when there are no rows.
-    CheckComplete(path, static_cast<long>(kFirstDataRow - 1 + std::min(rows, kRowsPerBlock)));
+    checkComplete(path, static_cast<long>(kFirstDataRow - 1 + std::min(rows, kRowsPerBlock)));
 }
 
-void CheckComplete(const std::string& path, long lastRow) {
+void checkComplete(const std::string& path, long lastRow) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         throw incomplete(path, "cannot be read");

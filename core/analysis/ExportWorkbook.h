@@ -11,7 +11,7 @@ namespace ExportWorkbook {
 // Writes the workbook at path; times[k] and values[k] are row k of the export. A value that is
 // not finite leaves its cell empty. Throws NumberedError when the workbook cannot be written
 // completely; a partial file may remain at path for the caller to remove.
-void Write(const std::string& path, const std::string& info, const std::string& timeHeader,
+void write(const std::string& path, const std::string& info, const std::string& timeHeader,
            const std::string& valueHeader, const std::vector<double>& times,
            const std::vector<double>& values);
 
@@ -19,6 +19,6 @@ void Write(const std::string& path, const std::string& info, const std::string& 
 // entry inflates to its recorded size, the sheet's last row is lastRow and its closing tag is
 // there. The writer library does not report every failed write of its scratch files, so a full
 // disk could otherwise pass as a finished workbook. Throws NumberedError.
-void CheckComplete(const std::string& path, long lastRow);
+void checkComplete(const std::string& path, long lastRow);
 
 } // namespace ExportWorkbook

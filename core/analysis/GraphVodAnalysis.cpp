@@ -32,19 +32,19 @@ void bigArray(std::vector<double>& v, std::size_t n) {
 
 Samples readSamples(DataSet& ds, long graphNr, double t1, double t2) {
     Samples s;
-    const long first = ds.lLocationOfTime(std::min(t1, t2));
-    const long last = ds.lLocationOfTime(std::max(t1, t2));
+    const long first = ds.locationOfTime(std::min(t1, t2));
+    const long last = ds.locationOfTime(std::max(t1, t2));
     if (last < first) {
         return s;
     }
-    const bool useRemoved = ds.bGraphHasRemovedPts(graphNr);
-    const bool useMoved = ds.bGraphHasMovedPts(graphNr);
+    const bool useRemoved = ds.graphHasRemovedPts(graphNr);
+    const bool useMoved = ds.graphHasMovedPts(graphNr);
     const std::size_t total = static_cast<std::size_t>(last - first + 1);
     // Values are read straight into the answer and removed locations squeezed out in place: a
     // whole recording is a million samples, and a copy or a growth check per sample showed.
     bigArray(s.timeMs, total);
     bigArray(s.distance, total);
-    const double t0 = ds.dTimeOrigin(), dt = ds.dPointInterval();
+    const double t0 = ds.timeOrigin(), dt = ds.pointInterval();
     constexpr long chunk = 65536;
     std::vector<std::uint8_t> removed(
         static_cast<std::size_t>(std::min<long>(chunk, last - first + 1)));
@@ -52,7 +52,7 @@ Samples readSamples(DataSet& ds, long graphNr, double t1, double t2) {
     for (long base = first; base <= last; base += chunk) {
         const long count = std::min(chunk, last - base + 1);
         double* values = s.distance.data() + kept;
-        ds.GetLocationValues(graphNr, base, count, useRemoved, useMoved, values, removed.data());
+        ds.getLocationValues(graphNr, base, count, useRemoved, useMoved, values, removed.data());
         // Each value moves down to its kept place, never above where it was read.
         for (long k = 0; k < count; ++k) {
             if (removed[static_cast<std::size_t>(k)]) {
@@ -69,7 +69,7 @@ Samples readSamples(DataSet& ds, long graphNr, double t1, double t2) {
 }
 
 VodStatistics::RegressionStats regression(DataSet& ds, long graphNr, double t1, double t2) {
-    if (ds.lLocationOfTime(t1) == ds.lLocationOfTime(t2)) {
+    if (ds.locationOfTime(t1) == ds.locationOfTime(t2)) {
         return {};
     }
     const Samples s = readSamples(ds, graphNr, t1, t2);
@@ -82,16 +82,16 @@ VodStatistics::Steadiness steadiness(DataSet& ds, long graphNr, double t1, doubl
 }
 
 VodStatistics::TwoPointBound twoPointBound(DataSet& ds, long graphNr, double t1, double t2) {
-    const long l1 = ds.lLocationOfTime(t1), l2 = ds.lLocationOfTime(t2);
+    const long l1 = ds.locationOfTime(t1), l2 = ds.locationOfTime(t2);
     double d1 = 0, d2 = 0;
-    if (l1 == l2 || !ds.bLocationValue(graphNr, l1, d1) || !ds.bLocationValue(graphNr, l2, d2)) {
+    if (l1 == l2 || !ds.locationValue(graphNr, l1, d1) || !ds.locationValue(graphNr, l2, d2)) {
         return {};
     }
     std::uint16_t s1 = 0, s2 = 0;
-    ds.CopyGraphSamples(graphNr, l1, 1, &s1);
-    ds.CopyGraphSamples(graphNr, l2, 1, &s2);
+    ds.copyGraphSamples(graphNr, l1, 1, &s1);
+    ds.copyGraphSamples(graphNr, l2, 1, &s2);
     const std::vector<double>& table = ds.graphTable(graphNr);
-    const double t0 = ds.dTimeOrigin(), dt = ds.dPointInterval();
+    const double t0 = ds.timeOrigin(), dt = ds.pointInterval();
     return VodStatistics::twoPointBound(
         t0 + static_cast<double>(l1) * dt, d1, VodStatistics::converterStep(table, s1),
         t0 + static_cast<double>(l2) * dt, d2, VodStatistics::converterStep(table, s2));
@@ -104,7 +104,7 @@ VodRegions::Options regionOptions(DataSet& ds, long graphNr) {
         o.probeLength = *std::max_element(table.begin(), table.end());
     }
     bool found = false;
-    ds.GetDistanceUnitVOD(o.distanceUnit, found);
+    ds.distanceUnitVod(o.distanceUnit, found);
     if (!found) {
         o.distanceUnit.clear();
     }
@@ -113,8 +113,8 @@ VodRegions::Options regionOptions(DataSet& ds, long graphNr) {
 
 VodRegions::Result findRegions(DataSet& ds, long graphNr, double t1, double t2) {
     const Samples s = readSamples(ds, graphNr, t1, t2);
-    const long missing = ds.lNotReceivedBetween(ds.lLocationOfTime(std::min(t1, t2)),
-                                                ds.lLocationOfTime(std::max(t1, t2)));
+    const long missing = ds.notReceivedBetween(ds.locationOfTime(std::min(t1, t2)),
+                                                ds.locationOfTime(std::max(t1, t2)));
     // A verdict on samples that never arrived would be a guess.
     if (missing > 0 && s.timeMs.empty()) {
         throw NumberedError(9, "VOD Regions",

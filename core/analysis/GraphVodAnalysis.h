@@ -42,7 +42,7 @@ VodStatistics::TwoPointBound twoPointBound(DataSet& ds, long graphNr, double t1,
 VodRegions::Options regionOptions(DataSet& ds, long graphNr);
 
 // The regions of a graph between two times. Times in the result are in ms: divide by
-// ds.dTimeMultiplier() to show them in the data set's time unit.
+// ds.timeMultiplier() to show them in the data set's time unit.
 VodRegions::Result findRegions(DataSet& ds, long graphNr, double t1, double t2);
 
 // One line per region for a tooltip or a copy: "6100.0 m/s ± 12.4 (95 %), 2.731 m, R² 0.99998,

@@ -24,7 +24,7 @@ void forEachValue(DataSet& ds, long graphNr, long first, long last, bool useRemo
     std::vector<std::uint8_t> removed(values.size());
     for (long base = first; base <= last; base += chunk) {
         const long n = std::min(chunk, last - base + 1);
-        ds.GetLocationValues(graphNr, base, n, useRemoved, useMoved, values.data(), removed.data());
+        ds.getLocationValues(graphNr, base, n, useRemoved, useMoved, values.data(), removed.data());
         for (long i = 0; i < n; ++i) {
             if (!f(base + i, values[static_cast<std::size_t>(i)],
                    removed[static_cast<std::size_t>(i)] != 0)) {
@@ -59,21 +59,21 @@ __attribute__((noinline)) Sums addSamples(Sums s, const std::uint16_t* samples, 
 
 namespace TwoPointCalc {
 
-void GetSlopeInterceptAverage(DataSet& ds, bool& rbSuccess, double t1, double t2, long graphNr,
-                              double& rdAverage, double& rdSlope, double& rdIntercept,
-                              long* rlSamples) {
-    rbSuccess = false;
+void getSlopeInterceptAverage(DataSet& ds, bool& success, double t1, double t2, long graphNr,
+                              double& average, double& slope, double& intercept,
+                              long* samples) {
+    success = false;
     try {
-        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
-        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
-        const long iLow = ds.lLocationOfTime(std::min(t1, t2));
-        const long iHigh = ds.lLocationOfTime(std::max(t1, t2));
-        if (iLow == iHigh) {
+        const bool hasRemoved = ds.graphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.graphHasMovedPts(graphNr);
+        const long low = ds.locationOfTime(std::min(t1, t2));
+        const long high = ds.locationOfTime(std::max(t1, t2));
+        if (low == high) {
             return;
         }
         // In ms whatever unit the axis shows, so that the slope gives the VOD.
-        const double dt = ds.dPointInterval();
-        const double t0 = ds.dTimeOrigin();
+        const double dt = ds.pointInterval();
+        const double t0 = ds.timeOrigin();
         double sx = 0, sy = 0, sxy = 0, sxx = 0;
         long n = 0;
         const std::vector<double>& table = ds.graphTable(graphNr);
@@ -82,14 +82,14 @@ void GetSlopeInterceptAverage(DataSet& ds, bool& rbSuccess, double t1, double t2
             const double* tab = table.data();
             const std::size_t top = table.size() - 1;
             constexpr long chunk = 65536;
-            std::vector<std::uint16_t> samples(
-                static_cast<std::size_t>(std::min(chunk, iHigh - iLow + 1)));
+            std::vector<std::uint16_t> words(
+                static_cast<std::size_t>(std::min(chunk, high - low + 1)));
             double ax = 0, ay = 0, axy = 0, axx = 0;
-            for (long base = iLow; base <= iHigh; base += chunk) {
-                const long count = std::min(chunk, iHigh - base + 1);
-                ds.CopyGraphSamples(graphNr, base, count, samples.data());
+            for (long base = low; base <= high; base += chunk) {
+                const long count = std::min(chunk, high - base + 1);
+                ds.copyGraphSamples(graphNr, base, count, words.data());
                 const Sums chunkSums =
-                    addSamples({ax, ay, axy, axx}, samples.data(), count, base, tab, top, dt, t0);
+                    addSamples({ax, ay, axy, axx}, words.data(), count, base, tab, top, dt, t0);
                 ax = chunkSums.x;
                 ay = chunkSums.y;
                 axy = chunkSums.xy;
@@ -99,9 +99,9 @@ void GetSlopeInterceptAverage(DataSet& ds, bool& rbSuccess, double t1, double t2
             sy = ay;
             sxy = axy;
             sxx = axx;
-            n = iHigh - iLow + 1;
+            n = high - low + 1;
         } else {
-            forEachValue(ds, graphNr, iLow, iHigh, hasRemoved, hasMoved,
+            forEachValue(ds, graphNr, low, high, hasRemoved, hasMoved,
                          [&](long i, double y, bool removed) {
                              if (removed) {
                                  return true;
@@ -119,44 +119,44 @@ void GetSlopeInterceptAverage(DataSet& ds, bool& rbSuccess, double t1, double t2
             return;
         }
         const double dn = static_cast<double>(n);
-        const double slope = (sxy - sx * sy / dn) / (sxx - sx * sx / dn);
-        const double intercept = (sy - slope * sx) / dn;
-        const double average = sy / dn;
-        if (!std::isfinite(slope) || !std::isfinite(intercept) || !std::isfinite(average)) {
+        const double fitSlope = (sxy - sx * sy / dn) / (sxx - sx * sx / dn);
+        const double fitIntercept = (sy - fitSlope * sx) / dn;
+        const double mean = sy / dn;
+        if (!std::isfinite(fitSlope) || !std::isfinite(fitIntercept) || !std::isfinite(mean)) {
             return;
         }
-        rdSlope = slope;
-        rdIntercept = intercept;
-        rdAverage = average;
-        if (rlSamples) {
-            *rlSamples = n;
+        slope = fitSlope;
+        intercept = fitIntercept;
+        average = mean;
+        if (samples) {
+            *samples = n;
         }
-        rbSuccess = true;
+        success = true;
     } catch (...) {
-        rbSuccess = false;
+        success = false;
     }
 }
 
-void CalculateIntegral2pts(DataSet& ds, long graphNr, double t1, double t2, bool stopAtBaseline,
-                           double& rdResult, bool& rbSuccess, double& rdBaselineEndTime) {
-    rbSuccess = false;
+void calculateIntegral2pts(DataSet& ds, long graphNr, double t1, double t2, bool stopAtBaseline,
+                           double& result, bool& success, double& baselineEndTime) {
+    success = false;
     try {
         const double tStart = std::min(t1, t2);
-        const long iStart = ds.lLocationOfTime(tStart);
-        const long iEnd = ds.lLocationOfTime(std::max(t1, t2));
-        if (iStart == iEnd) {
-            Messages::ShowMessage("Error - no points found in current range. ");
+        const long start = ds.locationOfTime(tStart);
+        const long end = ds.locationOfTime(std::max(t1, t2));
+        if (start == end) {
+            Messages::showMessage("Error - no points found in current range. ");
             return;
         }
-        const double dt = ds.dPointInterval();
+        const double dt = ds.pointInterval();
         // The end time is given in ms, as the integral itself is.
-        const double startMs = tStart * ds.dTimeMultiplier();
-        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
-        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        const double startMs = tStart * ds.timeMultiplier();
+        const bool hasRemoved = ds.graphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.graphHasMovedPts(graphNr);
         double sum = 0, previous = 0, left = 0;
         bool seen = false, gapOpen = false, stopped = false, positiveStartMissing = false;
         long gap = 0;
-        forEachValue(ds, graphNr, iStart, iEnd, hasRemoved, hasMoved,
+        forEachValue(ds, graphNr, start, end, hasRemoved, hasMoved,
                      [&](long i, double y, bool removed) {
                          if (removed) {
                              if (!gapOpen) {
@@ -177,9 +177,9 @@ void CalculateIntegral2pts(DataSet& ds, long graphNr, double t1, double t2, bool
                          }
                          seen = true;
                          if (stopAtBaseline && !(y > 0)) {
-                             rdResult = sum;
-                             rdBaselineEndTime = startMs + static_cast<double>(i - iStart) * dt;
-                             positiveStartMissing = i == iStart;
+                             result = sum;
+                             baselineEndTime = startMs + static_cast<double>(i - start) * dt;
+                             positiveStartMissing = i == start;
                              stopped = true;
                              return false;
                          }
@@ -188,40 +188,40 @@ void CalculateIntegral2pts(DataSet& ds, long graphNr, double t1, double t2, bool
                      });
         if (stopped) {
             if (positiveStartMissing) {
-                Messages::ShowMessage("Please choose a start time with a positive Y value.");
+                Messages::showMessage("Please choose a start time with a positive Y value.");
                 return;
             }
-            rbSuccess = std::isfinite(rdResult);
-            if (!rbSuccess) {
-                Messages::ShowMessage("Error - while calculating Integral");
+            success = std::isfinite(result);
+            if (!success) {
+                Messages::showMessage("Error - while calculating Integral");
             }
             return;
         }
         if (!std::isfinite(sum)) {
-            Messages::ShowMessage("Error - while calculating Integral");
+            Messages::showMessage("Error - while calculating Integral");
             return;
         }
-        rdResult = sum;
-        rdBaselineEndTime = startMs + static_cast<double>(iEnd - iStart) * dt;
-        rbSuccess = true;
+        result = sum;
+        baselineEndTime = startMs + static_cast<double>(end - start) * dt;
+        success = true;
     } catch (...) {
-        Messages::ShowMessage("Error - while calculating Integral");
-        rbSuccess = false;
+        Messages::showMessage("Error - while calculating Integral");
+        success = false;
     }
 }
 
-void GetAverage(DataSet& ds, long graphNr, double t1, double t2, double& rdAverage,
-                bool& rbSuccess, double& rdX1used, double& rdX2used, double& rdY1used,
-                double& rdY2used, bool averageOfAll) {
-    rbSuccess = false;
+void getAverage(DataSet& ds, long graphNr, double t1, double t2, double& average,
+                bool& success, double& x1used, double& x2used, double& y1used,
+                double& y2used, bool averageOfAll) {
+    success = false;
     try {
         long first = 0, last = 0;
         if (averageOfAll) {
             first = 3;
-            last = ds.lPointsPerChannel() - 2;
+            last = ds.pointsPerChannel() - 2;
         } else {
-            first = ds.lLocationOfTime(std::min(t1, t2));
-            last = ds.lLocationOfTime(std::max(t1, t2));
+            first = ds.locationOfTime(std::min(t1, t2));
+            last = ds.locationOfTime(std::max(t1, t2));
             if (first == last) {
                 return;
             }
@@ -229,11 +229,11 @@ void GetAverage(DataSet& ds, long graphNr, double t1, double t2, double& rdAvera
         if (last < first) {
             return;
         }
-        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
-        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        const bool hasRemoved = ds.graphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.graphHasMovedPts(graphNr);
         // The points box gives these times in ms, whatever unit the axis shows.
         const auto timeMs = [&](long i) {
-            return static_cast<double>(i) * ds.dPointInterval() + ds.dTimeOrigin();
+            return static_cast<double>(i) * ds.pointInterval() + ds.timeOrigin();
         };
         double sum = 0, lastTaken = 0;
         long count = 0;
@@ -245,26 +245,26 @@ void GetAverage(DataSet& ds, long graphNr, double t1, double t2, double& rdAvera
                              lastTaken = y;
                          }
                          if (i == first) {
-                             rdX1used = timeMs(i);
-                             rdY1used = removed ? 0.0 : y;
+                             x1used = timeMs(i);
+                             y1used = removed ? 0.0 : y;
                          }
                          if (i == last) {
-                             rdX2used = timeMs(i);
-                             rdY2used = lastTaken;
+                             x2used = timeMs(i);
+                             y2used = lastTaken;
                          }
                          return true;
                      });
         if (count == 0) {
             return; // every location removed: no average
         }
-        rdAverage = sum / static_cast<double>(count);
-        rbSuccess = std::isfinite(rdAverage);
+        average = sum / static_cast<double>(count);
+        success = std::isfinite(average);
     } catch (...) {
-        rbSuccess = false;
+        success = false;
     }
 }
 
-long RemoveSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, long nrPtsToMove,
+long removeSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, long nrPtsToMove,
                   int checkOrRemove) {
     const bool moving = checkOrRemove == 2;
     long count = 0;
@@ -272,16 +272,16 @@ long RemoveSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, 
         userInteraction().setBottomMessage(std::to_string(nrPtsToMove));
         // One step for all the points: the counter is written once, at the end, and a failure
         // leaves the point files as they were.
-        ds.BeginPointEdits(graphNr);
+        ds.beginPointEdits(graphNr);
     }
     try {
-        const bool hasRemoved = ds.bGraphHasRemovedPts(graphNr);
-        const bool hasMoved = ds.bGraphHasMovedPts(graphNr);
+        const bool hasRemoved = ds.graphHasRemovedPts(graphNr);
+        const bool hasMoved = ds.graphHasMovedPts(graphNr);
         // Either order, as the windows take two times.
-        const long i0 = ds.lLocationOfTime(std::min(startTime, stopTime));
-        long last = ds.lLocationOfTime(std::max(startTime, stopTime)) + 2;
-        if (last >= ds.lPointsPerChannel()) {
-            last = ds.lPointsPerChannel() - 1;
+        const long i0 = ds.locationOfTime(std::min(startTime, stopTime));
+        long last = ds.locationOfTime(std::max(startTime, stopTime)) + 2;
+        if (last >= ds.pointsPerChannel()) {
+            last = ds.pointsPerChannel() - 1;
         }
         userInteraction().setProgressText("0");
         bool haveReference = false;
@@ -297,7 +297,7 @@ long RemoveSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, 
                          } else if (v < reference) {
                              ++count;
                              if (moving) {
-                                 ds.StoreMovedPtAtLocation(graphNr, j, reference);
+                                 ds.storeMovedPtAtLocation(graphNr, j, reference);
                                  if (count % 25 == 0) {
                                      userInteraction().setProgressText(std::to_string(count));
                                      userInteraction().processEvents();
@@ -307,11 +307,11 @@ long RemoveSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, 
                          return true;
                      });
         if (moving) {
-            ds.EndPointEdits(graphNr);
+            ds.endPointEdits(graphNr);
         }
     } catch (...) {
         if (moving) {
-            ds.CancelPointEdits(graphNr);
+            ds.cancelPointEdits(graphNr);
             userInteraction().setBottomMessage("");
             throw;
         }

@@ -11,55 +11,55 @@
 
 namespace fs = std::filesystem;
 
-void CopySetLogic::SetFileBoxForCopy(const std::string& setName) {
+void CopySetLogic::setFileBoxForCopy(const std::string& setName) {
     // The set's whole name: a set named t.1.qn2 is copied with its files t.1.*, not t.*.
     sourceBase_ = DataSetCopy::sourceBaseOfSet(setName);
-    sourceCompressed_ = Paths::bFileExists(sourceBase_ + ".cmp");
+    sourceCompressed_ = Paths::fileExists(sourceBase_ + ".cmp");
 }
 
-std::string CopySetLogic::sCompressedCaption() const {
+std::string CopySetLogic::compressedCaption() const {
     return sourceCompressed_ ? "Compressed" : "Uncompressed";
 }
 
-std::string CopySetLogic::sProposedName() const {
+std::string CopySetLogic::proposedName() const {
     // Up to the first period, as the name box takes no period.
-    return Paths::sBaseBeforeFirstDot(Paths::sNameAfterLastBackslash(sourceBase_)) +
+    return Paths::baseBeforeFirstDot(Paths::nameAfterLastBackslash(sourceBase_)) +
            "_copy";
 }
 
-std::string CopySetLogic::sSetNameCaption() const {
-    return Paths::sNameAfterLastBackslash(sourceBase_) + ".*  ";
+std::string CopySetLogic::setNameCaption() const {
+    return Paths::nameAfterLastBackslash(sourceBase_) + ".*  ";
 }
 
-std::string CopySetLogic::sFreeSpaceText(const std::string& folder) {
+std::string CopySetLogic::freeSpaceText(const std::string& folder) {
     std::error_code ec;
     const fs::space_info space = fs::space(folder, ec);
     if (ec || space.available == static_cast<std::uintmax_t>(-1)) {
         return "unknown";
     }
     const double mb = static_cast<double>(space.available / (1024 * 1024));
-    return Paths::sNoTrailingBackslash(folder) + ": " + formatNumber(mb, "#0") + " MB free";
+    return Paths::noTrailingBackslash(folder) + ": " + formatNumber(mb, "#0") + " MB free";
 }
 
-bool CopySetLogic::bNameKeyAllowed(int key) {
+bool CopySetLogic::nameKeyAllowed(int key) {
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') ||
            key == 8 || key == '-' || key == '_' || key == '&' || key == '+';
 }
 
-std::string CopySetLogic::sNameFromFile(const std::string& fileName) {
+std::string CopySetLogic::nameFromFile(const std::string& fileName) {
     return fileName.substr(0, fileName.find('.'));
 }
 
-bool CopySetLogic::bEnterInEmptyName(const std::string& name) {
+bool CopySetLogic::enterInEmptyName(const std::string& name) {
     if (!name.empty()) {
         return false;
     }
-    Messages::ShowTitledMessage("Empty file name",
+    Messages::showTitledMessage("Empty file name",
                                     "File name must have more than one character.");
     return true;
 }
 
-CopySetLogic::SaveResult CopySetLogic::Save(const std::string& folder, const std::string& name,
+CopySetLogic::SaveResult CopySetLogic::save(const std::string& folder, const std::string& name,
                                             bool compress,
                                             const std::function<void()>& closeAllSets,
                                             const std::function<void()>& showIntroBox) const {
@@ -69,23 +69,23 @@ CopySetLogic::SaveResult CopySetLogic::Save(const std::string& folder, const std
     // The key filter keeps other characters out of the box, but not pasted text: a blank or a
     // "/" must not reach the file names.
     if (!std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) { return c != 8 && bNameKeyAllowed(c); })) {
-        Messages::ShowTitledMessage("  Message", "Please choose another file");
+                     [](unsigned char c) { return c != 8 && nameKeyAllowed(c); })) {
+        Messages::showTitledMessage("  Message", "Please choose another file");
         return SaveResult::Refused;
     }
-    const std::string targetBase = Paths::sNoTrailingBackslash(folder) + "/" + name;
+    const std::string targetBase = Paths::noTrailingBackslash(folder) + "/" + name;
     // Besides the set and data files, any file of the name: a point file left there by an
     // earlier copy would be adopted by this one.
-    if (DataSetCopy::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp") ||
+    if (DataSetCopy::anyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp") ||
         !DataSetCopy::fileOfNameAt(folder, name).empty()) {
-        Messages::ShowTitledMessage("  Message", "Please choose another file");
+        Messages::showTitledMessage("  Message", "Please choose another file");
         return SaveResult::Refused;
     }
     if (closeAllSets) {
         closeAllSets();
     }
     userInteraction().processEvents();
-    return DataSetCopy::CopyDataSetFiles(compress, sourceCompressed_, sourceBase_, name, folder,
+    return DataSetCopy::copyDataSetFiles(compress, sourceCompressed_, sourceBase_, name, folder,
                                             showIntroBox)
                ? SaveResult::Copied
                : SaveResult::Failed;

@@ -5,20 +5,20 @@
 
 namespace MainWindowRules {
 
-bool bMayClose() {
-    if (!DataSetRegistry::bDataSetsOpen()) {
+bool mayClose() {
+    if (!DataSetRegistry::dataSetsOpen()) {
         return true;
     }
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     DataSetRegistry::graphShell().showIntroBox();
     return false;
 }
 
-std::string sMovedPointsText(long moved, long total) {
+std::string movedPointsText(long moved, long total) {
     return std::to_string(moved) + " points moved of " + std::to_string(total);
 }
 
-void CentreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
+void centreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
                         int& rLeft, int& rTop) {
     rTop = (parentInnerHeight - height) / 2;
     rLeft = (parentInnerWidth - width) / 2;

@@ -7,12 +7,12 @@ namespace MainWindowRules {
 
 // Closing the main window while data sets are open closes them all and shows the intro box
 // instead. Answers whether the main window may close.
-bool bMayClose();
+bool mayClose();
 // "120 points moved of 480".
-std::string sMovedPointsText(long moved, long total);
+std::string movedPointsText(long moved, long total);
 // Position that centres a window of w by h inside a parent's inner area: left and top are
 // half the differences, cut to whole units.
-void CentreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
+void centreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
                         int& rLeft, int& rTop);
 
 } // namespace MainWindowRules

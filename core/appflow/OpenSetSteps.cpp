@@ -31,9 +31,9 @@ ExpandedInMemory& heldForOpening() {
 }
 
 // Whether a file can be made beside the set (a read-only medium refuses the superuser too).
-bool bFolderWritable(const std::string& setFile) {
+bool folderWritable(const std::string& setFile) {
     std::string folder, name;
-    Paths::SplitFolderAndName(setFile, folder, name);
+    Paths::splitFolderAndName(setFile, folder, name);
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
@@ -49,13 +49,13 @@ bool isSetFileName(const std::string& name) {
 
 } // namespace
 
-std::string sHomeFolder() {
-    return UserFolders::sDataFolder();
+std::string homeFolder() {
+    return UserFolders::dataFolder();
 }
 
-std::string sStartFolder() {
+std::string startFolder() {
     try {
-        const std::string folder = UserFolders::sGetConfigSetting(StartKey);
+        const std::string folder = UserFolders::getConfigSetting(StartKey);
         std::error_code ec;
         if (!folder.empty() && fs::is_directory(folder, ec)) {
             return folder;
@@ -63,14 +63,14 @@ std::string sStartFolder() {
     } catch (...) {
         // No start folder configured: the data folder.
     }
-    return sHomeFolder();
+    return homeFolder();
 }
 
-void SetStartDirectory(const std::string& folder) {
-    UserFolders::WriteConfigSetting(StartKey, folder);
+void setStartDirectory(const std::string& folder) {
+    UserFolders::writeConfigSetting(StartKey, folder);
 }
 
-std::vector<std::string> SetFilesIn(const std::string& folder) {
+std::vector<std::string> setFilesIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -94,53 +94,53 @@ std::vector<std::string> SetFilesIn(const std::string& folder) {
     return names;
 }
 
-Selection Select(const std::string& folder, const std::string& name) {
+Selection select(const std::string& folder, const std::string& name) {
     Selection s;
     s.name = name;
-    const std::string path = Paths::sNoTrailingBackslash(folder) + "/" + name;
+    const std::string path = Paths::noTrailingBackslash(folder) + "/" + name;
     bool found = false;
-    SettingsValues::GetIniWholeTextCheckFound(path, "settings", "FileComment", s.comment, found);
+    SettingsValues::getIniWholeTextCheckFound(path, "settings", "FileComment", s.comment, found);
     if (!found) {
         s.comment.clear();
     }
     std::string serial;
-    SettingsValues::GetIniStrCheckFound(path, "settings", "Serial Number", serial, found);
+    SettingsValues::getIniStrCheckFound(path, "settings", "Serial Number", serial, found);
     if (found && !serial.empty()) {
         s.serialNr = serial;
     }
     std::string errors;
-    SettingsValues::GetIniStrCheckFound(path, "settings", "Errors", errors, found);
+    SettingsValues::getIniStrCheckFound(path, "settings", "Errors", errors, found);
     s.fileError = found && (errors == "T" || errors == "t");
     return s;
 }
 
-bool bNameKeyAllowed(int key) {
+bool nameKeyAllowed(int key) {
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') ||
            key == 8;
 }
 
-std::string sCheckOpen(const std::string& folder, const std::string& name, const Expander& expand) {
+std::string checkOpen(const std::string& folder, const std::string& name, const Expander& expand) {
     try {
         if (name.empty()) {
-            Messages::ShowMessage("File name must have more than one character.");
+            Messages::showMessage("File name must have more than one character.");
             return {};
         }
-        const std::string path = Paths::sNoTrailingBackslash(folder) + "/" + name;
-        const std::string raw = Paths::sChangeExtension(path, "raw");
-        if (!bExpandForOpening(path, expand)) {
+        const std::string path = Paths::noTrailingBackslash(folder) + "/" + name;
+        const std::string raw = Paths::changeExtension(path, "raw");
+        if (!expandForOpening(path, expand)) {
             return {};
         }
-        if (!Paths::bFileExists(path)) {
-            Messages::ShowMessage("File not found.");
+        if (!Paths::fileExists(path)) {
+            Messages::showMessage("File not found.");
             return {};
         }
-        if (!Paths::bFileExists(raw)) {
-            Messages::ShowMessage("The data file, " + raw +
+        if (!Paths::fileExists(raw)) {
+            Messages::showMessage("The data file, " + raw +
                                  " was not found. [nl][nl]This file may not have been transferred "
                                  "from another computer.");
             return {};
         }
-        if (SettingsValues::bIniSettingTrue(path, "settings", "Errors") &&
+        if (SettingsValues::iniSettingTrue(path, "settings", "Errors") &&
             !userInteraction().askYesNo("  Message",
                                         "Errors were detected during the download of this "
                                         "data.\r\n                   Open file?")) {
@@ -148,45 +148,45 @@ std::string sCheckOpen(const std::string& folder, const std::string& name, const
         }
         return path;
     } catch (...) {
-        Messages::ShowMessage("Error - cannot open file.");
+        Messages::showMessage("Error - cannot open file.");
         return {};
     }
 }
 
-Expander LibraryExpander() {
+Expander libraryExpander() {
     return [](const std::string& compressedFile, const std::string&) {
-        return ExpansionLibrary::sExpandCompressedFile(compressedFile);
+        return ExpansionLibrary::expansionProblem(compressedFile);
     };
 }
 
-bool bExpandForOpening(const std::string& setFile, const Expander& expand) {
+bool expandForOpening(const std::string& setFile, const Expander& expand) {
     heldForOpening().release();
-    if (!ExpansionLibrary::bNeedsExpansion(setFile)) {
+    if (!ExpansionLibrary::needsExpansion(setFile)) {
         return true;
     }
     std::string cause;
-    if (bFolderWritable(setFile)) {
+    if (folderWritable(setFile)) {
         // Two openings at once expand once; a reader waits until the flag says so.
         const FileLock lock(setFile);
-        if (!ExpansionLibrary::bNeedsExpansion(setFile)) {
+        if (!ExpansionLibrary::needsExpansion(setFile)) {
             return true;
         }
-        const std::string compressed = Paths::sChangeExtension(setFile, "cmp");
-        cause = expand ? expand(compressed, Paths::sChangeExtension(setFile, "raw"))
+        const std::string compressed = Paths::changeExtension(setFile, "cmp");
+        cause = expand ? expand(compressed, Paths::changeExtension(setFile, "raw"))
                        : std::string("no expansion is available");
         if (cause.empty()) {
-            SettingsValues::WriteIniBool(setFile, "settings", "CmpToRawDone", true);
+            SettingsValues::writeIniBool(setFile, "settings", "CmpToRawDone", true);
             return true;
         }
     } else if (heldForOpening().expandSet(setFile, cause) != ExpansionLibrary::SetExpansion::Failed) {
         return true;
     }
-    Messages::ShowMessage("Error - could not uncompress file [nl]" + cause);
+    Messages::showMessage("Error - could not uncompress file [nl]" + cause);
     return false;
 }
 
 bool OpenSet(const std::string& setFile) {
-    const bool opened = DataSetRegistry::OpenDataSet(setFile, false);
+    const bool opened = DataSetRegistry::openDataSet(setFile, false);
     heldForOpening().release();
     return opened;
 }

@@ -22,34 +22,34 @@ struct Selection {
 };
 
 // The default data folder.
-std::string sHomeFolder();
+std::string homeFolder();
 // The configured "Quenlo II Analysis Start Directory" when it names a folder, else the default
 // data folder.
-std::string sStartFolder();
+std::string startFolder();
 // Stores folder as the start folder.
-void SetStartDirectory(const std::string& folder);
+void setStartDirectory(const std::string& folder);
 
 // Names of the set files ("*.qn2", letter case ignored) in folder, sorted without regard to
 // letter case; empty when the
 // folder cannot be read.
-std::vector<std::string> SetFilesIn(const std::string& folder);
-Selection Select(const std::string& folder, const std::string& name);
+std::vector<std::string> setFilesIn(const std::string& folder);
+Selection select(const std::string& folder, const std::string& name);
 
 // The name box takes letters A-Z and a-z, digits and backspace (8).
-bool bNameKeyAllowed(int key);
+bool nameKeyAllowed(int key);
 
 // The checks of "&Open" in their order. Answers the set file to open, or empty after a refusal
 // (its message shown). Without an expander a compressed data file cannot be expanded.
-std::string sCheckOpen(const std::string& folder, const std::string& name, const Expander& expand);
+std::string checkOpen(const std::string& folder, const std::string& name, const Expander& expand);
 
 // The expansion library's expander.
-Expander LibraryExpander();
+Expander libraryExpander();
 
 // The expansion step of opening a set whose raw data are compressed and not yet expanded: where
 // the set's folder can be written, expand beside the set and write "CmpToRawDone" = "T"; where
 // it cannot (a read-only medium), expand into memory, held until OpenSet has opened the set.
 // False after showing "Error - could not uncompress file " with the cause on the line below.
-bool bExpandForOpening(const std::string& setFile, const Expander& expand);
+bool expandForOpening(const std::string& setFile, const Expander& expand);
 
 // Opens the set as the next data set (not silently), then lets go of raw data held in memory
 // for it (the opened set keeps its own copy). Answers whether it opened.

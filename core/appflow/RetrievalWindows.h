@@ -6,9 +6,9 @@ class RetrievalWindows {
 public:
     virtual ~RetrievalWindows() = default;
     // Shows the retrieval window.
-    virtual void SetupForRetrieval() = 0;
+    virtual void setupForRetrieval() = 0;
     // Shows the programming window; throws when no recorder answers.
-    virtual void SetupForProgramQN2() = 0;
+    virtual void setupForProgramQn2() = 0;
     // Unloads the programming window after a failed set-up.
-    virtual void UnloadProgramWindow() = 0;
+    virtual void unloadProgramWindow() = 0;
 };

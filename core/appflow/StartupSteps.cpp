@@ -15,16 +15,16 @@ const char* const PeriodWarning =
     "This will interfere with the normal operation of the software.[nl]"
     "Please rename or move the installation directory in Windows Explorer.";
 
-std::string sCommandLinePath(const std::string& commandLine) {
+std::string commandLinePath(const std::string& commandLine) {
     std::string path = commandLine;
     path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
     return path.size() > 5 ? path : std::string();
 }
 
-std::string sArgumentsPath(const std::vector<std::string>& arguments, std::string& rsProblem) {
-    rsProblem.clear();
+std::string argumentsPath(const std::vector<std::string>& arguments, std::string& problem) {
+    problem.clear();
     if (arguments.size() > 1) {
-        rsProblem = "Only one set file can be opened from the command line; " +
+        problem = "Only one set file can be opened from the command line; " +
                     std::to_string(arguments.size()) +
                     " arguments were given.[nl]Put a path that holds blanks in quotes.";
         return {};
@@ -32,36 +32,36 @@ std::string sArgumentsPath(const std::vector<std::string>& arguments, std::strin
     return arguments.empty() ? std::string() : arguments.front();
 }
 
-bool bCommandLineFileOpens(const std::string& path) {
+bool commandLineFileOpens(const std::string& path) {
     try {
         // A missing file is reported like any other file that cannot be opened.
-        if (!Paths::bFileExists(path)) {
-            Messages::ShowMessage("Could not open " + path);
+        if (!Paths::fileExists(path)) {
+            Messages::showMessage("Could not open " + path);
             return false;
         }
         std::string collector, errors;
         bool collectorFound = false, errorsFound = false;
-        SettingsValues::GetIniStrCheckFound(path, "settings", "DataCollector", collector,
+        SettingsValues::getIniStrCheckFound(path, "settings", "DataCollector", collector,
                                           collectorFound);
-        SettingsValues::GetIniStrCheckFound(path, "settings", "Errors", errors, errorsFound);
+        SettingsValues::getIniStrCheckFound(path, "settings", "Errors", errors, errorsFound);
         std::string upper = errors;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         const bool hadErrors = errorsFound && upper == "T";
         if (hadErrors) {
-            Messages::ShowMessage("The file " + path +
+            Messages::showMessage("The file " + path +
                                  "\r\n had errors while downloading and could not be opened.");
         }
         // The recorder's own data sets say "QuenloVOD"; "Pellam" sets are converted as well.
         const bool converted = collector == "QuenloVOD" || collector == "Pellam";
         return collectorFound && converted && !hadErrors;
     } catch (...) {
-        Messages::ShowMessage("Could not open " + path);
+        Messages::showMessage("Could not open " + path);
         return false;
     }
 }
 
-std::string sDriversFolder(const std::string& installFolder) {
+std::string driversFolder(const std::string& installFolder) {
     std::string folder = installFolder + "/drivers";
     std::string::size_type at;
     while ((at = folder.find("//")) != std::string::npos) {
@@ -70,22 +70,22 @@ std::string sDriversFolder(const std::string& installFolder) {
     return folder;
 }
 
-bool bWarnAboutPeriod(const std::string& installFolder) {
+bool warnAboutPeriod(const std::string& installFolder) {
     if (installFolder.find('.') == std::string::npos) {
         return false;
     }
-    Messages::ShowMessage(PeriodWarning);
+    Messages::showMessage(PeriodWarning);
     return true;
 }
 
-bool bOpenCommandLineFile(const std::string& path) {
+bool openCommandLineFile(const std::string& path) {
     try {
-        if (!OpenSetSteps::bExpandForOpening(path, OpenSetSteps::LibraryExpander())) {
+        if (!OpenSetSteps::expandForOpening(path, OpenSetSteps::libraryExpander())) {
             return false;
         }
         return OpenSetSteps::OpenSet(path);
     } catch (...) {
-        Messages::ShowMessage("Could not open " + path);
+        Messages::showMessage("Could not open " + path);
         return false;
     }
 }

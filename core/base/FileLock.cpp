@@ -19,7 +19,7 @@ struct Held {
 
 // Locks this process holds, by the path they were taken for. flock locks belong to an open
 // file, so a second open of the same file in this process would wait for the first forever.
-std::map<std::string, Held>& held() {
+std::map<std::string, Held>& heldLocks() {
     static std::map<std::string, Held> h;
     return h;
 }
@@ -46,7 +46,7 @@ int openLockTarget(const std::string& lockPath, const std::string& filePath) {
 
 } // namespace
 
-std::string FileLock::sLockFileName(const std::string& filePath) {
+std::string FileLock::lockFileName(const std::string& filePath) {
     const auto slash = filePath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : filePath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
@@ -54,12 +54,12 @@ std::string FileLock::sLockFileName(const std::string& filePath) {
 }
 
 FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {
-    if (filePath.empty() || MemoryFiles::bInside(filePath)) {
+    if (filePath.empty() || MemoryFiles::inside(filePath)) {
         return;
     }
     const bool exclusive = mode == Mode::Exclusive;
-    auto it = held().find(filePath);
-    if (it != held().end()) {
+    auto it = heldLocks().find(filePath);
+    if (it != heldLocks().end()) {
         Held& h = it->second;
         if (exclusive && h.exclusive == 0 && !lock(h.fd, LOCK_EX)) {
             return;
@@ -68,7 +68,7 @@ FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {
         key_ = filePath;
         return;
     }
-    const int fd = openLockTarget(sLockFileName(filePath), filePath);
+    const int fd = openLockTarget(lockFileName(filePath), filePath);
     if (fd < 0) {
         return;
     }
@@ -76,7 +76,7 @@ FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {
         ::close(fd);
         return;
     }
-    held()[filePath] = {fd, exclusive ? 0 : 1, exclusive ? 1 : 0};
+    heldLocks()[filePath] = {fd, exclusive ? 0 : 1, exclusive ? 1 : 0};
     key_ = filePath;
 }
 
@@ -84,8 +84,8 @@ FileLock::~FileLock() {
     if (key_.empty()) {
         return;
     }
-    auto it = held().find(key_);
-    if (it == held().end()) {
+    auto it = heldLocks().find(key_);
+    if (it == heldLocks().end()) {
         return;
     }
     Held& h = it->second;
@@ -93,7 +93,7 @@ FileLock::~FileLock() {
     if (h.exclusive == 0 && h.shared == 0) {
         ::flock(h.fd, LOCK_UN);
         ::close(h.fd);
-        held().erase(it);
+        heldLocks().erase(it);
     } else if (h.exclusive == 0 && mode_ == Mode::Exclusive) {
         // Back to the shared lock the outer reader holds.
         lock(h.fd, LOCK_SH);

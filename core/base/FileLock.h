@@ -23,9 +23,9 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool bHeld() const { return !key_.empty(); }
+    bool held() const { return !key_.empty(); }
     // The lock file's name for a file.
-    static std::string sLockFileName(const std::string& filePath);
+    static std::string lockFileName(const std::string& filePath);
 
 private:
     std::string key_;

@@ -14,8 +14,8 @@ namespace {
 
 // 0 when read, ENOENT when missing, else the errno.
 int readAll(const std::string& path, std::string& out, mode_t& mode) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (!f) {
             return ENOENT;
         }
@@ -65,7 +65,7 @@ FileSnapshot::FileSnapshot(const std::string& path) : path_(path) {
     existed_ = err == 0;
 }
 
-bool FileSnapshot::bChanged() const {
+bool FileSnapshot::changed() const {
     std::string now;
     mode_t mode = 0;
     const int err = readAll(path_, now, mode);
@@ -75,19 +75,19 @@ bool FileSnapshot::bChanged() const {
     return !existed_ || err != 0 || now != bytes_;
 }
 
-bool FileSnapshot::Restore() const {
-    if (MemoryFiles::bInside(path_)) {
+bool FileSnapshot::restore() const {
+    if (MemoryFiles::inside(path_)) {
         if (existed_) {
             MemoryFiles::Open(path_) = bytes_;
         } else {
-            MemoryFiles::Remove(path_);
+            MemoryFiles::remove(path_);
         }
         return true;
     }
     if (!existed_) {
         return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
     }
-    if (!bChanged()) {
+    if (!changed()) {
         return true;
     }
     // In place: the old bytes are rarely more than the file holds now, so this needs no room

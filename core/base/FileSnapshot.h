@@ -12,12 +12,12 @@ public:
     explicit FileSnapshot(const std::string& path);
 
     const std::string& path() const { return path_; }
-    bool bExisted() const { return existed_; }
+    bool existed() const { return existed_; }
     // Puts the file back: the old bytes through a temporary file and a rename (the file's mode
     // kept), or the file removed when it was missing. Answers whether that worked.
-    bool Restore() const;
+    bool restore() const;
     // True when the file now holds other bytes than it did (or exists when it did not).
-    bool bChanged() const;
+    bool changed() const;
 
 private:
     std::string path_;

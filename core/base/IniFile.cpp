@@ -69,8 +69,8 @@ bool equalsNoCase(const std::string& s, std::size_t b, std::size_t e, const std:
 // Only regular files are read: a FIFO would block the open or the read forever and a device
 // such as /dev/zero never ends. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
 bool readFile(const std::string& path, std::string& out) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (f) {
             out = *f;
         }
@@ -295,8 +295,8 @@ std::shared_ptr<const Index> indexOf(const std::string& path) {
         }
     }
     std::shared_ptr<const Index> index;
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (!f) {
             return nullptr;
         }
@@ -576,8 +576,8 @@ std::vector<std::string> sectionNames(const std::string& path) {
 }
 
 bool isWritable(const std::string& path) {
-    if (MemoryFiles::bInside(path)) {
-        return MemoryFiles::Find(path) != nullptr;
+    if (MemoryFiles::inside(path)) {
+        return MemoryFiles::find(path) != nullptr;
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -599,11 +599,11 @@ bool writeValue(const std::string& path, const std::string& section, const std::
     std::string bytes;
     mode_t mode = 0;
     bool existed = false;
-    const bool inMemory = MemoryFiles::bInside(path);
+    const bool inMemory = MemoryFiles::inside(path);
     if (inMemory) {
         existed = readFile(path, bytes);
     } else {
-        // Write through a symbolic link to the file it names rather than replacing the link.
+        // write through a symbolic link to the file it names rather than replacing the link.
         if (fs::is_symlink(path, ec)) {
             target = fs::weakly_canonical(path, ec).string();
             if (ec) {

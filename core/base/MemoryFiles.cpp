@@ -21,12 +21,12 @@ std::unordered_map<std::string, std::string>& held() {
 
 } // namespace
 
-void Mount(const std::string& folder) {
+void mount(const std::string& folder) {
     mounted = folder;
     files().clear();
 }
 
-void Unmount() {
+void unmount() {
     mounted.clear();
     files().clear();
 }
@@ -48,11 +48,11 @@ std::string* heldFile(const std::string& path) {
 
 } // namespace
 
-bool bInside(const std::string& path) {
+bool inside(const std::string& path) {
     return inMountedFolder(path) || heldFile(path) != nullptr;
 }
 
-std::string* Find(const std::string& path) {
+std::string* find(const std::string& path) {
     if (std::string* h = heldFile(path)) {
         return h;
     }
@@ -70,20 +70,20 @@ std::string& Open(const std::string& path) {
     return files()[path];
 }
 
-void Remove(const std::string& path) {
+void remove(const std::string& path) {
     held().erase(path);
     files().erase(path);
 }
 
-void Hold(const std::string& path, std::string bytes) {
+void hold(const std::string& path, std::string bytes) {
     held()[path] = std::move(bytes);
 }
 
-void Release(const std::string& path) {
+void release(const std::string& path) {
     held().erase(path);
 }
 
-void Clear() {
+void clear() {
     files().clear();
 }
 

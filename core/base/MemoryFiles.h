@@ -15,20 +15,20 @@
 namespace MemoryFiles {
 
 // folder ends in "/". Mounting again replaces the folder and forgets every file.
-void Mount(const std::string& folder);
-void Unmount();
+void mount(const std::string& folder);
+void unmount();
 // True when path lies inside the mounted folder (and is then served from memory only).
-bool bInside(const std::string& path);
+bool inside(const std::string& path);
 // The bytes of a file in memory, or nullptr when there is no such file.
-std::string* Find(const std::string& path);
+std::string* find(const std::string& path);
 // The file's bytes, created empty when it is missing.
 std::string& Open(const std::string& path);
-void Remove(const std::string& path);
+void remove(const std::string& path);
 // Forgets every file, keeping the folder mounted.
-void Clear();
+void clear();
 
-// Serves path from these bytes until Release(path); holding it again replaces them.
-void Hold(const std::string& path, std::string bytes);
-void Release(const std::string& path);
+// Serves path from these bytes until release(path); holding it again replaces them.
+void hold(const std::string& path, std::string bytes);
+void release(const std::string& path);
 
 } // namespace MemoryFiles

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace Messages {
 
-std::string sLineBreaksToNl(const std::string& text) {
+std::string lineBreaksToNl(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -29,7 +29,7 @@ std::string sLineBreaksToNl(const std::string& text) {
     return out;
 }
 
-std::string sNlToLineBreaks(const std::string& text) {
+std::string nlToLineBreaks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -43,29 +43,29 @@ std::string sNlToLineBreaks(const std::string& text) {
     return out;
 }
 
-void ShowMessage(const std::string& text) {
-    ShowTitledMessage("  Message", text);
+void showMessage(const std::string& text) {
+    showTitledMessage("  Message", text);
 }
 
-void ShowTitledMessage(const std::string& title, const std::string& text) {
-    userInteraction().showMessage(title, sNlToLineBreaks(text));
+void showTitledMessage(const std::string& title, const std::string& text) {
+    userInteraction().showMessage(title, nlToLineBreaks(text));
 }
 
-void OpenDocument(const std::string& path) {
-    const std::string name = Paths::sFileNameOnly(path);
-    std::string target = Paths::sProgramFolder() + name;
+void openDocument(const std::string& path) {
+    const std::string name = Paths::fileNameOnly(path);
+    std::string target = Paths::programFolder() + name;
     if (name.find(' ') != std::string::npos) {
         std::string underscored = name;
         std::replace(underscored.begin(), underscored.end(), ' ', '_');
-        target = Paths::sProgramFolder() + underscored;
-        if (!Paths::bFileExists(target)) {
+        target = Paths::programFolder() + underscored;
+        if (!Paths::fileExists(target)) {
             std::string movedTo = path;
             std::replace(movedTo.begin(), movedTo.end(), ' ', '_');
             std::error_code ec;
             fs::rename(path, movedTo, ec);
         }
-        if (!Paths::bFileExists(target)) {
-            ShowMessage("Error - cannot find file " + target);
+        if (!Paths::fileExists(target)) {
+            showMessage("Error - cannot find file " + target);
         }
     }
     if (!userInteraction().openDocument(target)) {

@@ -11,34 +11,34 @@ namespace fs = std::filesystem;
 
 namespace Paths {
 
-void SplitFolderAndName(const std::string& path, std::string& rsFolder, std::string& rsName) {
+void splitFolderAndName(const std::string& path, std::string& folder, std::string& name) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
-        rsFolder.clear();
-        rsName = path;
+        folder.clear();
+        name = path;
         return;
     }
-    rsFolder = path.substr(0, slash + 1);
-    rsName = path.substr(slash + 1);
+    folder = path.substr(0, slash + 1);
+    name = path.substr(slash + 1);
 }
 
-std::string sBaseBeforeFirstDot(const std::string& path) {
+std::string baseBeforeFirstDot(const std::string& path) {
     std::string folder, name;
-    SplitFolderAndName(path, folder, name);
+    splitFolderAndName(path, folder, name);
     return folder + name.substr(0, name.find('.'));
 }
 
-std::string sExtensionFromFirstDot(const std::string& name) {
+std::string extensionFromFirstDot(const std::string& name) {
     const auto dot = name.find('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-std::string sNameAfterLastBackslash(const std::string& path) {
+std::string nameAfterLastBackslash(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string sChangeExtension(const std::string& path, const std::string& ext) {
+std::string changeExtension(const std::string& path, const std::string& ext) {
     const auto slash = path.find_last_of('/');
     const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = path.find_last_of('.');
@@ -47,19 +47,19 @@ std::string sChangeExtension(const std::string& path, const std::string& ext) {
     return stem + "." + ext.substr(0, 3);
 }
 
-bool bSameFile(const std::string& a, const std::string& b) {
+bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-bool bExistsNotRegular(const std::string& path) {
+bool existsNotRegular(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-std::string sNotRegularProblem(const std::string& path) {
+std::string notRegularProblem(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
         return {};
@@ -73,33 +73,33 @@ std::string sNotRegularProblem(const std::string& path) {
     return path + " is " + kind + ", not a regular file";
 }
 
-bool bFileExists(const std::string& path) {
+bool fileExists(const std::string& path) {
     std::error_code ec;
-    if (MemoryFiles::bInside(path)) {
-        return MemoryFiles::Find(path) != nullptr;
+    if (MemoryFiles::inside(path)) {
+        return MemoryFiles::find(path) != nullptr;
     }
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-std::string sProgramFolder() {
+std::string programFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
         return "./";
     }
-    return sNoTrailingBackslash(exe.parent_path().string()) + "/";
+    return noTrailingBackslash(exe.parent_path().string()) + "/";
 }
 
-std::string sNoTrailingBackslash(const std::string& path) {
+std::string noTrailingBackslash(const std::string& path) {
     if (!path.empty() && path.back() == '/') {
         return path.substr(0, path.size() - 1);
     }
     return path;
 }
 
-std::string sFileNameOnly(const std::string& path) {
+std::string fileNameOnly(const std::string& path) {
     std::string folder, name;
-    SplitFolderAndName(path, folder, name);
+    splitFolderAndName(path, folder, name);
     return name;
 }
 

@@ -30,11 +30,11 @@ std::string twoDigits(int n) {
 
 } // namespace
 
-std::string SetFile::sChannelSection(int channel) {
+std::string SetFile::channelSection(int channel) {
     return "Channel" + std::to_string(channel);
 }
 
-std::string SetFile::sEventSection(int eventNr) {
+std::string SetFile::eventSection(int eventNr) {
     return "Event" + std::to_string(eventNr);
 }
 
@@ -42,25 +42,25 @@ void SetFile::Setup(const std::string& setFilePath) {
     path_ = setFilePath;
 }
 
-bool SetFile::SetupWithCheck(const std::string& setFilePath) {
+bool SetFile::setupWithCheck(const std::string& setFilePath) {
     path_ = setFilePath;
-    return Paths::bFileExists(path_);
+    return Paths::fileExists(path_);
 }
 
-std::string SetFile::sFileExtension() const {
+std::string SetFile::fileExtension() const {
     return path_.size() <= 3 ? path_ : path_.substr(path_.size() - 3);
 }
 
-std::string SetFile::sGetNameNoPathNoExtDotAtEnd() const {
-    return Paths::sChangeExtension(Paths::sFileNameOnly(path_), "");
+std::string SetFile::getNameNoPathNoExtDotAtEnd() const {
+    return Paths::changeExtension(Paths::fileNameOnly(path_), "");
 }
 
-std::string SetFile::sCustomFileName(CustomFileKind kind, int eventNr) const {
+std::string SetFile::customFileName(CustomFileKind kind, int eventNr) const {
     if (eventNr > 300) {
         throw NumberedError(3001, kSource,
                             "Graph number too large for point files: " + std::to_string(eventNr));
     }
-    const std::string base = Paths::sBaseBeforeFirstDot(path_);
+    const std::string base = Paths::baseBeforeFirstDot(path_);
     switch (kind) {
     case CustomFileKind::RemovedPoints:
         if (eventNr <= 99) {
@@ -79,48 +79,48 @@ std::string SetFile::sCustomFileName(CustomFileKind kind, int eventNr) const {
         return base + ".mv" + twoDigits(eventNr);
     case CustomFileKind::FolderSettings: {
         std::string folder, name;
-        Paths::SplitFolderAndName(path_, folder, name);
+        Paths::splitFolderAndName(path_, folder, name);
         return folder + "dir-settings.txt";
     }
     }
     return {};
 }
 
-std::string SetFile::sRawFileName() const {
+std::string SetFile::rawFileName() const {
     std::string folder, name;
-    Paths::SplitFolderAndName(path_, folder, name);
-    return folder + Paths::sChangeExtension(name, "raw");
+    Paths::splitFolderAndName(path_, folder, name);
+    return folder + Paths::changeExtension(name, "raw");
 }
 
-std::string SetFile::sCompressedFileName() const {
+std::string SetFile::compressedFileName() const {
     std::string folder, name;
-    Paths::SplitFolderAndName(path_, folder, name);
-    return folder + Paths::sChangeExtension(name, "cmp");
+    Paths::splitFolderAndName(path_, folder, name);
+    return folder + Paths::changeExtension(name, "cmp");
 }
 
-std::string SetFile::sPlotFileName(int eventNr) const {
+std::string SetFile::plotFileName(int eventNr) const {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", eventNr);
-    return Paths::sChangeExtension(path_, "") + "plot" + buf;
+    return Paths::changeExtension(path_, "") + "plot" + buf;
 }
 
-std::string SetFile::sLockFileName() const {
-    return FileLock::sLockFileName(path_);
+std::string SetFile::lockFileName() const {
+    return FileLock::lockFileName(path_);
 }
 
-bool SetFile::bIsOwnFile(const std::string& path) const {
+bool SetFile::isOwnFile(const std::string& path) const {
     struct stat target {};
     if (path_.empty() || ::stat(path.c_str(), &target) != 0) {
         return false;
     }
-    std::set<std::string> names = {path_, sRawFileName(), sCompressedFileName(), sLockFileName(),
-                                   sCustomFileName(CustomFileKind::FolderSettings, 1)};
+    std::set<std::string> names = {path_, rawFileName(), compressedFileName(), lockFileName(),
+                                   customFileName(CustomFileKind::FolderSettings, 1)};
     for (int n = 0; n <= kLastPointFileGraph; ++n) {
         for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
                                 CustomFileKind::MovedPointsSecond}) {
-            names.insert(sCustomFileName(kind, n));
+            names.insert(customFileName(kind, n));
         }
-        names.insert(sPlotFileName(n));
+        names.insert(plotFileName(n));
     }
     const auto same = [&](const std::string& name) {
         struct stat st {};
@@ -132,7 +132,7 @@ bool SetFile::bIsOwnFile(const std::string& path) const {
     }
     // Only the names that exist in the folder are looked at, not every name the rule allows.
     std::string folder, name;
-    Paths::SplitFolderAndName(path_, folder, name);
+    Paths::splitFolderAndName(path_, folder, name);
     try {
         for (const auto& entry :
              std::filesystem::directory_iterator(folder.empty() ? std::string(".") : folder)) {
@@ -152,21 +152,21 @@ bool SetFile::bIsOwnFile(const std::string& path) const {
     return false;
 }
 
-std::string SetFile::sCurSetStr(const std::string& section, const std::string& key) const {
+std::string SetFile::curSetStr(const std::string& section, const std::string& key) const {
     std::string text;
     bool found = false;
-    SettingsValues::GetIniStrCheckFound(path_, section, key, text, found);
+    SettingsValues::getIniStrCheckFound(path_, section, key, text, found);
     if (!found) {
         throw NumberedError(3242, kSource, "String not found in " + section + key);
     }
     return text;
 }
 
-long SetFile::lGetSetLongInt(const std::string& section, const std::string& key) const {
-    const std::string text = sCurSetStr(section, key);
+long SetFile::getSetLongInt(const std::string& section, const std::string& key) const {
+    const std::string text = curSetStr(section, key);
     double v = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(text, v, found);
+    SettingsValues::parseDoubleCheckFound(text, v, found);
     const double rounded = std::nearbyint(v); // halves to even
     if (!found || rounded < INT32_MIN || rounded > INT32_MAX) {
         throw NumberedError(3242, kSource, "Integer not found in " + section + key);
@@ -174,10 +174,10 @@ long SetFile::lGetSetLongInt(const std::string& section, const std::string& key)
     return static_cast<long>(rounded);
 }
 
-int SetFile::wGetIntInCurSet(const std::string& section, const std::string& key) const {
+int SetFile::getIntInCurSet(const std::string& section, const std::string& key) const {
     long v = 0;
     try {
-        v = lGetSetLongInt(section, key);
+        v = getSetLongInt(section, key);
     } catch (const NumberedError&) {
         v = LONG_MAX;
     }
@@ -187,159 +187,159 @@ int SetFile::wGetIntInCurSet(const std::string& section, const std::string& key)
     return static_cast<int>(v);
 }
 
-double SetFile::dGetSetDouble(const std::string& section, const std::string& key) const {
-    const std::string text = sCurSetStr(section, key);
+double SetFile::getSetDouble(const std::string& section, const std::string& key) const {
+    const std::string text = curSetStr(section, key);
     double v = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(text, v, found);
+    SettingsValues::parseDoubleCheckFound(text, v, found);
     if (!found) {
         throw NumberedError(3245, kSource, "Invalid number at " + section + key);
     }
     return v;
 }
 
-void SetFile::GetSetDoubleCheckFound(const std::string& section, const std::string& key,
-                                           double& rdValue, bool& rbFound) const {
+void SetFile::getSetDoubleCheckFound(const std::string& section, const std::string& key,
+                                           double& value, bool& found) const {
     try {
-        rdValue = dGetSetDouble(section, key);
-        rbFound = true;
+        value = getSetDouble(section, key);
+        found = true;
     } catch (const NumberedError&) {
-        rbFound = false;
+        found = false;
     }
 }
 
-bool SetFile::bIsSettingTrue(const std::string& section, const std::string& key) const {
-    return SettingsValues::bIniSettingTrue(path_, section, key);
+bool SetFile::isSettingTrue(const std::string& section, const std::string& key) const {
+    return SettingsValues::iniSettingTrue(path_, section, key);
 }
 
-long SetFile::lRead_Increment_Return(const std::string& section,
+long SetFile::readIncrementReturn(const std::string& section,
                                            const std::string& key) const {
     // Read and write back as one step: another process may count at the same time.
     const FileLock lock(path_);
     long next = 1;
     try {
-        const long v = lGetSetLongInt(section, key);
+        const long v = getSetLongInt(section, key);
         next = v == INT32_MAX ? 1 : v + 1;
     } catch (const NumberedError&) {
         next = 1;
     }
-    WriteStrInCurSet(section, key, std::to_string(next));
+    writeStrInCurSet(section, key, std::to_string(next));
     return next;
 }
 
-int SetFile::wRead_Increment_Return(const std::string& section,
+int SetFile::readIncrementReturn16(const std::string& section,
                                           const std::string& key) const {
     // Read and write back as one step: another process may count at the same time.
     const FileLock lock(path_);
     int next = 1;
     try {
-        const int v = wGetIntInCurSet(section, key);
+        const int v = getIntInCurSet(section, key);
         next = v == 32767 ? 1 : v + 1;
     } catch (const NumberedError&) {
         next = 1;
     }
-    WriteStrInCurSet(section, key, std::to_string(next));
+    writeStrInCurSet(section, key, std::to_string(next));
     return next;
 }
 
-bool SetFile::WriteStrInCurSet(const std::string& section, const std::string& key,
+bool SetFile::writeStrInCurSet(const std::string& section, const std::string& key,
                                      const std::string& text) const {
     const FileLock lock(path_);
     return IniFile::writeValue(path_, section, key, text);
 }
 
-std::string SetFile::sGetMainStr(const std::string& key) const {
-    return sCurSetStr(kMain, key);
+std::string SetFile::getMainStr(const std::string& key) const {
+    return curSetStr(kMain, key);
 }
 
-void SetFile::WriteMainStr(const std::string& key, const std::string& text) const {
-    WriteStrInCurSet(kMain, key, text);
+void SetFile::writeMainStr(const std::string& key, const std::string& text) const {
+    writeStrInCurSet(kMain, key, text);
 }
 
-int SetFile::wMainInt(const std::string& key) const {
-    return wGetIntInCurSet(kMain, key);
+int SetFile::mainInt(const std::string& key) const {
+    return getIntInCurSet(kMain, key);
 }
 
-long SetFile::lMainLongWithDefault(const std::string& key, long defaultValue) const {
+long SetFile::mainLongWithDefault(const std::string& key, long defaultValue) const {
     try {
-        return lGetSetLongInt(kMain, key);
+        return getSetLongInt(kMain, key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-int SetFile::wNrChannels() const {
-    return wGetIntInCurSet(kMain, "NrChannels");
+int SetFile::nrChannels() const {
+    return getIntInCurSet(kMain, "NrChannels");
 }
 
-std::string SetFile::sComment() const {
+std::string SetFile::comment() const {
     std::string text;
     bool found = false;
-    SettingsValues::GetIniWholeTextCheckFound(path_, kMain, "FileComment", text, found);
+    SettingsValues::getIniWholeTextCheckFound(path_, kMain, "FileComment", text, found);
     return found ? text : std::string();
 }
 
-long SetFile::lChannelLong(int channel, const std::string& key) const {
-    const std::string section = sChannelSection(channel);
+long SetFile::channelLong(int channel, const std::string& key) const {
+    const std::string section = channelSection(channel);
     try {
-        return lGetSetLongInt(section, key);
+        return getSetLongInt(section, key);
     } catch (const NumberedError&) {
         throw NumberedError(3242, kSource, "Integer not found in " + section + key);
     }
 }
 
-double SetFile::dGetChannelDouble(int channel, const std::string& key) const {
-    return dGetSetDouble(sChannelSection(channel), key);
+double SetFile::getChannelDouble(int channel, const std::string& key) const {
+    return getSetDouble(channelSection(channel), key);
 }
 
-std::string SetFile::sGetChannelStr(int channel, const std::string& key) const {
-    return sCurSetStr(sChannelSection(channel), key);
+std::string SetFile::getChannelStr(int channel, const std::string& key) const {
+    return curSetStr(channelSection(channel), key);
 }
 
-long SetFile::lChannelLongWithDefault(int channel, const std::string& key,
+long SetFile::channelLongWithDefault(int channel, const std::string& key,
                                             long defaultValue) const {
     try {
-        return lChannelLong(channel, key);
+        return channelLong(channel, key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-double SetFile::dChannelDoubleWithDefault(int channel, const std::string& key,
+double SetFile::channelDoubleWithDefault(int channel, const std::string& key,
                                                 double defaultValue) const {
     try {
-        return dGetChannelDouble(channel, key);
+        return getChannelDouble(channel, key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-void SetFile::WriteChannelStr(int channel, const std::string& key,
+void SetFile::writeChannelStr(int channel, const std::string& key,
                                     const std::string& text) const {
-    WriteStrInCurSet(sChannelSection(channel), key, text);
+    writeStrInCurSet(channelSection(channel), key, text);
 }
 
-long SetFile::lEventLongWithDefault(int eventNr, const std::string& key,
+long SetFile::eventLongWithDefault(int eventNr, const std::string& key,
                                           long defaultValue) const {
     try {
-        return lGetSetLongInt(sEventSection(eventNr), key);
+        return getSetLongInt(eventSection(eventNr), key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-bool SetFile::bIsGrando() const {
-    return sGetMainStr("DataCollector") == "Grando";
+bool SetFile::isGrando() const {
+    return getMainStr("DataCollector") == "Grando";
 }
 
-bool SetFile::bIsPellam() const {
-    return sGetMainStr("DataCollector") == "Pellam";
+bool SetFile::isPellam() const {
+    return getMainStr("DataCollector") == "Pellam";
 }
 
-bool SetFile::bIsTovin() const {
-    return sGetMainStr("DataCollector") == "Tovin";
+bool SetFile::isTovin() const {
+    return getMainStr("DataCollector") == "Tovin";
 }
 
-std::string SetFile::sDirFileChannelSection_plrFile(const std::string& channel) const {
-    return sGetMainStr("Serial Number") + "_C" + channel;
+std::string SetFile::dirFileChannelSectionPlr(const std::string& channel) const {
+    return getMainStr("Serial Number") + "_C" + channel;
 }

@@ -91,7 +91,7 @@ namespace SettingsValues {
 
 const char* const NoData = "no data";
 
-std::string sGetIniStr(const std::string& file, const std::string& section, const std::string& key,
+std::string getIniStr(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& defaultText) {
     if (auto v = IniFile::readValue(file, section, key)) {
         return *v;
@@ -101,38 +101,38 @@ std::string sGetIniStr(const std::string& file, const std::string& section, cons
                : defaultText;
 }
 
-void GetIniStrCheckFound(const std::string& file, const std::string& section,
-                         const std::string& key, std::string& rsText, bool& rbFound) {
-    rsText = sGetIniStr(file, section, key, NoData);
-    rbFound = !equalsNoCase(rsText, NoData);
+void getIniStrCheckFound(const std::string& file, const std::string& section,
+                         const std::string& key, std::string& text, bool& found) {
+    text = getIniStr(file, section, key, NoData);
+    found = !equalsNoCase(text, NoData);
 }
 
-void GetIniStrCheckFoundExact(const std::string& file, const std::string& section,
-                              const std::string& key, std::string& rsText, bool& rbFound) {
-    rsText = sGetIniStr(file, section, key, NoData);
-    rbFound = rsText != NoData;
+void getIniStrCheckFoundExact(const std::string& file, const std::string& section,
+                              const std::string& key, std::string& text, bool& found) {
+    text = getIniStr(file, section, key, NoData);
+    found = text != NoData;
 }
 
-void WriteIniStr(const std::string& file, const std::string& section, const std::string& key,
+void writeIniStr(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& text) {
     IniFile::writeValue(file, section, key, text);
 }
 
-bool bIniSettingTrue(const std::string& file, const std::string& section, const std::string& key) {
-    const std::string v = sGetIniStr(file, section, key, "F");
+bool iniSettingTrue(const std::string& file, const std::string& section, const std::string& key) {
+    const std::string v = getIniStr(file, section, key, "F");
     return !v.empty() && (v[0] == 'T' || v[0] == 't');
 }
 
-void WriteIniBool(const std::string& file, const std::string& section, const std::string& key,
+void writeIniBool(const std::string& file, const std::string& section, const std::string& key,
                   bool flag) {
-    WriteIniStr(file, section, key, flag ? "T" : "F");
+    writeIniStr(file, section, key, flag ? "T" : "F");
 }
 
-bool bRawFileCompressed(const std::string& setFile) {
-    return bIniSettingTrue(setFile, "settings", "RawFileCompressed");
+bool rawFileCompressed(const std::string& setFile) {
+    return iniSettingTrue(setFile, "settings", "RawFileCompressed");
 }
 
-int wIniReadIncrementReturn(const std::string& file, const std::string& section,
+int iniReadIncrementReturn(const std::string& file, const std::string& section,
                             const std::string& key) {
     const long v = IniFile::readInt(file, section, key, IntNotFound);
     long next = 1;
@@ -142,36 +142,36 @@ int wIniReadIncrementReturn(const std::string& file, const std::string& section,
         }
         next = v + 1;
     }
-    WriteIniStr(file, section, key, std::to_string(next));
+    writeIniStr(file, section, key, std::to_string(next));
     return static_cast<int>(next);
 }
 
-void GetIniIntCheckFound(const std::string& file, const std::string& section,
-                         const std::string& key, int& rwValue, bool& rbFound) {
+void getIniIntCheckFound(const std::string& file, const std::string& section,
+                         const std::string& key, int& value, bool& found) {
     const long v = IniFile::readInt(file, section, key, IntNotFound);
     if (v < -32768 || v > 32767) {
-        rwValue = static_cast<int>(IntNotFound);
-        rbFound = false;
+        value = static_cast<int>(IntNotFound);
+        found = false;
         return;
     }
-    rwValue = static_cast<int>(v);
-    rbFound = v != IntNotFound;
+    value = static_cast<int>(v);
+    found = v != IntNotFound;
 }
 
-void ParseDoubleCheckFound(const std::string& text, double& rdValue, bool& rbFound) {
+void parseDoubleCheckFound(const std::string& text, double& value, bool& found) {
     // Either separator is accepted whatever the machine's regional settings: with "," read
     // as ".", the text must be exactly one number.
     double v = 0;
-    if (strictNumber(sReplaceChar(text, ",", "."), v)) {
-        rdValue = v;
-        rbFound = true;
+    if (strictNumber(replaceChar(text, ",", "."), v)) {
+        value = v;
+        found = true;
         return;
     }
-    rdValue = NotANumberValue;
-    rbFound = false;
+    value = NotANumberValue;
+    found = false;
 }
 
-std::string sReplaceChar(const std::string& text, const std::string& a, const std::string& b) {
+std::string replaceChar(const std::string& text, const std::string& a, const std::string& b) {
     if (a.size() != 1 || b.size() != 1) {
         throw NumberedError(3130, "iniFunctions",
                             "Separator must be exactly one character: " + a + " " + b);
@@ -187,30 +187,31 @@ std::string sReplaceChar(const std::string& text, const std::string& a, const st
 
 namespace {
 
-void restoreLineBreaks(std::string text, std::string& rsText) {
-    if (!text.empty() && text[0] == '\\') {
-        text.erase(0, 1);
+// The stored text with "[nl]" as line breaks, without the backslash that keeps a leading blank.
+std::string restoredLineBreaks(std::string stored) {
+    if (!stored.empty() && stored[0] == '\\') {
+        stored.erase(0, 1);
     }
-    rsText = Messages::sNlToLineBreaks(text);
+    return Messages::nlToLineBreaks(stored);
 }
 
 } // namespace
 
-void GetIniTextCheckFound(const std::string& file, const std::string& section,
-                          const std::string& key, std::string& rsText, bool& rbFound) {
-    std::string text;
-    GetIniStrCheckFound(file, section, key, text, rbFound);
-    if (rbFound) {
-        restoreLineBreaks(std::move(text), rsText);
+void getIniTextCheckFound(const std::string& file, const std::string& section,
+                          const std::string& key, std::string& text, bool& found) {
+    std::string stored;
+    getIniStrCheckFound(file, section, key, stored, found);
+    if (found) {
+        text = restoredLineBreaks(std::move(stored));
     }
 }
 
-void GetIniWholeTextCheckFound(const std::string& file, const std::string& section,
-                               const std::string& key, std::string& rsText, bool& rbFound) {
-    const std::optional<std::string> text = IniFile::readWholeValue(file, section, key);
-    rbFound = text && !equalsNoCase(*text, NoData);
-    if (rbFound) {
-        restoreLineBreaks(*text, rsText);
+void getIniWholeTextCheckFound(const std::string& file, const std::string& section,
+                               const std::string& key, std::string& text, bool& found) {
+    const std::optional<std::string> stored = IniFile::readWholeValue(file, section, key);
+    found = stored && !equalsNoCase(*stored, NoData);
+    if (found) {
+        text = restoredLineBreaks(*stored);
     }
 }
 

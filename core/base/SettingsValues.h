@@ -13,39 +13,39 @@ constexpr long IntNotFound = -30000;
 // Value of a text that is not a number.
 constexpr double NotANumberValue = -1.23456789E-300;
 
-std::string sGetIniStr(const std::string& file, const std::string& section, const std::string& key,
+std::string getIniStr(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& defaultText);
 // found is false when the value equals "no data" in any letter case.
-void GetIniStrCheckFound(const std::string& file, const std::string& section,
-                         const std::string& key, std::string& rsText, bool& rbFound);
+void getIniStrCheckFound(const std::string& file, const std::string& section,
+                         const std::string& key, std::string& text, bool& found);
 // found is false only when the value is exactly "no data".
-void GetIniStrCheckFoundExact(const std::string& file, const std::string& section,
-                              const std::string& key, std::string& rsText, bool& rbFound);
-void WriteIniStr(const std::string& file, const std::string& section, const std::string& key,
+void getIniStrCheckFoundExact(const std::string& file, const std::string& section,
+                              const std::string& key, std::string& text, bool& found);
+void writeIniStr(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& text);
 // True when the value is not empty and starts with "T" or "t".
-bool bIniSettingTrue(const std::string& file, const std::string& section, const std::string& key);
-void WriteIniBool(const std::string& file, const std::string& section, const std::string& key,
+bool iniSettingTrue(const std::string& file, const std::string& section, const std::string& key);
+void writeIniBool(const std::string& file, const std::string& section, const std::string& key,
                   bool flag);
-bool bRawFileCompressed(const std::string& setFile);
+bool rawFileCompressed(const std::string& setFile);
 // Adds one to a 16-bit counter (absent gives 1) and stores it. Throws NumberedError 6
 // (overflow) without writing when the stored count is 32767 or not a 16-bit value.
-int wIniReadIncrementReturn(const std::string& file, const std::string& section,
+int iniReadIncrementReturn(const std::string& file, const std::string& section,
                             const std::string& key);
-// rwValue is the 16-bit value; found is false for an absent key or a value of -30000.
-void GetIniIntCheckFound(const std::string& file, const std::string& section,
-                         const std::string& key, int& rwValue, bool& rbFound);
+// value is the 16-bit value; found is false for an absent key or a value of -30000.
+void getIniIntCheckFound(const std::string& file, const std::string& section,
+                         const std::string& key, int& value, bool& found);
 // Accepts "." or "," as decimal separator; anything beyond one number is rejected and gives
 // NotANumberValue with found false.
-void ParseDoubleCheckFound(const std::string& text, double& rdValue, bool& rbFound);
+void parseDoubleCheckFound(const std::string& text, double& value, bool& found);
 // Every a replaced by b. Throws NumberedError 3130 when a or b is not exactly one character.
-std::string sReplaceChar(const std::string& text, const std::string& a, const std::string& b);
+std::string replaceChar(const std::string& text, const std::string& a, const std::string& b);
 // Multi-line text: one leading "\" removed and each "[nl]" turned into CR LF. When absent,
-// rsText is left unchanged.
-void GetIniTextCheckFound(const std::string& file, const std::string& section,
-                          const std::string& key, std::string& rsText, bool& rbFound);
-// GetIniTextCheckFound without the cut at 707 characters: a comment is kept whole.
-void GetIniWholeTextCheckFound(const std::string& file, const std::string& section,
-                               const std::string& key, std::string& rsText, bool& rbFound);
+// text is left unchanged.
+void getIniTextCheckFound(const std::string& file, const std::string& section,
+                          const std::string& key, std::string& text, bool& found);
+// getIniTextCheckFound without the cut at 707 characters: a comment is kept whole.
+void getIniWholeTextCheckFound(const std::string& file, const std::string& section,
+                               const std::string& key, std::string& text, bool& found);
 
 } // namespace SettingsValues

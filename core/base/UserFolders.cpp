@@ -58,7 +58,7 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace UserFolders {
 
-std::string sSpecialFolderPath(int identifier) {
+std::string specialFolderPath(int identifier) {
     if (identifier != DocumentsFolder) {
         return {};
     }
@@ -74,84 +74,84 @@ std::string sSpecialFolderPath(int identifier) {
     return fromFile.empty() ? home + "/Documents" : fromFile;
 }
 
-void MakeFolderQuietly(const std::string& path) {
+void makeFolderQuietly(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
 }
 
-std::string sCompanyFolder() {
-    const std::string folder = reduceSeparators(sSpecialFolderPath(DocumentsFolder) + "/Zandor");
-    MakeFolderQuietly(folder);
+std::string companyFolder() {
+    const std::string folder = reduceSeparators(specialFolderPath(DocumentsFolder) + "/Zandor");
+    makeFolderQuietly(folder);
     return folder;
 }
 
-std::string sProductFolder() {
-    const std::string folder = reduceSeparators(sCompanyFolder() + "/" + "QN2");
-    MakeFolderQuietly(folder);
+std::string productFolder() {
+    const std::string folder = reduceSeparators(companyFolder() + "/" + "QN2");
+    makeFolderQuietly(folder);
     return folder;
 }
 
-std::string sDataFolder() {
-    const std::string folder = reduceSeparators(sProductFolder() + "/" + "data");
-    MakeFolderQuietly(folder);
+std::string dataFolder() {
+    const std::string folder = reduceSeparators(productFolder() + "/" + "data");
+    makeFolderQuietly(folder);
     return folder;
 }
 
-std::string sConfigFileName() {
-    return reduceSeparators(sCompanyFolder() + "/" + "zandor_stn.ini");
+std::string configFileName() {
+    return reduceSeparators(companyFolder() + "/" + "zandor_stn.ini");
 }
 
-std::string sGetConfigSetting(const std::string& key) {
+std::string getConfigSetting(const std::string& key) {
     std::string text;
     bool found = false;
-    SettingsValues::GetIniStrCheckFoundExact(sConfigFileName(), "settings", key, text, found);
+    SettingsValues::getIniStrCheckFoundExact(configFileName(), "settings", key, text, found);
     if (!found) {
         throw NumberedError(3270, "Zandor ini file", "Data directory not found");
     }
     return text;
 }
 
-void GetConfigIntCheckFound(const std::string& section, const std::string& key, int& rwValue,
-                            bool& rbFound) {
-    SettingsValues::GetIniIntCheckFound(sConfigFileName(), section, key, rwValue, rbFound);
+void getConfigIntCheckFound(const std::string& section, const std::string& key, int& value,
+                            bool& found) {
+    SettingsValues::getIniIntCheckFound(configFileName(), section, key, value, found);
 }
 
-void WriteConfigSetting(const std::string& key, const std::string& text) {
-    WriteConfigText("settings", key, text);
+void writeConfigSetting(const std::string& key, const std::string& text) {
+    writeConfigText("settings", key, text);
 }
 
-void WriteConfigText(const std::string& section, const std::string& key, const std::string& text) {
-    SettingsValues::WriteIniStr(sConfigFileName(), section, key, text);
+void writeConfigText(const std::string& section, const std::string& key, const std::string& text) {
+    SettingsValues::writeIniStr(configFileName(), section, key, text);
 }
 
-void WriteConfigFlag(const std::string& section, const std::string& key, bool flag) {
-    WriteConfigText(section, key, flag ? "True" : "False");
+void writeConfigFlag(const std::string& section, const std::string& key, bool flag) {
+    writeConfigText(section, key, flag ? "True" : "False");
 }
 
-bool bConfigSettingTrue(const std::string& section, const std::string& key) {
-    return SettingsValues::bIniSettingTrue(sConfigFileName(), section, key);
+bool configSettingTrue(const std::string& section, const std::string& key) {
+    return SettingsValues::iniSettingTrue(configFileName(), section, key);
 }
 
-std::string sNextDownloadName() {
+std::string nextDownloadName() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return sNextDownloadNameFor(local.tm_year + 1900, local.tm_mon + 1);
+    return nextDownloadNameFor(local.tm_year + 1900, local.tm_mon + 1);
 }
 
-std::string sNextDownloadNameFor(int year, int month) {
+std::string nextDownloadNameFor(int year, int month) {
     const std::string key = std::to_string(year) + kMonths[(month - 1) % 12];
     const int count =
-        SettingsValues::wIniReadIncrementReturn(sConfigFileName(), "Number of files downloaded", key);
+        SettingsValues::iniReadIncrementReturn(configFileName(), "Number of files downloaded", key);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", count);
     return key + digits;
 }
 
-void JpegExportSize(int& rWidth, int& rHeight) {
+void jpegExportSize(int& rWidth, int& rHeight) {
     int w = 0;
     bool found = false;
-    GetConfigIntCheckFound("settings", "jpeg-w", w, found);
+    getConfigIntCheckFound("settings", "jpeg-w", w, found);
     if (!found) {
         rWidth = 1024;
         rHeight = 768;

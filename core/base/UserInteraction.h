@@ -4,7 +4,7 @@
 
 // Everything the core asks of the person at the screen. The windows install a Qt
 // implementation; tests install ScriptedUserInteraction; without either, messages go to the
-// standard error stream and questions are answered with No / Cancel.
+// standard error stream and questions are answered with No / cancel.
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;

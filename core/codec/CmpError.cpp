@@ -1,6 +1,6 @@
 #include "core/codec/CmpError.h"
 
-const char* sCmpErrorText(CmpError error) {
+const char* cmpErrorText(CmpError error) {
     switch (error) {
     case CmpError::None:
         return "no error";

@@ -22,4 +22,4 @@ enum class CmpError : std::int32_t {
 };
 
 // A short English description ("the file is truncated").
-const char* sCmpErrorText(CmpError error);
+const char* cmpErrorText(CmpError error);

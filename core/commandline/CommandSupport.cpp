@@ -52,11 +52,11 @@ int parseAndRun(CLI::App& app, int argc, char** argv, const int& rc) {
 void warnIfNotFullyDownloaded(const std::string& setFile) {
     std::string errors;
     bool found = false;
-    SettingsValues::GetIniStrCheckFound(setFile, "settings", "Errors", errors, found);
+    SettingsValues::getIniStrCheckFound(setFile, "settings", "Errors", errors, found);
     if (found && (errors == "T" || errors == "t")) {
         // A set that names its samples never received leaves them out (said at its opening).
         std::string missing;
-        SettingsValues::GetIniStrCheckFound(setFile, "settings", "PtsNotReceived", missing, found);
+        SettingsValues::getIniStrCheckFound(setFile, "settings", "PtsNotReceived", missing, found);
         printError(
             "warning: the test in " + setFile + " was not fully downloaded (\"Errors\" = T); " +
             (found && !missing.empty() ? "the samples never received are left out"

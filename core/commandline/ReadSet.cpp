@@ -7,8 +7,8 @@ std::unique_ptr<SetReading> readSet(const std::string& setFile, FileLock::Mode m
     auto reading = std::make_unique<SetReading>(setFile, mode);
     if (reading->expansion() == ExpansionLibrary::SetExpansion::Failed) {
         throw CommandError{ExitCode::Failed, "Error - could not uncompress file " +
-                                                 Paths::sChangeExtension(setFile, "cmp") +
-                                                 "\n" + reading->sExpansionFailure()};
+                                                 Paths::changeExtension(setFile, "cmp") +
+                                                 "\n" + reading->expansionFailure()};
     }
     return reading;
 }

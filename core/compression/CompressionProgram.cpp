@@ -57,7 +57,7 @@ bool fileSizeIsZero(const std::string& path) {
 // gave one, else its last line.
 std::string programReason(const std::string& output) {
     for (int e = 1; e <= static_cast<int>(CmpError::BadArguments); ++e) {
-        const char* text = sCmpErrorText(static_cast<CmpError>(e));
+        const char* text = cmpErrorText(static_cast<CmpError>(e));
         if (output.find(text) != std::string::npos) {
             return text;
         }
@@ -89,7 +89,7 @@ std::string verifyConversion(const std::string& source, const std::string& targe
     if (const CmpError e = SampleCodec::expand(packed.data(), packed.size(), expanded);
         e != CmpError::None) {
         return (compressing ? "the compressed file made from " + source : source) +
-               " cannot be expanded: " + sCmpErrorText(e);
+               " cannot be expanded: " + cmpErrorText(e);
     }
     if (expanded != raw) {
         return compressing ? "the compressed file made from " + source + " does not hold its data"
@@ -105,13 +105,13 @@ bool waitForDone(ChildProcess& child, bool& ended) {
     ended = false;
     for (;;) {
         userInteraction().processEvents();
-        if (UserFolders::bConfigSettingTrue(Section, "Done")) {
+        if (UserFolders::configSettingTrue(Section, "Done")) {
             break;
         }
         if (child.hasEnded()) {
             // Gone: what it wrote before leaving is all there will be.
             ended = true;
-            return UserFolders::bConfigSettingTrue(Section, "Done");
+            return UserFolders::configSettingTrue(Section, "Done");
         }
         if (Clock::now() >= deadline) {
             return false;
@@ -133,7 +133,7 @@ Conversion runProgram(const std::string& source, const std::string& target) {
     if (!madeTarget && !S_ISREG(st.st_mode)) {
         return outcome(Run::Failed, RegularFiles::problemOf(target));
     }
-    MakeFileIfMissing(target);
+    makeFileIfMissing(target);
     userInteraction().processEvents();
     // Only a file this run made is taken away again; anything else is left alone.
     const auto failed = [&](Run run, const std::string& cause) {
@@ -146,16 +146,16 @@ Conversion runProgram(const std::string& source, const std::string& target) {
         return outcome(run, cause);
     };
 
-    const std::string config = UserFolders::sConfigFileName();
-    const std::string src = sShortPathName(source);
-    const std::string tgt = sShortPathName(target);
+    const std::string config = UserFolders::configFileName();
+    const std::string src = shortPathName(source);
+    const std::string tgt = shortPathName(target);
     if (src.empty()) {
         return failed(Run::Failed, RegularFiles::problemOf(source));
     }
     if (tgt.empty()) {
         return failed(Run::Failed, target + " cannot be written");
     }
-    const std::string program = sCompressionProgram();
+    const std::string program = compressionProgram();
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
         return failed(Run::NotStarted, "the compression program " + program + " was not found");
     }
@@ -187,7 +187,7 @@ Conversion runProgram(const std::string& source, const std::string& target) {
         if (!ended) {
             child.stop();
         }
-        error = UserFolders::bConfigSettingTrue(Section, "Error");
+        error = UserFolders::configSettingTrue(Section, "Error");
         output = child.errorOutput();
     }
     if (!done) {
@@ -211,12 +211,12 @@ Conversion runProgram(const std::string& source, const std::string& target) {
 
 } // namespace
 
-std::string sShortPathName(const std::string& path) {
+std::string shortPathName(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(path, ec) ? path : std::string();
 }
 
-void MakeFileIfMissing(const std::string& path) {
+void makeFileIfMissing(const std::string& path) {
     // Never blocks: a FIFO without a reader fails to open at once.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -231,36 +231,36 @@ Conversion convertByProgram(const std::string& source, const std::string& target
     return runProgram(source, target);
 }
 
-bool bCompressByProgram(const std::string& source, const std::string& target) {
+bool compressByProgram(const std::string& source, const std::string& target) {
     if (source == target) {
         return false;
     }
     const Conversion run = runProgram(source, target);
     if (run.notStarted) {
-        Messages::ShowTitledMessage("  Message", TooDeepText);
+        Messages::showTitledMessage("  Message", TooDeepText);
     }
     return run.ok;
 }
 
-bool bExpandByProgram(const std::string& source, const std::string& target) {
+bool expandByProgram(const std::string& source, const std::string& target) {
     return convertByProgram(source, target).ok;
 }
 
-std::string sCompressionProgram() {
+std::string compressionProgram() {
     if (!programOverride.empty()) {
         return programOverride;
     }
     if (const char* env = std::getenv("QN2_EXPANDV"); env != nullptr && *env != '\0') {
         return env;
     }
-    return Paths::sProgramFolder() + "expandv";
+    return Paths::programFolder() + "expandv";
 }
 
-void SetCompressionProgram(const std::string& path) {
+void setCompressionProgram(const std::string& path) {
     programOverride = path;
 }
 
-void SetProgramWaitLimit(int milliseconds) {
+void setProgramWaitLimit(int milliseconds) {
     waitLimitMs = milliseconds;
 }
 

@@ -10,9 +10,9 @@ namespace CompressionProgram {
 extern const char* const TooDeepText;
 
 // The path unchanged when the file exists; empty otherwise (there are no short names here).
-std::string sShortPathName(const std::string& path);
+std::string shortPathName(const std::string& path);
 // Creates an empty file unless one exists; an existing file is left unchanged.
-void MakeFileIfMissing(const std::string& path);
+void makeFileIfMissing(const std::string& path);
 
 // One run of the compression program over source -> target: true when it wrote "Done" and no
 // "Error", and the target holds exactly the source's data (a compressed file expands to the
@@ -21,8 +21,8 @@ void MakeFileIfMissing(const std::string& path);
 // ended, so that conversions in other processes never share the exchange. The wait ends in
 // failure when the program exits without "Done", or after the wait limit (the program is then
 // stopped); the program never outlives its caller. Window events run between polls.
-bool bCompressByProgram(const std::string& source, const std::string& target);
-bool bExpandByProgram(const std::string& source, const std::string& target);
+bool compressByProgram(const std::string& source, const std::string& target);
+bool expandByProgram(const std::string& source, const std::string& target);
 
 // A run as above, with the reason of a failure (empty on success).
 struct Conversion {
@@ -33,10 +33,10 @@ struct Conversion {
 Conversion convertByProgram(const std::string& source, const std::string& target);
 
 // The compression program: $QN2_EXPANDV when set, else "expandv" in the program's folder.
-std::string sCompressionProgram();
+std::string compressionProgram();
 // Replaces the program (tests); empty restores the search above.
-void SetCompressionProgram(const std::string& path);
+void setCompressionProgram(const std::string& path);
 // Longest wait for one run, in milliseconds (60,000 unless changed; tests shorten it).
-void SetProgramWaitLimit(int milliseconds);
+void setProgramWaitLimit(int milliseconds);
 
 } // namespace CompressionProgram

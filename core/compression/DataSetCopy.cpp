@@ -92,7 +92,7 @@ struct SourceFile {
 std::vector<SourceFile> sourceFiles(const std::string& sourceBase) {
     std::string folder;
     std::string stem;
-    Paths::SplitFolderAndName(sourceBase, folder, stem);
+    Paths::splitFolderAndName(sourceBase, folder, stem);
     const std::string firstStem = stem.substr(0, stem.find('.'));
     std::vector<std::string> names;
     std::error_code ec;
@@ -140,7 +140,7 @@ std::vector<SourceFile> sourceFiles(const std::string& sourceBase) {
 
 std::string setFileOfBase(const std::string& sourceBase) {
     for (const char* ext : SetExtensions) {
-        if (Paths::bFileExists(sourceBase + ext)) {
+        if (Paths::fileExists(sourceBase + ext)) {
             return sourceBase + ext;
         }
     }
@@ -222,7 +222,7 @@ std::string dataFileProblem(const std::vector<SourceFile>& files, const std::str
         if (const CmpError e = SampleCodec::expand(bytes.data(), bytes.size(), raw);
             e != CmpError::None) {
             return "the compressed data file " + it->path +
-                   " cannot be expanded: " + sCmpErrorText(e);
+                   " cannot be expanded: " + cmpErrorText(e);
         }
     }
     return {};
@@ -230,10 +230,10 @@ std::string dataFileProblem(const std::vector<SourceFile>& files, const std::str
 
 } // namespace
 
-bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
+bool anyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
                           const std::string& ext3) {
-    return Paths::bFileExists(base + ext1) || Paths::bFileExists(base + ext2) ||
-           Paths::bFileExists(base + ext3);
+    return Paths::fileExists(base + ext1) || Paths::fileExists(base + ext2) ||
+           Paths::fileExists(base + ext3);
 }
 
 
@@ -244,13 +244,13 @@ bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, cons
 std::string sourceBaseOfSet(const std::string& setFile) {
     std::string folder;
     std::string name;
-    Paths::SplitFolderAndName(setFile, folder, name);
+    Paths::splitFolderAndName(setFile, folder, name);
     const auto dot = name.find_last_of('.');
     return folder + (dot == std::string::npos ? name : name.substr(0, dot));
 }
 
 std::string fileOfNameAt(const std::string& folder, const std::string& name) {
-    const std::string dir = folder.empty() ? "." : Paths::sNoTrailingBackslash(folder);
+    const std::string dir = folder.empty() ? "." : Paths::noTrailingBackslash(folder);
     StagedCopy::removeAbandoned(dir);
     std::error_code ec;
     std::vector<std::string> found;
@@ -264,11 +264,11 @@ std::string fileOfNameAt(const std::string& folder, const std::string& name) {
     return found.empty() ? std::string() : found.front();
 }
 
-std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
+std::vector<std::string> targetFilesOfCopy(bool compress, bool sourceCompressed,
                                            const std::string& sourceBase,
                                            const std::string& newName,
                                            const std::string& targetFolder) {
-    const std::string targetBase = Paths::sNoTrailingBackslash(targetFolder) + "/" + newName;
+    const std::string targetBase = Paths::noTrailingBackslash(targetFolder) + "/" + newName;
     const bool compressNow = compress && !sourceCompressed;
     const bool expandNow = sourceCompressed && !compress;
     std::vector<std::string> targets;
@@ -281,11 +281,11 @@ std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
     return targets;
 }
 
-bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
+bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
                       const std::string& newName, const std::string& targetFolder,
                       const std::function<void()>& showIntroBox) {
     UserInteraction& ui = userInteraction();
-    const std::string folder = Paths::sNoTrailingBackslash(targetFolder);
+    const std::string folder = Paths::noTrailingBackslash(targetFolder);
     const std::string targetSetName = newName + ".qn2";
     const bool compressNow = compress && !sourceCompressed;
     const bool expandNow = sourceCompressed && !compress;
@@ -296,7 +296,7 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
         // Nothing of a failed copy stays: its files were only ever in the staging folder.
         staged.reset();
         ui.setBottomMessage("");
-        Messages::ShowTitledMessage("  Warning", std::string(NotSavedText) +
+        Messages::showTitledMessage("  Warning", std::string(NotSavedText) +
                                                          (cause.empty() ? "" : "[nl]" + cause));
         if (showIntroBox) {
             showIntroBox();
@@ -362,7 +362,7 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
                 compressedOk = run.ok;
                 if (run.notStarted) {
                     // As the message says: the data file goes along uncompressed.
-                    Messages::ShowTitledMessage("  Message", CompressionProgram::TooDeepText);
+                    Messages::showTitledMessage("  Message", CompressionProgram::TooDeepText);
                     staged->unstage(finalName);
                     const std::string raw = staged->stage(newName + file.ext, "data.raw");
                     if (const std::string problem = RegularFiles::copy(file.path, raw);
@@ -427,7 +427,7 @@ bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
         return fail(e.what());
     }
     ui.setBottomMessage("");
-    Messages::ShowMessage(std::string(32, ' ') + "Copying Finished" + std::string(34, ' '));
+    Messages::showMessage(std::string(32, ' ') + "Copying Finished" + std::string(34, ' '));
     if (showIntroBox) {
         showIntroBox();
     }

@@ -9,7 +9,7 @@
 namespace DataSetCopy {
 
 // True when base + one of the extensions names an existing file.
-bool bAnyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
+bool anyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
                           const std::string& ext3);
 // The source base of a copy of the set file setFile: its path without its extension, so that a
 // set named t.1.qn2 keeps its whole name ("t.1").
@@ -23,7 +23,7 @@ std::string fileOfNameAt(const std::string& folder, const std::string& name);
 // The files a copy of the data set source base -> target folder / new name would write, in
 // the listing's order: each source base + ".*" file under the new name, the data file's
 // extension changed when it is converted.
-std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
+std::vector<std::string> targetFilesOfCopy(bool compress, bool sourceCompressed,
                                            const std::string& sourceBase,
                                            const std::string& newName,
                                            const std::string& targetFolder);
@@ -37,7 +37,7 @@ std::vector<std::string> TargetFilesOfCopy(bool compress, bool sourceCompressed,
 // folder, when the data file is missing, not a regular file or does not expand, and when a
 // target path is longer than the file system allows. showIntroBox runs at the end either way.
 // True when every file was written.
-bool CopyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
+bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
                       const std::string& newName, const std::string& targetFolder,
                       const std::function<void()>& showIntroBox = {});
 

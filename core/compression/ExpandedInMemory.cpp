@@ -11,25 +11,25 @@ ExpandedInMemory::~ExpandedInMemory() {
     release();
 }
 
-ExpansionLibrary::SetExpansion ExpandedInMemory::expandSet(const std::string& setFile, std::string& rsCause) {
+ExpansionLibrary::SetExpansion ExpandedInMemory::expandSet(const std::string& setFile, std::string& cause) {
     release();
-    if (!ExpansionLibrary::bNeedsExpansion(setFile)) {
+    if (!ExpansionLibrary::needsExpansion(setFile)) {
         return ExpansionLibrary::SetExpansion::NotNeeded;
     }
-    const std::string compressed = Paths::sChangeExtension(setFile, "cmp");
+    const std::string compressed = Paths::changeExtension(setFile, "cmp");
     std::vector<std::uint8_t> raw;
     if (const CmpError e = CmpFile::expandToMemory(compressed, raw); e != CmpError::None) {
-        rsCause = ExpansionLibrary::sExpansionFailure(compressed, e);
+        cause = ExpansionLibrary::expansionFailure(compressed, e);
         return ExpansionLibrary::SetExpansion::Failed;
     }
-    rawFile_ = Paths::sChangeExtension(setFile, "raw");
-    MemoryFiles::Hold(rawFile_, std::string(raw.begin(), raw.end()));
+    rawFile_ = Paths::changeExtension(setFile, "raw");
+    MemoryFiles::hold(rawFile_, std::string(raw.begin(), raw.end()));
     return ExpansionLibrary::SetExpansion::Expanded;
 }
 
 void ExpandedInMemory::release() {
     if (!rawFile_.empty()) {
-        MemoryFiles::Release(rawFile_);
+        MemoryFiles::release(rawFile_);
         rawFile_.clear();
     }
 }

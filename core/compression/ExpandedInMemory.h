@@ -15,13 +15,13 @@ public:
     ExpandedInMemory& operator=(const ExpandedInMemory&) = delete;
 
     // When the set file says its raw data are compressed and not yet expanded
-    // (ExpansionLibrary::bNeedsExpansion), expands its compressed data file and holds the result under
+    // (ExpansionLibrary::needsExpansion), expands its compressed data file and holds the result under
     // the raw data file's name until the object goes: Expanded, or Failed with what was wrong
-    // in rsCause. NotNeeded otherwise, holding nothing. Never throws but for memory.
-    ExpansionLibrary::SetExpansion expandSet(const std::string& setFile, std::string& rsCause);
+    // in cause. NotNeeded otherwise, holding nothing. Never throws but for memory.
+    ExpansionLibrary::SetExpansion expandSet(const std::string& setFile, std::string& cause);
     // Stops serving the raw data from memory.
     void release();
-    bool bHeld() const { return !rawFile_.empty(); }
+    bool held() const { return !rawFile_.empty(); }
 
 private:
     std::string rawFile_;

@@ -31,7 +31,7 @@ void* library() {
         if (const char* env = std::getenv("QN2_EXPAND_LIBRARY"); env != nullptr && *env != '\0') {
             candidates.emplace_back(env);
         }
-        const std::string here = Paths::sProgramFolder();
+        const std::string here = Paths::programFolder();
         candidates.push_back(here + LibraryName);
         candidates.emplace_back(LibraryName);
         for (const std::string& name : candidates) {
@@ -75,11 +75,11 @@ CmpError fromLibrary(std::int32_t result, CmpError otherwise) {
 
 } // namespace
 
-void SetExpandFunction(ExpandFunction function) {
+void setExpandFunction(ExpandFunction function) {
     expandFunction = function != nullptr ? function : &libraryExpand;
 }
 
-CmpError ExpandCompressedFile(const std::string& path) {
+CmpError expandCompressedFile(const std::string& path) {
     try {
         // Only the extension goes: a ".cmp" inside a folder name stays where it is.
         if (!endsWithCmp(path) || path.find('\0') != std::string::npos) {
@@ -99,24 +99,24 @@ CmpError ExpandCompressedFile(const std::string& path) {
     }
 }
 
-bool ExpandCompressedDataFile(const std::string& path) {
-    return ExpandCompressedFile(path) == CmpError::None;
+bool expandCompressedDataFile(const std::string& path) {
+    return expandCompressedFile(path) == CmpError::None;
 }
 
-std::string sExpandCompressedFile(const std::string& path) {
-    const CmpError e = ExpandCompressedFile(path);
+std::string expansionProblem(const std::string& path) {
+    const CmpError e = expandCompressedFile(path);
     if (e != CmpError::None && expandFunction == &libraryExpand && library() == nullptr) {
         return std::string("the expansion library ") + LibraryName + " cannot be found";
     }
-    return sExpansionFailure(path, e);
+    return expansionFailure(path, e);
 }
 
-std::string sExpansionFailure(const std::string& path, CmpError error) {
+std::string expansionFailure(const std::string& path, CmpError error) {
     switch (error) {
     case CmpError::None:
         return {};
     case CmpError::NotAFile:
-        if (const std::string problem = Paths::sNotRegularProblem(path); !problem.empty()) {
+        if (const std::string problem = Paths::notRegularProblem(path); !problem.empty()) {
             return problem;
         }
         break;
@@ -131,33 +131,33 @@ std::string sExpansionFailure(const std::string& path, CmpError error) {
     case CmpError::CannotWrite:
     case CmpError::ReadOnly:
     case CmpError::DiskFull:
-        return std::string(sCmpErrorText(error)) + ": " +
+        return std::string(cmpErrorText(error)) + ": " +
                (endsWithCmp(path) ? path.substr(0, path.size() - 4) + ".raw" : path);
     default:
         break;
     }
-    return std::string(sCmpErrorText(error)) + ": " + path;
+    return std::string(cmpErrorText(error)) + ": " + path;
 }
 
-bool bNeedsExpansion(const std::string& setFile) {
-    return SettingsValues::bIniSettingTrue(setFile, "settings", "RawFileCompressed") &&
-           !SettingsValues::bIniSettingTrue(setFile, "settings", "CmpToRawDone");
+bool needsExpansion(const std::string& setFile) {
+    return SettingsValues::iniSettingTrue(setFile, "settings", "RawFileCompressed") &&
+           !SettingsValues::iniSettingTrue(setFile, "settings", "CmpToRawDone");
 }
 
-SetExpansion ExpandSetIfCompressed(const std::string& setFile, std::string* rsCause) {
-    if (!bNeedsExpansion(setFile)) {
+SetExpansion expandSetIfCompressed(const std::string& setFile, std::string* cause) {
+    if (!needsExpansion(setFile)) {
         return SetExpansion::NotNeeded;
     }
     // Two openings at once expand once; a reader waits until the flag says so.
     const FileLock lock(setFile);
-    if (!bNeedsExpansion(setFile)) {
+    if (!needsExpansion(setFile)) {
         return SetExpansion::NotNeeded;
     }
     if (const std::string failure =
-            sExpandCompressedFile(Paths::sChangeExtension(setFile, "cmp"));
+            expansionProblem(Paths::changeExtension(setFile, "cmp"));
         !failure.empty()) {
-        if (rsCause != nullptr) {
-            *rsCause = failure;
+        if (cause != nullptr) {
+            *cause = failure;
         }
         return SetExpansion::Failed;
     }

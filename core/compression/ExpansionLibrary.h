@@ -17,29 +17,29 @@ constexpr std::size_t MaxPathBytes = 238;
 // Expands path (a name ending in ".cmp", at most 238 bytes) into the same name with ".raw" in
 // place of ".cmp". Never throws: any failure answers false, and the raw data file is then
 // neither made nor changed.
-bool ExpandCompressedDataFile(const std::string& path);
+bool expandCompressedDataFile(const std::string& path);
 // The same, answering why it failed: PathTooLong for a path over 238 bytes, BadArguments for
 // one that does not end in ".cmp", else the library's result.
-CmpError ExpandCompressedFile(const std::string& path);
+CmpError expandCompressedFile(const std::string& path);
 
-// ExpandCompressedFile, answering what was wrong (a missing library included), empty when done.
-std::string sExpandCompressedFile(const std::string& path);
+// expandCompressedFile, answering what was wrong (a missing library included), empty when done.
+std::string expansionProblem(const std::string& path);
 
 // What was wrong, for the line below "Error - could not uncompress file": the error's text,
 // said of the compressed data file or, for a failed write, of the raw data file beside it.
-std::string sExpansionFailure(const std::string& path, CmpError error);
+std::string expansionFailure(const std::string& path, CmpError error);
 
 // Replaces the library's function (tests); nullptr restores it.
-void SetExpandFunction(ExpandFunction function);
+void setExpandFunction(ExpandFunction function);
 
 // True when the set file says "RawFileCompressed" and not "CmpToRawDone": the raw data must be
 // made from the compressed data file before they can be read.
-bool bNeedsExpansion(const std::string& setFile);
+bool needsExpansion(const std::string& setFile);
 
 enum class SetExpansion { NotNeeded, Expanded, Failed };
-// The expansion step of opening a data set: when bNeedsExpansion, expands its compressed data
-// file beside it under the set's lock and then writes "CmpToRawDone" = "T". rsCause, when
+// The expansion step of opening a data set: when needsExpansion, expands its compressed data
+// file beside it under the set's lock and then writes "CmpToRawDone" = "T". cause, when
 // given, gets what was wrong after a failure.
-SetExpansion ExpandSetIfCompressed(const std::string& setFile, std::string* rsCause = nullptr);
+SetExpansion expandSetIfCompressed(const std::string& setFile, std::string* cause = nullptr);
 
 } // namespace ExpansionLibrary

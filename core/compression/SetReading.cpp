@@ -8,7 +8,7 @@
 SetReading::SetReading(const std::string& setFile, FileLock::Mode mode) {
     // Locking a name that is no set file would leave a lock file for nothing.
     struct stat st {};
-    if (MemoryFiles::bInside(setFile) ||
+    if (MemoryFiles::inside(setFile) ||
         (::stat(setFile.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
         lock_ = std::make_unique<FileLock>(setFile, mode);
     }

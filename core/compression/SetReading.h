@@ -20,9 +20,9 @@ public:
     SetReading& operator=(const SetReading&) = delete;
 
     // Failed when the compressed data file could not be expanded (the opening then cannot read
-    // the samples); sExpansionFailure says why.
+    // the samples); expansionFailure says why.
     ExpansionLibrary::SetExpansion expansion() const { return expansion_; }
-    const std::string& sExpansionFailure() const { return cause_; }
+    const std::string& expansionFailure() const { return cause_; }
 
 private:
     std::unique_ptr<FileLock> lock_;

@@ -83,8 +83,8 @@ void DistanceTable::Setup(const SetFile& vclsCurSet,
     rawSettings_ = &vclsSettingsInRawFile;
 }
 
-void DistanceTable::MakeLookupTable(long vlChannelNr, std::vector<double>& radValues,
-                                      long& rlNrValues) const {
+void DistanceTable::makeLookupTable(long channelNr, std::vector<double>& radValues,
+                                      long& nrValues) const {
     if (set_ == nullptr || rawSettings_ == nullptr) {
         throw NumberedError(91, "Lookup Table", "The lookup table was used before its Setup");
     }
@@ -92,84 +92,84 @@ void DistanceTable::MakeLookupTable(long vlChannelNr, std::vector<double>& radVa
     // caller's table as it was.
     std::vector<double> table;
     long highest = 0;
-    const std::string ext = lowerCase(set_->sFileExtension());
+    const std::string ext = lowerCase(set_->fileExtension());
     if (ext == "qn2") {
-        BuildQn2DistanceTable(table, highest);
+        buildQn2DistanceTable(table, highest);
     } else if (ext == "tvp" || ext == "tv2") {
         return;
     } else if (ext == "plr") {
-        const long dv = set_->lMainLongWithDefault("DV", 1);
+        const long dv = set_->mainLongWithDefault("DV", 1);
         if (dv > 6) {
-            Messages::ShowMessage(std::string("This data set was downloaded by a version of the "
+            Messages::showMessage(std::string("This data set was downloaded by a version of the "
                                              "Pellam software that is newer than this version.") +
                                  "[nl]Please obtain the newest version of the software from " +
                                  kMakerWebSite);
             return;
         }
         if (dv == 2 || dv == 3 || dv == 6) {
-            BuildPlmDistanceTableWithInputRes(vlChannelNr, table, highest);
+            buildPlmDistanceTableWithInputRes(channelNr, table, highest);
         } else {
-            BuildPlmDistanceTableStandard(vlChannelNr, table, highest);
+            buildPlmDistanceTableStandard(channelNr, table, highest);
         }
     } else if (ext == "grd") {
-        BuildGrandoDistanceTable(vlChannelNr, table, highest);
+        buildGrandoDistanceTable(channelNr, table, highest);
     } else {
         throw NumberedError(3250, kSetFileSource,
                             "Cannot create lookup table for channel " +
-                                std::to_string(vlChannelNr));
+                                std::to_string(channelNr));
     }
     radValues.swap(table);
-    rlNrValues = highest;
+    nrValues = highest;
 }
 
-void DistanceTable::CheckUnitResistance(long vlChannelNr, double vdRu) const {
-    if (vdRu == 0) {
+void DistanceTable::checkUnitResistance(long channelNr, double ru) const {
+    if (ru == 0) {
         throw NumberedError(3250, kSetFileSource,
-                            "Cant analyze VOD settings for channel " + std::to_string(vlChannelNr));
+                            "Cant analyze VOD settings for channel " + std::to_string(channelNr));
     }
 }
 
-double DistanceTable::GetVtOffset(long vlChannelNr, double vdVf) const {
+double DistanceTable::getVtOffset(long channelNr, double vf) const {
     long vtf = 0;
     try {
-        vtf = set_->lChannelLong(vlChannelNr, "VTF");
+        vtf = set_->channelLong(channelNr, "VTF");
     } catch (const NumberedError&) {
-        return vdVf;
+        return vf;
     }
     if (vtf < -100000 || vtf > 100000) {
-        return vdVf;
+        return vf;
     }
     return vtf * 0.000001;
 }
 
-double DistanceTable::AverageVsReadings(long vlChannelNr, long vlLastIndex) const {
+double DistanceTable::averageVsReadings(long channelNr, long lastIndex) const {
     double sum = 0;
-    for (long i = 0; i <= vlLastIndex; ++i) {
-        sum += set_->lChannelLong(vlChannelNr, "VS" + std::to_string(i));
+    for (long i = 0; i <= lastIndex; ++i) {
+        sum += set_->channelLong(channelNr, "VS" + std::to_string(i));
     }
-    return sum / (vlLastIndex + 1);
+    return sum / (lastIndex + 1);
 }
 
-double DistanceTable::GetDacTotalVoltage(long vlChannelNr) const {
-    const long d = set_->lChannelLong(vlChannelNr, "dacVT");
+double DistanceTable::getDacTotalVoltage(long channelNr) const {
+    const long d = set_->channelLong(channelNr, "dacVT");
     const long r = d % 4; // the remainder takes the sign of the dividend
     if (r == 0) {
-        return set_->lChannelLong(vlChannelNr, "VT" + std::to_string(d)) / 100000.0;
+        return set_->channelLong(channelNr, "VT" + std::to_string(d)) / 100000.0;
     }
     const long b = (d / 4) * 4;
     const double lo =
-        static_cast<double>(set_->lChannelLong(vlChannelNr, "VT" + std::to_string(b)));
+        static_cast<double>(set_->channelLong(channelNr, "VT" + std::to_string(b)));
     const double hi =
-        static_cast<double>(set_->lChannelLong(vlChannelNr, "VT" + std::to_string(b + 4)));
+        static_cast<double>(set_->channelLong(channelNr, "VT" + std::to_string(b + 4)));
     return (lo + (hi - lo) * r / 4) / 100000;
 }
 
-void DistanceTable::StoreInitialProbeLength(double vdR0, double vdRu) const {
+void DistanceTable::storeInitialProbeLength(double r0, double ru) const {
     try {
-        if (vdRu == 0) {
+        if (ru == 0) {
             return;
         }
-        const double length = vdR0 / vdRu;
+        const double length = r0 / ru;
         if (!std::isfinite(length)) {
             return;
         }
@@ -179,33 +179,33 @@ void DistanceTable::StoreInitialProbeLength(double vdR0, double vdRu) const {
         }
         char buf[400];
         std::snprintf(buf, sizeof buf, "%.0f", whole);
-        set_->WriteMainStr("IPL", buf);
+        set_->writeMainStr("IPL", buf);
     } catch (...) {
         // The initial probe length is a convenience: the table is built without it.
     }
 }
 
-void DistanceTable::BuildQn2DistanceTable(std::vector<double>& radValues,
-                                            long& rlNrValues) const {
+void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues,
+                                            long& nrValues) const {
     const long ch = 1; // the Quenlo II has one VOD channel
     const Checked c(ch);
-    const double vf = set_->lChannelLong(ch, "VF") * 0.000001;
-    const double rp = set_->lChannelLong(ch, "RP") * 0.001;
-    const double rsrf = set_->lChannelLong(ch, "RSRF") * 0.001;
+    const double vf = set_->channelLong(ch, "VF") * 0.000001;
+    const double rp = set_->channelLong(ch, "RP") * 0.001;
+    const double rsrf = set_->channelLong(ch, "RSRF") * 0.001;
     double sumVT = 0;
     double sumVS = 0;
     for (int i = 0; i <= 15; ++i) {
-        sumVT += set_->lChannelLong(ch, "VT" + std::to_string(i));
-        sumVS += set_->lChannelLong(ch, "VS" + std::to_string(i));
+        sumVT += set_->channelLong(ch, "VT" + std::to_string(i));
+        sumVS += set_->channelLong(ch, "VS" + std::to_string(i));
     }
-    const double kvt = set_->lChannelLong(ch, "KVT") * 0.000001;
-    const double offset = GetVtOffset(ch, vf);
+    const double kvt = set_->channelLong(ch, "KVT") * 0.000001;
+    const double offset = getVtOffset(ch, vf);
     const double vt = c.div(c((5.0 / 16383) * (sumVT / 16) - offset, "Vt"), kvt, "Vt / Kvt");
-    const double kvs = set_->lChannelLong(ch, "KVS") * 0.000001;
+    const double kvs = set_->channelLong(ch, "KVS") * 0.000001;
     const double vs0 = c(c.div((sumVS / 16) * 5 / 16383, kvs, "Vs0 / Kvs") - vf, "Vs0");
     const double vx0 = c.div(c(rsrf * vs0 - rp * vt, "Vx0"), rsrf - rp, "Vx0 / (Rsrf - Rp)");
-    const double ru = set_->dGetChannelDouble(ch, "Unit resistance");
-    CheckUnitResistance(ch, ru);
+    const double ru = set_->getChannelDouble(ch, "Unit resistance");
+    checkUnitResistance(ch, ru);
     const double scale = c.div(rsrf, ru, "Rsrf / Ru");
     const double start = c.div(vx0, c(vt - vx0, "Vt - Vx0"), "Vx0 / (Vt - Vx0)");
 
@@ -220,7 +220,7 @@ void DistanceTable::BuildQn2DistanceTable(std::vector<double>& radValues,
     const Key key{kvs, vf, rsrf, rp, vt, vx0, scale, start};
     if (!last.table.empty() && std::memcmp(last.key.data(), key.data(), sizeof(Key)) == 0) {
         radValues = last.table;
-        rlNrValues = kQn2HighestIndex;
+        nrValues = kQn2HighestIndex;
         return;
     }
 
@@ -243,23 +243,23 @@ void DistanceTable::BuildQn2DistanceTable(std::vector<double>& radValues,
     last.key = key;
     last.table = table;
     radValues.swap(table);
-    rlNrValues = kQn2HighestIndex;
+    nrValues = kQn2HighestIndex;
 }
 
-void DistanceTable::BuildPlmDistanceTableStandard(long vlChannelNr,
+void DistanceTable::buildPlmDistanceTableStandard(long channelNr,
                                                     std::vector<double>& radValues,
-                                                    long& rlNrValues) const {
-    const Checked c(vlChannelNr);
+                                                    long& nrValues) const {
+    const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
-    const double vsfm = set_->lChannelLong(vlChannelNr, "VSFM") * 0.000001;
-    const double vskm = set_->lChannelLong(vlChannelNr, "VSKM") / 1000000.0;
-    const double vtot = c(set_->dGetChannelDouble(vlChannelNr, "VT") * 0.000001, "VT");
-    const double rsrf = set_->lChannelLong(vlChannelNr, "RSRF") * 0.001;
-    const double vinit = c((AverageVsReadings(vlChannelNr, 7) * 5 / 16383 - vsfm) * vskm, "Vinit");
-    const double ru = set_->dGetChannelDouble(vlChannelNr, "Unit resistance");
-    CheckUnitResistance(vlChannelNr, ru);
+    const double vsfm = set_->channelLong(channelNr, "VSFM") * 0.000001;
+    const double vskm = set_->channelLong(channelNr, "VSKM") / 1000000.0;
+    const double vtot = c(set_->getChannelDouble(channelNr, "VT") * 0.000001, "VT");
+    const double rsrf = set_->channelLong(channelNr, "RSRF") * 0.001;
+    const double vinit = c((averageVsReadings(channelNr, 7) * 5 / 16383 - vsfm) * vskm, "Vinit");
+    const double ru = set_->getChannelDouble(channelNr, "Unit resistance");
+    checkUnitResistance(channelNr, ru);
     const double r0 = c.div(c(rsrf * vinit, "R0"), c(vtot - vinit, "VT - Vinit"), "R0");
-    StoreInitialProbeLength(r0, ru);
+    storeInitialProbeLength(r0, ru);
     const double perUnit = c.div(1, ru, "1 / Ru");
 
     for (long i = 0; i <= kOtherHighestIndex; ++i) {
@@ -277,38 +277,38 @@ void DistanceTable::BuildPlmDistanceTableStandard(long vlChannelNr,
         table[i] = c((r0 - r) * perUnit, "distance");
     }
     radValues.swap(table);
-    rlNrValues = kOtherHighestIndex;
+    nrValues = kOtherHighestIndex;
 }
 
-void DistanceTable::BuildPlmDistanceTableWithInputRes(long vlChannelNr,
+void DistanceTable::buildPlmDistanceTableWithInputRes(long channelNr,
                                                         std::vector<double>& radValues,
-                                                        long& rlNrValues) const {
-    const Checked c(vlChannelNr);
+                                                        long& nrValues) const {
+    const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
-    const double vsfm = set_->lChannelLong(vlChannelNr, "VSFM") * 0.000001;
-    double ks = set_->lChannelLong(vlChannelNr, "VSKM") / 1000000.0;
+    const double vsfm = set_->channelLong(channelNr, "VSFM") * 0.000001;
+    double ks = set_->channelLong(channelNr, "VSKM") / 1000000.0;
     if (ks > 1.1 || ks < 0.9) {
         ks = 1.0;
     }
-    const double rmcp = set_->lChannelLong(vlChannelNr, "MC_RP") / 1000.0;
-    const double rin = static_cast<double>(set_->lChannelLong(vlChannelNr, "MC_RIN"));
-    const double vtot = c(set_->dGetChannelDouble(vlChannelNr, "VT") * 0.000001, "VT");
-    const double rsrf = set_->lChannelLong(vlChannelNr, "RSRF") * 0.001;
-    const bool metres = lowerCase(set_->sGetMainStr("Length unit for unit resistance")) == "m";
+    const double rmcp = set_->channelLong(channelNr, "MC_RP") / 1000.0;
+    const double rin = static_cast<double>(set_->channelLong(channelNr, "MC_RIN"));
+    const double vtot = c(set_->getChannelDouble(channelNr, "VT") * 0.000001, "VT");
+    const double rsrf = set_->channelLong(channelNr, "RSRF") * 0.001;
+    const bool metres = lowerCase(set_->getMainStr("Length unit for unit resistance")) == "m";
 
     bool found = false;
     double perMetre = 0;
-    rawSettings_->RFE_GetPlmUnitResPerMetre(found, perMetre);
+    rawSettings_->plmUnitResPerMetre(found, perMetre);
     double ru = 0;
     if (found) {
         if (perMetre > 16000) {
-            Messages::ShowMessage("Error - resistance not set when file was downloaded.");
+            Messages::showMessage("Error - resistance not set when file was downloaded.");
         }
         ru = metres ? perMetre : perMetre / 3.280839895;
     } else {
-        ru = set_->dGetChannelDouble(vlChannelNr, "Unit resistance");
+        ru = set_->getChannelDouble(channelNr, "Unit resistance");
     }
-    CheckUnitResistance(vlChannelNr, ru);
+    checkUnitResistance(channelNr, ru);
 
     const auto voltage = [&](double reading) {
         return c.div(c(reading * 5 / 16383 - vsfm, "V"), ks, "V / Ks");
@@ -322,9 +322,9 @@ void DistanceTable::BuildPlmDistanceTableWithInputRes(long vlChannelNr,
         return c(c.div(rsrf, denominator, "Rsrf / denominator") - rmcp, "R");
     };
 
-    const double vinit = voltage(AverageVsReadings(vlChannelNr, 7));
+    const double vinit = voltage(averageVsReadings(channelNr, 7));
     const double r0 = resistance(vinit);
-    StoreInitialProbeLength(r0, ru);
+    storeInitialProbeLength(r0, ru);
     const double perUnit = c.div(1, ru, "1 / Ru");
 
     for (long i = 0; i <= kOtherHighestIndex; ++i) {
@@ -335,22 +335,22 @@ void DistanceTable::BuildPlmDistanceTableWithInputRes(long vlChannelNr,
         table[i] = c((r0 - r) * perUnit, "distance");
     }
     radValues.swap(table);
-    rlNrValues = kOtherHighestIndex;
+    nrValues = kOtherHighestIndex;
 }
 
-void DistanceTable::BuildGrandoDistanceTable(long vlChannelNr, std::vector<double>& radValues,
-                                               long& rlNrValues) const {
-    const Checked c(vlChannelNr);
+void DistanceTable::buildGrandoDistanceTable(long channelNr, std::vector<double>& radValues,
+                                               long& nrValues) const {
+    const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
-    const long code = set_->lChannelLong(vlChannelNr, "SelectCode");
-    const double ks = set_->lChannelLong(vlChannelNr, "KS" + std::to_string(code)) / 1000000.0;
-    const double vfs = set_->lChannelLong(vlChannelNr, "VFS" + std::to_string(code)) * 0.000001;
-    const double vtot = c(GetDacTotalVoltage(vlChannelNr), "Vtot");
-    const double rsrf = set_->lChannelLong(vlChannelNr, "RSRF") / 1000.0;
+    const long code = set_->channelLong(channelNr, "SelectCode");
+    const double ks = set_->channelLong(channelNr, "KS" + std::to_string(code)) / 1000000.0;
+    const double vfs = set_->channelLong(channelNr, "VFS" + std::to_string(code)) * 0.000001;
+    const double vtot = c(getDacTotalVoltage(channelNr), "Vtot");
+    const double rsrf = set_->channelLong(channelNr, "RSRF") / 1000.0;
     const double vinit =
-        c(c.div(AverageVsReadings(vlChannelNr, 15) * 5 / 16383, ks, "Vinit / Ks") - vfs, "Vinit");
-    const double ru = set_->dGetChannelDouble(vlChannelNr, "Unit resistance");
-    CheckUnitResistance(vlChannelNr, ru);
+        c(c.div(averageVsReadings(channelNr, 15) * 5 / 16383, ks, "Vinit / Ks") - vfs, "Vinit");
+    const double ru = set_->getChannelDouble(channelNr, "Unit resistance");
+    checkUnitResistance(channelNr, ru);
     const double scale = c.div(rsrf, ru, "Rsrf / Ru");
     const double start = c.div(vinit, c(vtot - vinit, "Vtot - Vinit"), "Vinit / (Vtot - Vinit)");
     const double step = c.div(5.0 / 16383, ks, "(5 / 16383) / Ks");
@@ -367,5 +367,5 @@ void DistanceTable::BuildGrandoDistanceTable(long vlChannelNr, std::vector<doubl
                      "distance");
     }
     radValues.swap(table);
-    rlNrValues = kOtherHighestIndex;
+    nrValues = kOtherHighestIndex;
 }

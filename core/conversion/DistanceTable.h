@@ -15,34 +15,34 @@ public:
     // which keeps nothing else.
     void Setup(const SetFile& vclsCurSet, const RawFileSettings& vclsSettingsInRawFile);
 
-    // Builds the table of channel vlChannelNr (1-based; a Quenlo II table always comes from
+    // Builds the table of channel channelNr (1-based; a Quenlo II table always comes from
     // channel 1) into radValues (resized, indexed from 0 by the sample value) and sets
-    // rlNrValues to its highest index: 4095 for the Quenlo II, 16383 for the other kinds.
+    // nrValues to its highest index: 4095 for the Quenlo II, 16383 for the other kinds.
     // Throws NumberedError: 3250 for an unknown set-file kind or a unit resistance of 0, the
     // set file's own error for a missing calibration key, 11 or 6 (source "Lookup Table") for
     // an arithmetic fault. On any error, and whenever nothing is built (Tovin, a Pellam of a
-    // newer data version), radValues and rlNrValues are left exactly as they were passed.
-    void MakeLookupTable(long vlChannelNr, std::vector<double>& radValues, long& rlNrValues) const;
+    // newer data version), radValues and nrValues are left exactly as they were passed.
+    void makeLookupTable(long channelNr, std::vector<double>& radValues, long& nrValues) const;
 
 private:
-    void BuildQn2DistanceTable(std::vector<double>& radValues, long& rlNrValues) const;
-    void BuildPlmDistanceTableStandard(long vlChannelNr, std::vector<double>& radValues,
-                                       long& rlNrValues) const;
-    void BuildPlmDistanceTableWithInputRes(long vlChannelNr, std::vector<double>& radValues,
-                                           long& rlNrValues) const;
-    void BuildGrandoDistanceTable(long vlChannelNr, std::vector<double>& radValues,
-                                  long& rlNrValues) const;
+    void buildQn2DistanceTable(std::vector<double>& radValues, long& nrValues) const;
+    void buildPlmDistanceTableStandard(long channelNr, std::vector<double>& radValues,
+                                       long& nrValues) const;
+    void buildPlmDistanceTableWithInputRes(long channelNr, std::vector<double>& radValues,
+                                           long& nrValues) const;
+    void buildGrandoDistanceTable(long channelNr, std::vector<double>& radValues,
+                                  long& nrValues) const;
     // Offset of the total-voltage reading in volts: "VTF" when present and within
-    // -100000..100000 microvolts, else vdVf.
-    double GetVtOffset(long vlChannelNr, double vdVf) const;
+    // -100000..100000 microvolts, else vf.
+    double getVtOffset(long channelNr, double vf) const;
     // Calibrated total voltage in volts at the converter setting "dacVT".
-    double GetDacTotalVoltage(long vlChannelNr) const;
-    // Mean of the readings "VS0" to "VS" + vlLastIndex.
-    double AverageVsReadings(long vlChannelNr, long vlLastIndex) const;
+    double getDacTotalVoltage(long channelNr) const;
+    // Mean of the readings "VS0" to "VS" + lastIndex.
+    double averageVsReadings(long channelNr, long lastIndex) const;
     // Writes main "IPL" = R0 / Ru rounded to a whole number; any failure is ignored.
-    void StoreInitialProbeLength(double vdR0, double vdRu) const;
+    void storeInitialProbeLength(double r0, double ru) const;
     // Unit resistance of the channel; 0 throws 3250.
-    void CheckUnitResistance(long vlChannelNr, double vdRu) const;
+    void checkUnitResistance(long channelNr, double ru) const;
 
     const SetFile* set_ = nullptr;
     const RawFileSettings* rawSettings_ = nullptr;

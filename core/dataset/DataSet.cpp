@@ -61,19 +61,19 @@ void bottomMessage(const std::string& text) {
 constexpr long kLastSubGraph = 300;
 
 bool openingWritesNothing = false;
-std::string lastOpeningFailure;
+std::string openingFailure;
 
 // Why a required key cannot be used, or empty when it holds a number.
 std::string numberKeyProblem(const std::string& setFile, const std::string& section,
                              const std::string& key) {
     std::string text;
     bool found = false;
-    SettingsValues::GetIniStrCheckFound(setFile, section, key, text, found);
+    SettingsValues::getIniStrCheckFound(setFile, section, key, text, found);
     if (!found) {
         return "The key \"" + key + "\" is missing from section [" + section + "] of " + setFile;
     }
     double v = 0;
-    SettingsValues::ParseDoubleCheckFound(text, v, found);
+    SettingsValues::parseDoubleCheckFound(text, v, found);
     if (!found || !std::isfinite(v)) {
         return "The key \"" + key + "\" of section [" + section + "] of " + setFile +
                " is not a number: \"" + text + "\"";
@@ -84,15 +84,15 @@ std::string numberKeyProblem(const std::string& setFile, const std::string& sect
 // The set file must be a regular file with something in it: a FIFO or a link to a device
 // would block the opening or never end.
 void checkSetFile(const std::string& path) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (!f || f->empty()) {
             throw NumberedError(53, kSource,
                                 "The set file " + path + (f ? " is empty" : " does not exist"));
         }
         return;
     }
-    const std::string notRegular = Paths::sNotRegularProblem(path);
+    const std::string notRegular = Paths::notRegularProblem(path);
     if (!notRegular.empty()) {
         throw NumberedError(75, kSource, notRegular);
     }
@@ -143,7 +143,7 @@ std::vector<PointFileStamp> pointFileStamps(const SetFile& setFile, long eventNr
                             CustomFileKind::MovedPointsSecond}) {
         PointFileStamp f;
         struct stat st {};
-        if (::stat(setFile.sCustomFileName(kind, static_cast<int>(eventNr)).c_str(), &st) == 0) {
+        if (::stat(setFile.customFileName(kind, static_cast<int>(eventNr)).c_str(), &st) == 0) {
             f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
         }
         stamps.push_back(f);
@@ -153,12 +153,12 @@ std::vector<PointFileStamp> pointFileStamps(const SetFile& setFile, long eventNr
 
 } // namespace
 
-void DataSet::SetOpeningWritesNothing(bool writesNothing) {
+void DataSet::setOpeningWritesNothing(bool writesNothing) {
     openingWritesNothing = writesNothing;
 }
 
-const std::string& DataSet::sLastOpeningFailure() {
-    return lastOpeningFailure;
+const std::string& DataSet::lastOpeningFailure() {
+    return openingFailure;
 }
 
 struct DataSet::GraphSlot {
@@ -195,9 +195,9 @@ DataSet::~DataSet() = default;
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent) {
+bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) {
     int step = 1;
-    lastOpeningFailure.clear();
+    openingFailure.clear();
     notReceived_.clear();
     dataProblems_.clear();
     calibrationImpossible_ = false;
@@ -216,38 +216,38 @@ bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr
         checkSetFile(setFilePath);
         // An edit in another process is either wholly seen or not at all.
         const FileLock reading(setFilePath, FileLock::Mode::Shared);
-        long events = setFile_->lMainLongWithDefault("NrEventGraphs", 0);
+        long events = setFile_->mainLongWithDefault("NrEventGraphs", 0);
         if (const std::string problem = numberKeyProblem(setFilePath, "settings", "NrChannels");
             !problem.empty()) {
             throw NumberedError(3242, "Set File Object", problem);
         }
         try {
-            channels_ = setFile_->wNrChannels();
+            channels_ = setFile_->nrChannels();
         } catch (const NumberedError&) {
             channels_ = 0; // beyond 16 bits: said below as any other count out of range
         }
         if (channels_ < 1 || channels_ > 5) {
             throw NumberedError(3246, "Set File Object",
                                 "\"NrChannels\" of section [settings] is " +
-                                    setFile_->sGetMainStr("NrChannels") + " in " + setFilePath +
+                                    setFile_->getMainStr("NrChannels") + " in " + setFilePath +
                                     "; it must lie between 1 and 5");
         }
         // Only sections that exist can become sub-graphs, and sub-graph numbers end at 300:
         // an absurd count must not keep the opening busy.
         const long sections = std::min(lastEventSection(setFilePath), kLastSubGraph);
         if (events > sections) {
-            Messages::ShowMessage("\"NrEventGraphs\" is " + std::to_string(events) + " in " +
+            Messages::showMessage("\"NrEventGraphs\" is " + std::to_string(events) + " in " +
                                  setFilePath + ", but sub-graph sections go only up to Event" +
                                  std::to_string(sections) +
                                  (sections == kLastSubGraph ? " (the last sub-graph number)" : "") +
                                  ".[nl]The sub-graphs after it are left out.");
             events = sections;
         }
-        if (setFile_->bIsSettingTrue("settings", "Change Time")) {
+        if (setFile_->isSettingTrue("settings", "Change Time")) {
             try {
-                SetNewTimeMultiplier(
-                    static_cast<double>(setFile_->lMainLongWithDefault("Change Time Factor", 1)),
-                    setFile_->sGetMainStr("Change Time Units"));
+                setNewTimeMultiplier(
+                    static_cast<double>(setFile_->mainLongWithDefault("Change Time Factor", 1)),
+                    setFile_->getMainStr("Change Time Units"));
             } catch (...) {
                 // A rescaling that cannot be read leaves the time axis unscaled.
             }
@@ -263,7 +263,7 @@ bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr
         channelTables_.assign(static_cast<std::size_t>(channels_) + 1, {});
         for (int c = 1; c <= channels_; ++c) {
             long nrValues = 0;
-            tables_->MakeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
+            tables_->makeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
         }
         checkCalibration();
 
@@ -281,16 +281,16 @@ bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr
         bottomMessage("");
         host_.arrangeIcons();
         if (!silent_) {
-            Messages::ShowMessage("All graphs drawn.");
+            Messages::showMessage("All graphs drawn.");
         }
         // Warnings: shown even to an opening that is silent.
         for (const std::string& problem : dataProblems_) {
-            Messages::ShowMessage(problem);
+            Messages::showMessage(problem);
         }
         // An opening that writes nothing asks the file system instead of writing a probe; a
         // failed edit then reports the read-only set itself.
-        if (!openingWritesNothing && !bTestCurIniFileWriteable()) {
-            Messages::ShowMessage(
+        if (!openingWritesNothing && !testCurIniFileWriteable()) {
+            Messages::showMessage(
                 "The settings file is read-only.  You will not be able to save changes to "
                 "graphs.[nl]"
                 "If the files were copied from a CD, select them, then choose "
@@ -301,23 +301,23 @@ bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr
         return true;
     } catch (const std::exception& e) {
         // The system's text, and on a second line what was wrong and where.
-        lastOpeningFailure = e.what();
+        openingFailure = e.what();
         if (!silent) {
-            Messages::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
-                                 lastOpeningFailure);
+            Messages::showMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
+                                 openingFailure);
         }
-        CloseAll();
+        closeAll();
         host_.showToolPalette(false);
         if (!silent) {
             host_.showIntroBox();
         }
         return false;
     } catch (...) {
-        lastOpeningFailure = "an unknown error";
+        openingFailure = "an unknown error";
         if (!silent) {
-            Messages::ShowMessage("Error " + std::to_string(step) + " : Graphs not shown.");
+            Messages::showMessage("Error " + std::to_string(step) + " : Graphs not shown.");
         }
-        CloseAll();
+        closeAll();
         host_.showToolPalette(false);
         if (!silent) {
             host_.showIntroBox();
@@ -328,11 +328,11 @@ bool DataSet::bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr
 
 void DataSet::openRawData() {
     try {
-        rawFile_ = setFile_->sRawFileName();
-        const std::string* inMemory = MemoryFiles::Find(rawFile_);
+        rawFile_ = setFile_->rawFileName();
+        const std::string* inMemory = MemoryFiles::find(rawFile_);
         std::error_code ec;
-        if (!inMemory && !MemoryFiles::bInside(rawFile_)) {
-            if (const std::string problem = Paths::sNotRegularProblem(rawFile_);
+        if (!inMemory && !MemoryFiles::inside(rawFile_)) {
+            if (const std::string problem = Paths::notRegularProblem(rawFile_);
                 !problem.empty()) {
                 throw NumberedError(75, kSource, problem);
             }
@@ -357,16 +357,16 @@ void DataSet::openRawData() {
                 throw NumberedError(3242, "Set File Object", problem);
             }
         }
-        const long speed = setFile_->lGetSetLongInt("settings", "SampleSpeedInHz");
-        const long preTrigger = setFile_->lGetSetLongInt("settings", "PreTriggerPts");
+        const long speed = setFile_->getSetLongInt("settings", "SampleSpeedInHz");
+        const long preTrigger = setFile_->getSetLongInt("settings", "PreTriggerPts");
         if (speed <= 0) {
             throw NumberedError(3245, "Set File Object",
                                 "\"SampleSpeedInHz\" of section [settings] is " +
                                     std::to_string(speed) + " in " + setFilePath_ +
                                     "; it must be above 0");
         }
-        const bool stopPressed = setFile_->bIsSettingTrue("settings", "Stop Pressed");
-        const bool triggered = setFile_->bIsSettingTrue("settings", "Triggered");
+        const bool stopPressed = setFile_->isSettingTrue("settings", "Stop Pressed");
+        const bool triggered = setFile_->isSettingTrue("settings", "Triggered");
         long long p = preTrigger;
         if (stopPressed && !triggered) {
             p = total - channels_;
@@ -374,14 +374,14 @@ void DataSet::openRawData() {
         t0_ = -static_cast<double>((p + 1) / channels_) * 1000.0 / static_cast<double>(speed);
         bool perChannelRate = false;
         try {
-            perChannelRate = setFile_->bIsGrando() || setFile_->bIsPellam();
+            perChannelRate = setFile_->isGrando() || setFile_->isPellam();
         } catch (const NumberedError&) {
             perChannelRate = false;
         }
         dt_ = perChannelRate ? 1000.0 / static_cast<double>(speed)
                              : 1000.0 / static_cast<double>(speed) * channels_;
         auto reader = std::make_unique<RawSampleReader>();
-        reader->InitMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
+        reader->initMapFileAndRead(*setFile_, rawFile_, channels_, *rawSettings_, true);
         pointsPerChannel_ = static_cast<long>(total / channels_);
         reader_ = std::move(reader);
         readNotReceived(total);
@@ -391,35 +391,35 @@ void DataSet::openRawData() {
         const auto* numbered = dynamic_cast<const NumberedError*>(&e);
         // A missing or empty file is no lack of memory: its cause is all there is to say.
         if (numbered && (numbered->number() == 53 || numbered->number() == 62)) {
-            Messages::ShowMessage(e.what());
+            Messages::showMessage(e.what());
             return;
         }
         const std::string cause =
             numbered && numbered->number() == 3152
                 ? "The raw data file " + rawFile_ + " cannot be read as samples"
                 : std::string(e.what());
-        Messages::ShowMessage("Can't read data - not enough virtual memory.[nl]" + cause);
+        Messages::showMessage("Can't read data - not enough virtual memory.[nl]" + cause);
     } catch (...) {
         reader_.reset();
         pointsPerChannel_ = 0;
-        Messages::ShowMessage("Can't read data - not enough virtual memory.");
+        Messages::showMessage("Can't read data - not enough virtual memory.");
     }
 }
 
 void DataSet::readNotReceived(long long words) {
     std::string text;
     bool found = false;
-    SettingsValues::GetIniStrCheckFound(setFilePath_, "settings", MissingSamples::Key, text, found);
-    if (found && !MissingSamples::bParse(text, pointsPerChannel_, notReceived_)) {
+    SettingsValues::getIniStrCheckFound(setFilePath_, "settings", MissingSamples::Key, text, found);
+    if (found && !MissingSamples::parse(text, pointsPerChannel_, notReceived_)) {
         dataProblems_.push_back(
             "\"" + std::string(MissingSamples::Key) + "\" of section [settings] of " +
             setFilePath_ + " cannot be read (\"" + text +
             "\"): which samples of this test were never received is not known.");
     }
-    if (const std::string problem = sNotReceivedProblem(); !problem.empty()) {
+    if (const std::string problem = notReceivedProblem(); !problem.empty()) {
         dataProblems_.push_back(problem);
     }
-    const long declared = setFile_->lMainLongWithDefault("NumPtsDownloaded", 0);
+    const long declared = setFile_->mainLongWithDefault("NumPtsDownloaded", 0);
     if (declared > 0 && words < declared) {
         dataProblems_.push_back("The raw data file " + rawFile_ + " holds " +
                                 std::to_string(words) + " samples, but the set file says " +
@@ -429,20 +429,20 @@ void DataSet::readNotReceived(long long words) {
     }
 }
 
-std::string DataSet::sNotReceivedProblem() const {
+std::string DataSet::notReceivedProblem() const {
     if (notReceived_.empty()) {
         return {};
     }
     const auto timeText = [this](long location) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.6g", dTimeOfLocation(location));
-        return std::string(buf) + " " + sTimeUnits();
+        std::snprintf(buf, sizeof buf, "%.6g", timeOfLocation(location));
+        return std::string(buf) + " " + timeUnits();
     };
     std::string where;
     for (const MissingSamples::Run& r : notReceived_) {
         where += (where.empty() ? "" : " and ") + timeText(r.first) + " to " + timeText(r.last);
     }
-    return std::to_string(MissingSamples::lCount(notReceived_)) + " of the " +
+    return std::to_string(MissingSamples::count(notReceived_)) + " of the " +
            std::to_string(pointsPerChannel_) +
            " samples of this test were never received from the recorder (the download broke "
            "off), at " +
@@ -452,10 +452,10 @@ std::string DataSet::sNotReceivedProblem() const {
 std::string DataSet::dataNote() const {
     return notReceived_.empty()
                ? std::string()
-               : std::to_string(MissingSamples::lCount(notReceived_)) + " samples never received";
+               : std::to_string(MissingSamples::count(notReceived_)) + " samples never received";
 }
 
-bool DataSet::bLocationNotReceived(long location) const {
+bool DataSet::locationNotReceived(long location) const {
     for (const MissingSamples::Run& r : notReceived_) {
         if (location < r.first) {
             return false;
@@ -467,7 +467,7 @@ bool DataSet::bLocationNotReceived(long location) const {
     return false;
 }
 
-long DataSet::lNotReceivedBetween(long first, long last) const {
+long DataSet::notReceivedBetween(long first, long last) const {
     long n = 0;
     for (const MissingSamples::Run& r : notReceived_) {
         const long from = std::max(first, r.first), to = std::min(last, r.last);
@@ -479,7 +479,7 @@ long DataSet::lNotReceivedBetween(long first, long last) const {
 void DataSet::checkCalibration() {
     // Only the Quenlo II's values are known: the ranges its settings pages can hold, its 14-bit
     // readings, and the unit resistances the retrieval window takes.
-    std::string extension = setFile_->sFileExtension();
+    std::string extension = setFile_->fileExtension();
     for (char& ch : extension) {
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     }
@@ -506,7 +506,7 @@ void DataSet::checkCalibration() {
     std::string found;
     for (const Limit& l : limits) {
         constexpr long absent = std::numeric_limits<long>::min();
-        const long v = setFile_->lChannelLongWithDefault(1, l.key, absent);
+        const long v = setFile_->channelLongWithDefault(1, l.key, absent);
         if (v != absent && (v < l.low || v > l.high)) {
             found += (found.empty() ? "" : "; ") + ("\"" + l.key + "\" is " + std::to_string(v)) +
                      " (" + l.what + ")";
@@ -515,11 +515,11 @@ void DataSet::checkCalibration() {
     double unitRes = 0;
     bool metres = false, unitSet = false;
     try {
-        GetUnitResValuePlm(1, unitRes, metres, unitSet);
+        getUnitResValuePlm(1, unitRes, metres, unitSet);
         if (!(unitRes >= 0.8 && unitRes <= 1800)) {
             found += (found.empty() ? "" : "; ") +
                      ("\"Unit resistance\" is " +
-                      SettingsValues::sGetIniStr(setFilePath_, SetFile::sChannelSection(1),
+                      SettingsValues::getIniStr(setFilePath_, SetFile::channelSection(1),
                                                "Unit resistance", "")) +
                      " (a probe has 0.8 to 1800 ohms per unit length)";
         }
@@ -541,16 +541,16 @@ void DataSet::checkUnitResistance() const {
     bool found = false;
     bool embedded = false;
     if (rawSettings_) {
-        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, unitRes);
+        rawSettings_->plmUnitResPerMetre(embedded, unitRes);
     }
     std::string text = embedded ? std::to_string(unitRes) : std::string();
     if (!embedded) {
-        SettingsValues::GetIniStrCheckFound(setFilePath_, SetFile::sChannelSection(1),
+        SettingsValues::getIniStrCheckFound(setFilePath_, SetFile::channelSection(1),
                                           "Unit resistance", text, found);
         if (!found) {
             return; // the conversion reports a missing value itself
         }
-        SettingsValues::ParseDoubleCheckFound(text, unitRes, found);
+        SettingsValues::parseDoubleCheckFound(text, unitRes, found);
     }
     if (!(std::isfinite(unitRes) && unitRes > 0)) {
         throw NumberedError(3245, "Set File Object",
@@ -564,26 +564,26 @@ long DataSet::addGraphSlot() {
     const long g = static_cast<long>(slots_.size()) - 1;
     GraphSlot& s = slots_.back();
     s.graph = std::make_unique<Graph>(*this, host_.createGraphWindow());
-    s.graph->SetGraphAndDataSetNr(g, dataSetNr_);
-    s.graph->SetGraphBroker(broker_.get());
-    broker_->SetMaxGraphNr(g);
+    s.graph->setGraphAndDataSetNr(g, dataSetNr_);
+    s.graph->setGraphBroker(broker_.get());
+    broker_->setMaxGraphNr(g);
     return g;
 }
 
 void DataSet::createChannelGraph(long g) {
     host_.setPlotFileToLoad("");
     GraphSlot& s = slot(g);
-    s.section = SetFile::sChannelSection(1);
+    s.section = SetFile::channelSection(1);
     s.isEvent = false;
     s.channel = 1;
     if (!openingWritesNothing) {
-        setFile_->WriteStrInCurSet(s.section, "NrAnnotations", "0");
+        setFile_->writeStrInCurSet(s.section, "NrAnnotations", "0");
     }
     long nrValues = 0;
-    tables_->MakeLookupTable(1, s.table, nrValues);
+    tables_->makeLookupTable(1, s.table, nrValues);
     s.wordOrderReady = false;
-    s.graph->SetAsEvent(false);
-    s.graph->SetChannelNr(1);
+    s.graph->setAsEvent(false);
+    s.graph->setChannelNr(1);
     s.graph->Setup(setFilePath_);
 }
 
@@ -594,15 +594,15 @@ void DataSet::createSubGraph(int n, int total) {
     if (n > 300) {
         return;
     }
-    const std::string section = SetFile::sEventSection(n);
-    if (setFile_->bIsSettingTrue(section, "Graph Deleted")) {
+    const std::string section = SetFile::eventSection(n);
+    if (setFile_->isSettingTrue(section, "Graph Deleted")) {
         return;
     }
     long g = 0;
     int channel = 1;
     try {
-        channel = static_cast<int>(setFile_->lEventLongWithDefault(n, "EventChannelNr", 1));
-        host_.setPlotFileToLoad(sGetEventPlotName(n));
+        channel = static_cast<int>(setFile_->eventLongWithDefault(n, "EventChannelNr", 1));
+        host_.setPlotFileToLoad(getEventPlotName(n));
         g = addGraphSlot();
         GraphSlot& s = slot(g);
         s.section = section;
@@ -610,9 +610,9 @@ void DataSet::createSubGraph(int n, int total) {
         s.channel = channel;
         s.isEvent = true;
         setUpPointObjects(g);
-        s.graph->SetAsEvent(true);
-        s.graph->SetEventNr(n);
-        s.graph->SetChannelNr(channel);
+        s.graph->setAsEvent(true);
+        s.graph->setEventNr(n);
+        s.graph->setChannelNr(channel);
     } catch (const std::exception& e) {
         if (g > 0) {
             closeSlot(g);
@@ -620,7 +620,7 @@ void DataSet::createSubGraph(int n, int total) {
         host_.setPlotFileToLoad("");
         if (const auto* numbered = dynamic_cast<const NumberedError*>(&e);
             numbered && numbered->number() == 75) {
-            Messages::ShowMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" + e.what());
+            Messages::showMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" + e.what());
         }
         return;
     } catch (...) {
@@ -645,18 +645,18 @@ void DataSet::setUpPointObjects(long g) {
     // A FIFO or device in a point file's place would block every read of the graph.
     for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
                             CustomFileKind::MovedPointsSecond}) {
-        const std::string problem = Paths::sNotRegularProblem(
-            setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+        const std::string problem = Paths::notRegularProblem(
+            setFile_->customFileName(kind, static_cast<int>(s.eventNr)));
         if (!problem.empty()) {
             throw NumberedError(75, kSource, problem);
         }
     }
     s.moved = std::make_unique<MovedPoints>();
-    s.moved->Setup(setFile_->sCustomFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
-                   setFile_->sCustomFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
+    s.moved->Setup(setFile_->customFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
+                   setFile_->customFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
     s.movedReady = true;
     s.removed = std::make_unique<RemovedPoints>();
-    s.removed->Setup(setFile_->sCustomFileName(CustomFileKind::RemovedPoints, s.eventNr));
+    s.removed->Setup(setFile_->customFileName(CustomFileKind::RemovedPoints, s.eventNr));
     s.removedReady = true;
     s.pointFiles = pointFileStamps(*setFile_, s.eventNr);
 }
@@ -665,7 +665,7 @@ std::unique_ptr<FileLock> DataSet::readingPoints(long graphNr) {
     auto lock = std::make_unique<FileLock>(setFilePath_, FileLock::Mode::Shared);
     GraphSlot& s = slot(graphNr);
     // Our own edit holds the set exclusively and keeps the point objects up to date itself.
-    if (s.removedReady && !pendingEdits_ && !MemoryFiles::bInside(setFilePath_) &&
+    if (s.removedReady && !pendingEdits_ && !MemoryFiles::inside(setFilePath_) &&
         pointFileStamps(*setFile_, s.eventNr) != s.pointFiles) {
         // Another process edited the points since they were read: read them afresh, so that no
         // answer mixes the old files with the new.
@@ -683,10 +683,10 @@ std::vector<double> DataSet::shiftedTable(long g, int channel) const {
     }
     std::vector<double> table = slots_[static_cast<std::size_t>(channel)].table;
     const std::string& sec = section(g);
-    if (setFile_->bIsSettingTrue(sec, "MoveGraph")) {
+    if (setFile_->isSettingTrue(sec, "MoveGraph")) {
         double shift = 0;
         bool found = false;
-        setFile_->GetSetDoubleCheckFound(sec, "MoveGraphY", shift, found);
+        setFile_->getSetDoubleCheckFound(sec, "MoveGraphY", shift, found);
         if (found && shift != 0) {
             for (double& v : table) {
                 v += shift;
@@ -702,12 +702,12 @@ std::vector<double> DataSet::shiftedTable(long g, int channel) const {
 void DataSet::closeSlot(long g) {
     GraphSlot& s = slot(g);
     if (s.graph) {
-        s.graph->CloseGraph();
+        s.graph->closeGraph();
         s.graph.reset();
     }
 }
 
-void DataSet::CloseAll() {
+void DataSet::closeAll() {
     for (std::size_t g = 1; g < slots_.size(); ++g) {
         try {
             closeSlot(static_cast<long>(g));
@@ -716,12 +716,12 @@ void DataSet::CloseAll() {
         }
     }
     if (reader_) {
-        reader_->UnMapFile();
+        reader_->unMapFile();
         reader_.reset();
     }
     if (!setFilePath_.empty()) {
         std::error_code ec;
-        fs::remove(sTempPlotName(), ec);
+        fs::remove(tempPlotName(), ec);
     }
     host_.closePointsBoxIfOpen();
 }
@@ -729,11 +729,11 @@ void DataSet::CloseAll() {
 // ---------------------------------------------------------------------------------------------
 // Data set facts
 
-void DataSet::RedoSettings(long graphNr) {
+void DataSet::redoSettings(long graphNr) {
     GraphSlot& s = slot(graphNr);
     long nrValues = 0;
     std::vector<double> fresh;
-    tables_->MakeLookupTable(s.channel, fresh, nrValues);
+    tables_->makeLookupTable(s.channel, fresh, nrValues);
     if (s.channel >= 1 && s.channel < static_cast<int>(channelTables_.size())) {
         channelTables_[static_cast<std::size_t>(s.channel)] = fresh;
     }
@@ -741,57 +741,57 @@ void DataSet::RedoSettings(long graphNr) {
     s.wordOrderReady = false;
 }
 
-void DataSet::GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const {
-    rbScopeChannel = false;
+void DataSet::getChannelInfo(long graphNr, bool& scopeChannel, long& channelSection) const {
+    scopeChannel = false;
     const GraphSlot& s = slot(graphNr);
-    rlChannelSection = s.isEvent ? s.channel : graphNr;
+    channelSection = s.isEvent ? s.channel : graphNr;
 }
 
-long DataSet::lGetMainWithDefault(const std::string& key, long defaultValue) const {
-    return setFile_->lMainLongWithDefault(key, defaultValue);
+long DataSet::getMainWithDefault(const std::string& key, long defaultValue) const {
+    return setFile_->mainLongWithDefault(key, defaultValue);
 }
 
-void DataSet::GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const {
-    std::string unit = setFile_->sGetMainStr("Length unit for unit resistance");
+void DataSet::curSetFeetOrMetres(bool& metres, bool& unitSet) const {
+    std::string unit = setFile_->getMainStr("Length unit for unit resistance");
     std::transform(unit.begin(), unit.end(), unit.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    rbMetres = unit == "m";
-    rbUnitSet = unit == "m" || unit == "ft";
+    metres = unit == "m";
+    unitSet = unit == "m" || unit == "ft";
 }
 
-void DataSet::GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres,
-                                    bool& rbUnitSet) const {
-    GetCurSetFtorM(rbMetres, rbUnitSet);
+void DataSet::getUnitResValuePlm(int channel, double& unitRes, bool& metres,
+                                    bool& unitSet) const {
+    curSetFeetOrMetres(metres, unitSet);
     bool embedded = false;
     double perMetre = 0;
     if (rawSettings_) {
-        rawSettings_->RFE_GetPlmUnitResPerMetre(embedded, perMetre);
+        rawSettings_->plmUnitResPerMetre(embedded, perMetre);
     }
     if (embedded) {
-        rdUnitRes = rbMetres ? perMetre : perMetre / 3.280839895;
+        unitRes = metres ? perMetre : perMetre / 3.280839895;
         return;
     }
-    rdUnitRes = setFile_->dGetChannelDouble(channel, "Unit resistance");
+    unitRes = setFile_->getChannelDouble(channel, "Unit resistance");
 }
 
-void DataSet::GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const {
+void DataSet::distanceUnitVod(std::string& unit, bool& found) const {
     std::string text;
-    SettingsValues::GetIniStrCheckFound(setFilePath_, "settings", "Length unit for unit resistance",
-                                      text, rbFound);
-    rsUnit = rbFound ? text : std::string();
+    SettingsValues::getIniStrCheckFound(setFilePath_, "settings", "Length unit for unit resistance",
+                                      text, found);
+    unit = found ? text : std::string();
 }
 
-void DataSet::DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const {
-    rsSerial = SettingsValues::sGetIniStr(setFilePath_, "settings", "Serial Nr entered", "");
-    rbFound = !rsSerial.empty();
+void DataSet::tv2SerialNumber(std::string& serial, bool& found) const {
+    serial = SettingsValues::getIniStr(setFilePath_, "settings", "Serial Nr entered", "");
+    found = !serial.empty();
 }
 
-bool DataSet::bTestCurIniFileWriteable() {
+bool DataSet::testCurIniFileWriteable() {
     try {
         const std::string& sec = section(1);
         for (const char* probe : {"a", "b"}) {
-            setFile_->WriteStrInCurSet(sec, "Write", probe);
-            if (setFile_->sCurSetStr(sec, "Write") != probe) {
+            setFile_->writeStrInCurSet(sec, "Write", probe);
+            if (setFile_->curSetStr(sec, "Write") != probe) {
                 return false;
             }
         }
@@ -801,23 +801,23 @@ bool DataSet::bTestCurIniFileWriteable() {
     }
 }
 
-std::string DataSet::sFileNoPathNoExtDotAtEnd() const {
-    return setFile_->sGetNameNoPathNoExtDotAtEnd();
+std::string DataSet::fileNoPathNoExtDotAtEnd() const {
+    return setFile_->getNameNoPathNoExtDotAtEnd();
 }
 
-std::string DataSet::sChannelUnits() const {
-    return setFile_->sGetMainStr("Length unit for unit resistance") + "/s";
+std::string DataSet::channelUnits() const {
+    return setFile_->getMainStr("Length unit for unit resistance") + "/s";
 }
 
-std::string DataSet::sQuantityUnitStrPlmVod(int) const {
-    return "Distance (" + setFile_->sGetMainStr("Length unit for unit resistance") + ")";
+std::string DataSet::quantityUnitStrPlmVod(int) const {
+    return "Distance (" + setFile_->getMainStr("Length unit for unit resistance") + ")";
 }
 
-bool DataSet::bRawDataOpen() const {
+bool DataSet::rawDataOpen() const {
     return reader_ != nullptr;
 }
 
-long DataSet::lGraphCount() const {
+long DataSet::graphCount() const {
     return static_cast<long>(slots_.size()) - 1;
 }
 
@@ -850,136 +850,136 @@ const std::string& DataSet::section(long graphNr) const {
 // ---------------------------------------------------------------------------------------------
 // Forwarding to graph objects
 
-double DataSet::dGetGraphValue(long graphNr, long code) const {
+double DataSet::getGraphValue(long graphNr, long code) const {
     Graph* g = graph(graphNr);
-    return g ? g->dGraphValue(code) : 0.0;
+    return g ? g->graphValue(code) : 0.0;
 }
 
-std::string DataSet::sGetGraphString(long graphNr, long code) const {
+std::string DataSet::getGraphString(long graphNr, long code) const {
     Graph* g = graph(graphNr);
-    return g ? g->sGetGraphString(code) : std::string();
+    return g ? g->getGraphString(code) : std::string();
 }
 
-void DataSet::SendGraphMsg(long graphNr, long code) {
+void DataSet::sendGraphMsg(long graphNr, long code) {
     if (Graph* g = graph(graphNr)) {
-        g->ProcessGraphMsg(code);
+        g->processGraphMsg(code);
         userInteraction().processEvents();
     }
 }
 
-void DataSet::SetCurGraphStr(long graphNr, long code, const std::string& text) {
+void DataSet::setCurGraphStr(long graphNr, long code, const std::string& text) {
     if (code == GraphString::EventTitle) {
-        WriteGraphIniStr(graphNr, "EventTitle", text);
+        writeGraphIniStr(graphNr, "EventTitle", text);
     } else if (Graph* g = graph(graphNr)) {
-        g->G_SetGraphStr(code, text);
+        g->setGraphString(code, text);
     }
 }
 
-void DataSet::GraphBecameCurrent(long graphNr) {
+void DataSet::graphBecameCurrent(long graphNr) {
     host_.setCurGraph(dataSetNr_, graphNr);
 }
 
-void DataSet::ExitGraphsToIntro() {
+void DataSet::exitGraphsToIntro() {
     host_.exitGraphsToIntro();
 }
 
-void DataSet::ExitGraphsToOpenSet() {
+void DataSet::exitGraphsToOpenSet() {
     host_.exitGraphsToOpenSet();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Graph sections
 
-std::string DataSet::sGetGraphIniStr(long graphNr, const std::string& key) const {
-    return setFile_->sCurSetStr(section(graphNr), key);
+std::string DataSet::getGraphIniStr(long graphNr, const std::string& key) const {
+    return setFile_->curSetStr(section(graphNr), key);
 }
 
-std::string DataSet::sGetGraphIniStrDefault(long graphNr, const std::string& key,
+std::string DataSet::getGraphIniStrDefault(long graphNr, const std::string& key,
                                                const std::string& defaultText) const {
     try {
-        return sGetGraphIniStr(graphNr, key);
+        return getGraphIniStr(graphNr, key);
     } catch (const NumberedError&) {
         return defaultText;
     }
 }
 
-double DataSet::dGetGraphIniValue(long graphNr, const std::string& key) const {
-    return setFile_->dGetSetDouble(section(graphNr), key);
+double DataSet::getGraphIniValue(long graphNr, const std::string& key) const {
+    return setFile_->getSetDouble(section(graphNr), key);
 }
 
-double DataSet::dGetGraphIniValueDefault(long graphNr, const std::string& key,
+double DataSet::getGraphIniValueDefault(long graphNr, const std::string& key,
                                             double defaultValue) const {
     try {
-        return dGetGraphIniValue(graphNr, key);
+        return getGraphIniValue(graphNr, key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-long DataSet::lGetGraphIniVal(long graphNr, const std::string& key) const {
-    return setFile_->lGetSetLongInt(section(graphNr), key);
+long DataSet::getGraphIniVal(long graphNr, const std::string& key) const {
+    return setFile_->getSetLongInt(section(graphNr), key);
 }
 
-long DataSet::lGetGraphIniValDefault(long graphNr, const std::string& key,
+long DataSet::getGraphIniValDefault(long graphNr, const std::string& key,
                                         long defaultValue) const {
     try {
-        return lGetGraphIniVal(graphNr, key);
+        return getGraphIniVal(graphNr, key);
     } catch (const NumberedError&) {
         return defaultValue;
     }
 }
 
-long DataSet::lGetNextGraphIniLong(long graphNr, const std::string& key) {
-    return setFile_->lRead_Increment_Return(section(graphNr), key);
+long DataSet::getNextGraphIniLong(long graphNr, const std::string& key) {
+    return setFile_->readIncrementReturn(section(graphNr), key);
 }
 
-bool DataSet::bGetGraphIniBool(long graphNr, const std::string& key) const {
-    return setFile_->bIsSettingTrue(section(graphNr), key);
+bool DataSet::getGraphIniBool(long graphNr, const std::string& key) const {
+    return setFile_->isSettingTrue(section(graphNr), key);
 }
 
-void DataSet::WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text) {
-    setFile_->WriteStrInCurSet(section(graphNr), key, text);
+void DataSet::writeGraphIniStr(long graphNr, const std::string& key, const std::string& text) {
+    setFile_->writeStrInCurSet(section(graphNr), key, text);
 }
 
-void DataSet::SaveNewStartEndTimes(long graphNr, double startTime, double endTime) {
-    WriteGraphIniStr(graphNr, "StartTimeInMilliSec", numberText(startTime));
-    WriteGraphIniStr(graphNr, "EndTimeMilliSec", numberText(endTime));
+void DataSet::saveNewStartEndTimes(long graphNr, double startTime, double endTime) {
+    writeGraphIniStr(graphNr, "StartTimeInMilliSec", numberText(startTime));
+    writeGraphIniStr(graphNr, "EndTimeMilliSec", numberText(endTime));
 }
 
-void DataSet::SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) {
-    WriteGraphIniStr(graphNr, "Y1", numberText(minimum));
-    WriteGraphIniStr(graphNr, "Y2", numberText(maximum));
+void DataSet::saveNewStartEndYvalues(long graphNr, double minimum, double maximum) {
+    writeGraphIniStr(graphNr, "Y1", numberText(minimum));
+    writeGraphIniStr(graphNr, "Y2", numberText(maximum));
 }
 
-void DataSet::SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax,
+void DataSet::setNewAxisLimits(long graphNr, double xmin, double ymin, double xmax,
                                   double ymax) {
     if (Graph* g = graph(graphNr)) {
-        g->SetAxisLimits(xmin, ymin, xmax, ymax);
+        g->setAxisLimits(xmin, ymin, xmax, ymax);
     }
 }
 
-void DataSet::SaveGraphAs(long sourceGraphNr, const std::string& title, int) {
+void DataSet::saveGraphAs(long sourceGraphNr, const std::string& title, int) {
     Graph* source = graph(sourceGraphNr);
     if (!source) {
         throw NumberedError(9, kSource, "No graph " + std::to_string(sourceGraphNr));
     }
-    const double xmin = source->dGraphValue(GraphValue::XMin);
-    const double xmax = source->dGraphValue(GraphValue::XMax);
-    const double ymin = source->dGraphValue(GraphValue::YMin);
-    const double ymax = source->dGraphValue(GraphValue::YMax);
-    const int channel = static_cast<int>(source->dGraphValue(GraphValue::Channel));
-    const std::string mainTitle = source->sGetGraphString(GraphString::MainTitle);
-    const std::string subTitle = source->sGetGraphString(GraphString::SubTitle);
-    const std::string xTitle = source->sGetGraphString(GraphString::XAxisTitle);
-    const long annotations = lGetGraphIniValDefault(sourceGraphNr, "NrAnnotations", 0);
+    const double xmin = source->graphValue(GraphValue::XMin);
+    const double xmax = source->graphValue(GraphValue::XMax);
+    const double ymin = source->graphValue(GraphValue::YMin);
+    const double ymax = source->graphValue(GraphValue::YMax);
+    const int channel = static_cast<int>(source->graphValue(GraphValue::Channel));
+    const std::string mainTitle = source->getGraphString(GraphString::MainTitle);
+    const std::string subTitle = source->getGraphString(GraphString::SubTitle);
+    const std::string xTitle = source->getGraphString(GraphString::XAxisTitle);
+    const long annotations = getGraphIniValDefault(sourceGraphNr, "NrAnnotations", 0);
     const GraphSlot& src = slot(sourceGraphNr);
     const long sourceEvent = src.eventNr;
     const bool sourceIsEvent = src.isEvent;
 
-    const int n = setFile_->wRead_Increment_Return("settings", "NrEventGraphs");
+    const int n = setFile_->readIncrementReturn16("settings", "NrEventGraphs");
     const long g = addGraphSlot();
     GraphSlot& s = slot(g);
-    s.section = SetFile::sEventSection(n);
+    s.section = SetFile::eventSection(n);
     s.eventNr = n;
     s.channel = channel;
     s.isEvent = true;
@@ -988,81 +988,81 @@ void DataSet::SaveGraphAs(long sourceGraphNr, const std::string& title, int) {
         for (CustomFileKind kind :
              {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
               CustomFileKind::RemovedPoints}) {
-            const std::string from = setFile_->sCustomFileName(kind, sourceEvent);
-            if (Paths::bFileExists(from)) {
-                fs::copy_file(from, setFile_->sCustomFileName(kind, n),
+            const std::string from = setFile_->customFileName(kind, sourceEvent);
+            if (Paths::fileExists(from)) {
+                fs::copy_file(from, setFile_->customFileName(kind, n),
                               fs::copy_options::overwrite_existing);
             }
         }
         for (const char* key : {"Moved", "Removed"}) {
             const long count =
-                setFile_->lEventLongWithDefault(static_cast<int>(sourceEvent), key, 0);
+                setFile_->eventLongWithDefault(static_cast<int>(sourceEvent), key, 0);
             if (count > 0) {
-                setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+                setFile_->writeStrInCurSet(s.section, key, std::to_string(count));
             }
         }
     }
     setUpPointObjects(g);
 
-    WriteGraphIniStr(g, "StartTimeInMilliSec", numberText(xmin));
-    WriteGraphIniStr(g, "EndTimeMilliSec", numberText(xmax));
-    WriteGraphIniStr(g, "YS", "T");
-    WriteGraphIniStr(g, "Y1", numberText(ymin));
-    WriteGraphIniStr(g, "Y2", numberText(ymax));
-    WriteGraphIniStr(g, "EventChannelNr", std::to_string(channel));
-    WriteGraphIniStr(g, "EventTitle", title);
-    WriteGraphIniStr(g, "NrAnnotations", std::to_string(annotations));
+    writeGraphIniStr(g, "StartTimeInMilliSec", numberText(xmin));
+    writeGraphIniStr(g, "EndTimeMilliSec", numberText(xmax));
+    writeGraphIniStr(g, "YS", "T");
+    writeGraphIniStr(g, "Y1", numberText(ymin));
+    writeGraphIniStr(g, "Y2", numberText(ymax));
+    writeGraphIniStr(g, "EventChannelNr", std::to_string(channel));
+    writeGraphIniStr(g, "EventTitle", title);
+    writeGraphIniStr(g, "NrAnnotations", std::to_string(annotations));
 
     slot(g).table = shiftedTable(g, channel);
     slot(g).wordOrderReady = false;
     Graph* created = slot(g).graph.get();
-    created->SetAsEvent(true);
-    created->SetEventNr(n);
-    created->SetChannelNr(channel);
+    created->setAsEvent(true);
+    created->setEventNr(n);
+    created->setChannelNr(channel);
     created->Setup(setFilePath_);
-    SendGraphMsg(g, GraphMsg::RebuildYAxisTitle);
-    created->G_SetGraphStr(GraphString::MainTitle, mainTitle);
-    created->G_SetGraphStr(GraphString::SubTitle, subTitle);
-    created->G_SetGraphStr(GraphString::XAxisTitle, xTitle);
-    SendGraphMsg(g, GraphMsg::RestoreNormal);
+    sendGraphMsg(g, GraphMsg::RebuildYAxisTitle);
+    created->setGraphString(GraphString::MainTitle, mainTitle);
+    created->setGraphString(GraphString::SubTitle, subTitle);
+    created->setGraphString(GraphString::XAxisTitle, xTitle);
+    sendGraphMsg(g, GraphMsg::RestoreNormal);
 }
 
-void DataSet::DeleteGraph(long graphNr) {
+void DataSet::deleteGraph(long graphNr) {
     GraphSlot& s = slot(graphNr);
     if (!s.isEvent) {
         return; // channel graphs cannot be deleted
     }
-    WriteGraphIniStr(graphNr, "Graph Deleted", "T");
+    writeGraphIniStr(graphNr, "Graph Deleted", "T");
     std::error_code ec;
     for (CustomFileKind kind : {CustomFileKind::MovedPointsFirst, CustomFileKind::MovedPointsSecond,
                                 CustomFileKind::RemovedPoints}) {
-        fs::remove(setFile_->sCustomFileName(kind, s.eventNr), ec);
+        fs::remove(setFile_->customFileName(kind, s.eventNr), ec);
     }
-    fs::remove(sGetEventPlotName(s.eventNr), ec);
+    fs::remove(getEventPlotName(s.eventNr), ec);
 }
 
-std::string DataSet::sGetEventPlotName(long eventNr) const {
-    return setFile_->sPlotFileName(static_cast<int>(eventNr));
+std::string DataSet::getEventPlotName(long eventNr) const {
+    return setFile_->plotFileName(static_cast<int>(eventNr));
 }
 
-std::string DataSet::sTempPlotName() const {
-    return setFile_->sPlotFileName(0);
+std::string DataSet::tempPlotName() const {
+    return setFile_->plotFileName(0);
 }
 
-std::string DataSet::sGraphFileName(long graphNr, const std::string& suffix) const {
-    std::string root = Paths::sChangeExtension(setFilePath_, "");
+std::string DataSet::graphFileName(long graphNr, const std::string& suffix) const {
+    std::string root = Paths::changeExtension(setFilePath_, "");
     root.pop_back(); // the final period
     char graphDigits[16];
     std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
     const std::string stem =
         root + "_C" + std::to_string(slot(graphNr).channel) + "G" + graphDigits;
     const std::string name = stem + suffix;
-    return Paths::bFileExists(name) ? stem + timeOfDaySuffix() + suffix : name;
+    return Paths::fileExists(name) ? stem + timeOfDaySuffix() + suffix : name;
 }
 
-bool DataSet::bShowOpenClosedCircuit(long graphNr) const {
+bool DataSet::showOpenClosedCircuit(long graphNr) const {
     try {
-        return slot(graphNr).isEvent && lGetGraphIniValDefault(graphNr, "ShowOC", 0) == 1;
+        return slot(graphNr).isEvent && getGraphIniValDefault(graphNr, "ShowOC", 0) == 1;
     } catch (...) {
         return false;
     }
@@ -1071,13 +1071,13 @@ bool DataSet::bShowOpenClosedCircuit(long graphNr) const {
 // ---------------------------------------------------------------------------------------------
 // Time axis and plot series
 
-void DataSet::SetNewTimeMultiplier(double multiplier, const std::string& unitName) {
+void DataSet::setNewTimeMultiplier(double multiplier, const std::string& unitName) {
     timeRescaled_ = true;
     timeMultiplier_ = multiplier == 0 ? 1.0 : multiplier;
     timeUnit_ = unitName;
 }
 
-std::string DataSet::sTimeUnits() const {
+std::string DataSet::timeUnits() const {
     return timeRescaled_ ? timeUnit_ : "ms";
 }
 
@@ -1101,25 +1101,25 @@ long roundedLocation(double v, long low, long high) {
 
 } // namespace
 
-long DataSet::lLocationOfTime(double time) const {
-    const double m = dTimeMultiplier();
+long DataSet::locationOfTime(double time) const {
+    const double m = timeMultiplier();
     const double t0 = t0_ / m, dt = dt_ / m;
     return roundedLocation((time - t0) / dt, 1, std::max(1L, pointsPerChannel_ - 1));
 }
 
-double DataSet::dTimeOfLocation(long location) const {
-    const double m = dTimeMultiplier();
+double DataSet::timeOfLocation(long location) const {
+    const double m = timeMultiplier();
     return t0_ / m + static_cast<double>(location) * (dt_ / m);
 }
 
-void DataSet::locationRange(double startTime, double endTime, long& rlFirst,
-                               long& rlLast) const {
-    const double m = dTimeMultiplier();
+void DataSet::locationRange(double startTime, double endTime, long& first,
+                               long& last) const {
+    const double m = timeMultiplier();
     const double t0 = t0_ / m, dt = dt_ / m;
     const long top = std::max(1L, pointsPerChannel_ - 1);
     const long big = std::numeric_limits<long>::max() / 4;
-    long first = roundedLocation((startTime - t0) / dt, 1, big);
-    long last = roundedLocation((endTime - t0) / dt + 1, -big, top);
+    first = roundedLocation((startTime - t0) / dt, 1, big);
+    last = roundedLocation((endTime - t0) / dt + 1, -big, top);
     if (last < first + 2) {
         last = first + 2;
     }
@@ -1128,50 +1128,48 @@ void DataSet::locationRange(double startTime, double endTime, long& rlFirst,
         last = top;
         first = std::max(1L, std::min(first, last - 2));
     }
-    rlFirst = first;
-    rlLast = last;
 }
 
-bool DataSet::bLocationRemoved(long graphNr, long location) {
+bool DataSet::locationRemoved(long graphNr, long location) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
-    return s.removedReady && s.removed->bPointRemoved(location);
+    return s.removedReady && s.removed->pointRemoved(location);
 }
 
-bool DataSet::bLocationValue(long graphNr, long location, double& rdValue) {
+bool DataSet::locationValue(long graphNr, long location, double& value) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
-    if (bLocationNotReceived(location) || (s.removedReady && s.removed->bPointRemoved(location))) {
+    if (locationNotReceived(location) || (s.removedReady && s.removed->pointRemoved(location))) {
         return false;
     }
     if (s.movedReady) {
         bool moved = false;
         double v = 0;
-        s.moved->Check4MovedPt(location, moved, v);
+        s.moved->check4MovedPt(location, moved, v);
         if (moved) {
-            rdValue = v;
+            value = v;
             return true;
         }
     }
     std::uint16_t sample = 0;
-    reader_ ? reader_->SetupGetInteger(s.channel) : void();
-    CopySamples(location, 1, &sample);
+    reader_ ? reader_->setupGetInteger(s.channel) : void();
+    copySamples(location, 1, &sample);
     if (s.table.empty()) {
-        rdValue = 0;
+        value = 0;
     } else {
-        rdValue = s.table[std::min<std::size_t>(sample, s.table.size() - 1)];
+        value = s.table[std::min<std::size_t>(sample, s.table.size() - 1)];
     }
     return true;
 }
 
-void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRemoved,
+void DataSet::getLocationValues(long graphNr, long first, long count, bool useRemoved,
                                    bool useMoved, double* values, std::uint8_t* removed) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
     }
-    reader_->SetupGetInteger(s.channel);
+    reader_->setupGetInteger(s.channel);
     useRemoved = useRemoved && s.removedReady;
     useMoved = useMoved && s.movedReady;
     const std::vector<double>& table = s.table;
@@ -1181,7 +1179,7 @@ void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRe
         static_cast<std::size_t>(std::max(1L, std::min(chunk, count))));
     for (long done = 0; done < count; done += chunk) {
         const long n = std::min(chunk, count - done);
-        reader_->CopyChannelSamples(first + done, n, samples.data());
+        reader_->copyChannelSamples(first + done, n, samples.data());
         for (long i = 0; i < n; ++i) {
             const long k = done + i;
             values[k] = table.empty() ? 0.0 : table[std::min<std::size_t>(samples[i], topIndex)];
@@ -1191,7 +1189,7 @@ void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRe
             for (long i = 0; i < n; ++i) {
                 const long k = done + i;
                 const long loc = first + k;
-                if (useRemoved && s.removed->bPointRemoved(loc)) {
+                if (useRemoved && s.removed->pointRemoved(loc)) {
                     removed[k] = 1;
                     values[k] = 0;
                     continue;
@@ -1199,7 +1197,7 @@ void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRe
                 if (useMoved) {
                     bool moved = false;
                     double v = 0;
-                    s.moved->Check4MovedPt(loc, moved, v);
+                    s.moved->check4MovedPt(loc, moved, v);
                     if (moved) {
                         values[k] = v;
                     }
@@ -1217,106 +1215,106 @@ void DataSet::GetLocationValues(long graphNr, long first, long count, bool useRe
     }
 }
 
-void DataSet::CopyGraphSamples(long graphNr, long firstLocation, long count,
+void DataSet::copyGraphSamples(long graphNr, long firstLocation, long count,
                                   std::uint16_t* out) {
     const GraphSlot& s = slot(graphNr);
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
     }
-    reader_->SetupGetInteger(s.channel);
-    reader_->CopyChannelSamples(firstLocation, count, out);
+    reader_->setupGetInteger(s.channel);
+    reader_->copyChannelSamples(firstLocation, count, out);
 }
 
-void DataSet::CopySamples(long firstLocation, long count, std::uint16_t* out) const {
+void DataSet::copySamples(long firstLocation, long count, std::uint16_t* out) const {
     if (!reader_) {
         throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
     }
-    reader_->CopyChannelSamples(firstLocation, count, out);
+    reader_->copyChannelSamples(firstLocation, count, out);
 }
 
-bool DataSet::folderSettingsRange(double& rdStart, double& rdEnd) const {
-    const std::string name = setFile_->sCustomFileName(CustomFileKind::FolderSettings, 1);
-    if (!Paths::bFileExists(name)) {
+bool DataSet::folderSettingsRange(double& start, double& end) const {
+    const std::string name = setFile_->customFileName(CustomFileKind::FolderSettings, 1);
+    if (!Paths::fileExists(name)) {
         return false;
     }
     SetFile folder;
     folder.Setup(name);
     try {
-        rdStart = folder.dGetSetDouble("settings", "Time1");
-        rdEnd = folder.dGetSetDouble("settings", "Time2");
+        start = folder.getSetDouble("settings", "Time1");
+        end = folder.getSetDouble("settings", "Time2");
         return true;
     } catch (const NumberedError&) {
         return false;
     }
 }
 
-void DataSet::SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
-                                      long pointLimit, long& rlCount, double& rdXmin,
-                                      double& rdXmax, double& rdYmin, double& rdYmax) {
+void DataSet::setPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                      long pointLimit, long& count, double& xmin,
+                                      double& xmax, double& ymin, double& ymax) {
     double start = 0, end = 0;
     bool thinned = false;
     if (folderSettingsRange(start, end)) {
-        SetPlotDataMaxMinTimes(graphNr, x, y, pointLimit, rlCount, start, end, thinned, rdXmin,
-                               rdXmax, rdYmin, rdYmax);
+        setPlotDataMaxMinTimes(graphNr, x, y, pointLimit, count, start, end, thinned, xmin,
+                               xmax, ymin, ymax);
         return;
     }
-    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, rlCount, thinned, rdXmin,
-                rdXmax, rdYmin, rdYmax);
+    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, count, thinned, xmin,
+                xmax, ymin, ymax);
 }
 
-void DataSet::SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
-                                        std::vector<double>& y, long pointLimit, long& rlCount,
-                                        double startTime, double endTime, bool& rbThinned,
-                                        double& rdXmin, double& rdXmax, double& rdYmin,
-                                        double& rdYmax) {
+void DataSet::setPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
+                                        std::vector<double>& y, long pointLimit, long& count,
+                                        double startTime, double endTime, bool& thinned,
+                                        double& xmin, double& xmax, double& ymin,
+                                        double& ymax) {
     long first = 0, last = 0;
     locationRange(startTime, endTime, first, last);
-    buildSeries(graphNr, first, last, pointLimit, x, y, rlCount, rbThinned, rdXmin, rdXmax, rdYmin,
-                rdYmax);
+    buildSeries(graphNr, first, last, pointLimit, x, y, count, thinned, xmin, xmax, ymin,
+                ymax);
 }
 
 namespace {
 
-void setSeriesResult(const SeriesThinning::Result& series, long& rlCount, bool& rbThinned,
-                     double& rdXmin, double& rdXmax, double& rdYmin, double& rdYmax) {
-    rlCount = series.count;
-    rbThinned = series.thinned;
+void setSeriesResult(const SeriesThinning::Result& series, long& count, bool& thinned,
+                     double& xmin, double& xmax, double& ymin, double& ymax) {
+    count = series.count;
+    thinned = series.thinned;
     if (series.count == 0) {
-        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        xmin = xmax = ymin = ymax = 0;
         return;
     }
-    rdXmin = series.xmin;
-    rdXmax = series.xmax;
-    rdYmin = series.ymin - 1E-8;
-    rdYmax = series.ymax + 1E-8;
+    xmin = series.xmin;
+    xmax = series.xmax;
+    ymin = series.ymin - 1E-8;
+    ymax = series.ymax + 1E-8;
 }
 
 } // namespace
 
 void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
-                             std::vector<double>& x, std::vector<double>& y, long& rlCount,
-                             bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
-                             double& rdYmax) {
+                             std::vector<double>& x, std::vector<double>& y, long& count,
+                             bool& thinned, double& xmin, double& xmax, double& ymin,
+                             double& ymax) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     const long top = pointsPerChannel_ - 1;
     if (!reader_ || top < 1 || first > top) {
         x.assign(1, 0.0);
         y.assign(1, 0.0);
-        rlCount = 0;
-        rbThinned = false;
-        rdXmin = rdXmax = rdYmin = rdYmax = 0;
+        count = 0;
+        thinned = false;
+        xmin = xmax = ymin = ymax = 0;
         return;
     }
-    const bool openClosed = bShowOpenClosedCircuit(graphNr);
+    const bool openClosed = showOpenClosedCircuit(graphNr);
     // As the calculations do, the point files are asked only when the section counts points.
-    const bool hasRemoved = s.removedReady && lRemovedPtCount(graphNr) > 0;
-    const bool hasMoved = s.movedReady && bGraphHasMovedPts(graphNr) && !openClosed;
+    const bool hasRemoved = s.removedReady && removedPtCount(graphNr) > 0;
+    const bool hasMoved = s.movedReady && graphHasMovedPts(graphNr) && !openClosed;
     const std::vector<double>& table = s.table;
     const std::size_t topIndex = table.empty() ? 0 : table.size() - 1;
-    const double m = dTimeMultiplier();
+    const double m = timeMultiplier();
 
-    reader_->SetupGetInteger(s.channel);
+    reader_->setupGetInteger(s.channel);
     const long runLast = std::min(last, top);
     SeriesThinning::Request request{first, runLast, pointLimit, t0_ / m, dt_ / m};
     // Samples never received are a gap in the series, as removed points are in the chart.
@@ -1331,18 +1329,18 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
         }
         if (!s.wordOrder.order.empty()) {
             SeriesThinning::Words words;
-            words.first = reader_->ChannelWords(first, runLast - first + 1, words.stride);
+            words.first = reader_->channelWords(first, runLast - first + 1, words.stride);
             words.order = &s.wordOrder;
             words.table = table.data();
-            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), rlCount, rbThinned,
-                            rdXmin, rdXmax, rdYmin, rdYmax);
+            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), count, thinned,
+                            xmin, xmax, ymin, ymax);
             return;
         }
     }
     std::vector<std::uint16_t> samples;
     auto values = [&](long loc, long n, double* v, std::uint8_t* keep) {
         samples.resize(static_cast<std::size_t>(n));
-        CopySamples(loc, n, samples.data());
+        copySamples(loc, n, samples.data());
         const std::uint16_t* sample = samples.data();
         if (openClosed) {
             for (long k = 0; k < n; ++k) {
@@ -1364,14 +1362,14 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
         for (long k = 0; k < n; ++k) {
             const long l = loc + k;
             keep[k] = 1;
-            if (hasRemoved && s.removed->bPointRemoved(l)) {
+            if (hasRemoved && s.removed->pointRemoved(l)) {
                 keep[k] = 0;
                 continue;
             }
             if (hasMoved) {
                 bool moved = false;
                 double movedValue = 0;
-                s.moved->Check4MovedPt(l, moved, movedValue);
+                s.moved->check4MovedPt(l, moved, movedValue);
                 if (moved) {
                     v[k] = movedValue;
                 }
@@ -1384,14 +1382,14 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
         }
         return true;
     };
-    setSeriesResult(SeriesThinning::minMax(request, values, x, y), rlCount, rbThinned, rdXmin,
-                    rdXmax, rdYmin, rdYmax);
+    setSeriesResult(SeriesThinning::minMax(request, values, x, y), count, thinned, xmin,
+                    xmax, ymin, ymax);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Removed and moved points
 
-void DataSet::BeginPointEdits(long graphNr) {
+void DataSet::beginPointEdits(long graphNr) {
     GraphSlot& s = slot(graphNr);
     if (!s.movedReady || !s.removedReady) {
         throw NumberedError(9, kSource, "Points can only be edited in sub-graphs");
@@ -1414,23 +1412,23 @@ void DataSet::BeginPointEdits(long graphNr) {
     setUpPointObjects(graphNr);
     for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
                             CustomFileKind::MovedPointsSecond}) {
-        p->files.emplace_back(setFile_->sCustomFileName(kind, static_cast<int>(s.eventNr)));
+        p->files.emplace_back(setFile_->customFileName(kind, static_cast<int>(s.eventNr)));
     }
     pendingEdits_ = std::move(p);
 }
 
-void DataSet::CancelPointEdits(long graphNr) {
+void DataSet::cancelPointEdits(long graphNr) {
     if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
         return;
     }
     for (const FileSnapshot& f : pendingEdits_->files) {
-        f.Restore();
+        f.restore();
     }
     pendingEdits_.reset();
     setUpPointObjects(graphNr);
 }
 
-void DataSet::EndPointEdits(long graphNr) {
+void DataSet::endPointEdits(long graphNr) {
     if (!pendingEdits_ || pendingEdits_->graphNr != graphNr) {
         return;
     }
@@ -1438,14 +1436,14 @@ void DataSet::EndPointEdits(long graphNr) {
     // The point files are the truth: the counters are written as they count, which also
     // mends a counter left behind by an edit that was killed.
     bool written = true;
-    for (const auto& [key, count] : {std::pair<const char*, long>{"Removed", s.removed->lCount()},
-                                     {"Moved", s.moved->lCount()}}) {
-        if (lGetGraphIniValDefault(graphNr, key, 0) != count) {
-            written = written && setFile_->WriteStrInCurSet(s.section, key, std::to_string(count));
+    for (const auto& [key, count] : {std::pair<const char*, long>{"Removed", s.removed->count()},
+                                     {"Moved", s.moved->count()}}) {
+        if (getGraphIniValDefault(graphNr, key, 0) != count) {
+            written = written && setFile_->writeStrInCurSet(s.section, key, std::to_string(count));
         }
     }
     if (!written) {
-        CancelPointEdits(graphNr);
+        cancelPointEdits(graphNr);
         throw NumberedError(75, kSource,
                             "The set file " + setFilePath_ +
                                 " could not be written; the points were left as they were");
@@ -1461,62 +1459,62 @@ template <typename Store> void pointEdit(DataSet& ds, bool inBatch, long graphNr
         store();
         return;
     }
-    ds.BeginPointEdits(graphNr);
+    ds.beginPointEdits(graphNr);
     try {
         store();
-        ds.EndPointEdits(graphNr);
+        ds.endPointEdits(graphNr);
     } catch (...) {
-        ds.CancelPointEdits(graphNr);
+        ds.cancelPointEdits(graphNr);
         throw;
     }
 }
 
 } // namespace
 
-void DataSet::StoreRemovedPt(double time, long graphNr, long) {
+void DataSet::storeRemovedPt(double time, long graphNr, long) {
     GraphSlot& s = slot(graphNr);
     if (!s.removedReady) {
         throw NumberedError(9, kSource, "Points can only be removed from sub-graphs");
     }
-    const long location = lLocationOfTime(time);
+    const long location = locationOfTime(time);
     pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
-        if (!s.removed->bPointRemoved(location)) {
-            s.removed->StoreRemovedPtInSortedFile(location);
+        if (!s.removed->pointRemoved(location)) {
+            s.removed->storeRemovedPtInSortedFile(location);
         }
     });
 }
 
-void DataSet::StoreMovedPt(long graphNr, long, double time, double newValue) {
-    StoreMovedPtAtLocation(graphNr, lLocationOfTime(time), newValue);
+void DataSet::storeMovedPt(long graphNr, long, double time, double newValue) {
+    storeMovedPtAtLocation(graphNr, locationOfTime(time), newValue);
 }
 
-void DataSet::StoreMovedPtAtLocation(long graphNr, long location, double newValue) {
+void DataSet::storeMovedPtAtLocation(long graphNr, long location, double newValue) {
     GraphSlot& s = slot(graphNr);
     if (!s.movedReady) {
         throw NumberedError(9, kSource, "Points can only be moved in sub-graphs");
     }
     pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
         bool alreadyMoved = false;
-        s.moved->StoreMovedPtInFile(location, newValue, alreadyMoved);
+        s.moved->storeMovedPtInFile(location, newValue, alreadyMoved);
     });
 }
 
-long DataSet::lRemovedPtCount(long graphNr) const {
+long DataSet::removedPtCount(long graphNr) const {
     const FileLock reading(setFilePath_, FileLock::Mode::Shared);
     const GraphSlot& s = slot(graphNr);
-    return s.removedReady ? s.removed->lCount() : 0;
+    return s.removedReady ? s.removed->count() : 0;
 }
 
-long DataSet::lMovedPtCount(long graphNr) const {
+long DataSet::movedPtCount(long graphNr) const {
     const FileLock reading(setFilePath_, FileLock::Mode::Shared);
     const GraphSlot& s = slot(graphNr);
-    return s.movedReady ? s.moved->lCount() : 0;
+    return s.movedReady ? s.moved->count() : 0;
 }
 
-bool DataSet::bGraphHasRemovedPts(long graphNr) const {
-    return !notReceived_.empty() || lRemovedPtCount(graphNr) > 0;
+bool DataSet::graphHasRemovedPts(long graphNr) const {
+    return !notReceived_.empty() || removedPtCount(graphNr) > 0;
 }
 
-bool DataSet::bGraphHasMovedPts(long graphNr) const {
-    return lMovedPtCount(graphNr) > 0;
+bool DataSet::graphHasMovedPts(long graphNr) const {
+    return movedPtCount(graphNr) > 0;
 }

@@ -34,163 +34,163 @@ public:
     // Opens the set file as data set number dataSetNr and creates its graphs. Reports failures
     // to the user (silent suppresses the opening messages, not the warnings), the system's text
     // with the cause on a second line, and answers false.
-    bool bSetupDataAndGraphs(const std::string& setFilePath, long dataSetNr, bool silent);
+    bool open(const std::string& setFilePath, long dataSetNr, bool silent);
     // For tools whose commands only read (qn2): openings from then on write nothing to the set
     // file (no "NrAnnotations", no writability probe, no read-only message); edits still write.
-    static void SetOpeningWritesNothing(bool writesNothing);
+    static void setOpeningWritesNothing(bool writesNothing);
     // Why the last opening failed (empty after one that succeeded).
-    static const std::string& sLastOpeningFailure();
-    long lDataSetNr() const { return dataSetNr_; }
+    static const std::string& lastOpeningFailure();
+    long dataSetNr() const { return dataSetNr_; }
     // Whether the graphs build their plot series when they open (the default), or only when
     // they are replotted. Set before opening.
-    void SetSeriesAtOpening(bool series) { seriesAtOpening_ = series; }
-    bool bSeriesAtOpening() const override { return seriesAtOpening_; }
-    void CloseAll();
+    void setSeriesAtOpening(bool series) { seriesAtOpening_ = series; }
+    bool seriesAtOpening() const override { return seriesAtOpening_; }
+    void closeAll();
     // Rebuilds the graph's conversion table from the set file (after the unit resistance changed).
-    void RedoSettings(long graphNr);
-    void GetChannelInfo(long graphNr, bool& rbScopeChannel, long& rlChannelSection) const;
-    bool bVODchannel(int) const { return true; }
-    long lGetMainWithDefault(const std::string& key, long defaultValue) const;
+    void redoSettings(long graphNr);
+    void getChannelInfo(long graphNr, bool& scopeChannel, long& channelSection) const;
+    bool vodChannel(int) const { return true; }
+    long getMainWithDefault(const std::string& key, long defaultValue) const;
     // Throws the set file's "String not found" error when the unit is absent.
-    void GetCurSetFtorM(bool& rbMetres, bool& rbUnitSet) const override;
-    void GetUnitResValuePlm(int channel, double& rdUnitRes, bool& rbMetres, bool& rbUnitSet) const;
-    void GetDistanceUnitVOD(std::string& rsUnit, bool& rbFound) const override;
-    void DS_GetTv2SerialNr(std::string& rsSerial, bool& rbFound) const;
-    bool bTestCurIniFileWriteable();
-    std::string sMultiFileGraphPrefix() const override { return {}; }
-    std::string sFileNoPathNoExtDotAtEnd() const;
+    void curSetFeetOrMetres(bool& metres, bool& unitSet) const override;
+    void getUnitResValuePlm(int channel, double& unitRes, bool& metres, bool& unitSet) const;
+    void distanceUnitVod(std::string& unit, bool& found) const override;
+    void tv2SerialNumber(std::string& serial, bool& found) const;
+    bool testCurIniFileWriteable();
+    std::string multiFileGraphPrefix() const override { return {}; }
+    std::string fileNoPathNoExtDotAtEnd() const;
     // "Length unit for unit resistance" + "/s".
-    std::string sChannelUnits() const override;
+    std::string channelUnits() const override;
     // "Distance (" + unit + ")"; throws when the unit is absent.
-    std::string sQuantityUnitStrPlmVod(int channel) const override;
+    std::string quantityUnitStrPlmVod(int channel) const override;
 
     // Forwarded to the graph object; a negative or unknown graph number is ignored.
-    double dGetGraphValue(long graphNr, long code) const;
-    std::string sGetGraphString(long graphNr, long code) const;
-    void SendGraphMsg(long graphNr, long code);
-    void SetCurGraphStr(long graphNr, long code, const std::string& text);
-    void SendVibGraphMsg(long) {}
+    double getGraphValue(long graphNr, long code) const;
+    std::string getGraphString(long graphNr, long code) const;
+    void sendGraphMsg(long graphNr, long code);
+    void setCurGraphStr(long graphNr, long code, const std::string& text);
+    void sendVibGraphMsg(long) {}
 
     // The graph window's requests, relayed to the host.
-    void GraphBecameCurrent(long graphNr) override;
-    void ExitGraphsToIntro() override;
-    void ExitGraphsToOpenSet() override;
+    void graphBecameCurrent(long graphNr) override;
+    void exitGraphsToIntro() override;
+    void exitGraphsToOpenSet() override;
     DataSet* dataSet() override { return this; }
 
     // Graph sections by graph number.
-    std::string sGetGraphIniStr(long graphNr, const std::string& key) const;
-    std::string sGetGraphIniStrDefault(long graphNr, const std::string& key,
+    std::string getGraphIniStr(long graphNr, const std::string& key) const;
+    std::string getGraphIniStrDefault(long graphNr, const std::string& key,
                                        const std::string& defaultText) const override;
-    double dGetGraphIniValue(long graphNr, const std::string& key) const override;
-    double dGetGraphIniValueDefault(long graphNr, const std::string& key,
+    double getGraphIniValue(long graphNr, const std::string& key) const override;
+    double getGraphIniValueDefault(long graphNr, const std::string& key,
                                     double defaultValue) const override;
-    long lGetGraphIniVal(long graphNr, const std::string& key) const;
-    long lGetGraphIniValDefault(long graphNr, const std::string& key, long defaultValue) const;
-    long lGetNextGraphIniLong(long graphNr, const std::string& key) override;
-    bool bGetGraphIniBool(long graphNr, const std::string& key) const override;
-    void WriteGraphIniStr(long graphNr, const std::string& key, const std::string& text);
-    void SaveNewStartEndTimes(long graphNr, double startTime, double endTime) override;
-    void SaveNewStartEndYvalues(long graphNr, double minimum, double maximum) override;
-    void SetNewAxisLimits(long graphNr, double xmin, double ymin, double xmax, double ymax);
+    long getGraphIniVal(long graphNr, const std::string& key) const;
+    long getGraphIniValDefault(long graphNr, const std::string& key, long defaultValue) const;
+    long getNextGraphIniLong(long graphNr, const std::string& key) override;
+    bool getGraphIniBool(long graphNr, const std::string& key) const override;
+    void writeGraphIniStr(long graphNr, const std::string& key, const std::string& text);
+    void saveNewStartEndTimes(long graphNr, double startTime, double endTime) override;
+    void saveNewStartEndYvalues(long graphNr, double minimum, double maximum) override;
+    void setNewAxisLimits(long graphNr, double xmin, double ymin, double xmax, double ymax);
     // Saves the current view of the current graph as a new sub-graph. Throws on failure; keys
     // and files already written stay.
-    void SaveGraphAs(long sourceGraphNr, const std::string& title, int type);
-    void DeleteGraph(long graphNr) override;
-    std::string sGetEventPlotName(long eventNr) const override;
-    std::string sTempPlotName() const;
+    void saveGraphAs(long sourceGraphNr, const std::string& title, int type);
+    void deleteGraph(long graphNr) override;
+    std::string getEventPlotName(long eventNr) const override;
+    std::string tempPlotName() const;
     // Picture name of a graph: root + "_C" + channel + "G" + two-digit graph number + suffix,
     // with the time of day added when that file exists.
-    std::string sGraphFileName(long graphNr, const std::string& suffix) const override;
-    bool bShowOpenClosedCircuit(long graphNr) const override;
+    std::string graphFileName(long graphNr, const std::string& suffix) const override;
+    bool showOpenClosedCircuit(long graphNr) const override;
 
     // Plot series: x and y are resized here (1-based, index 0 unused).
-    void SetPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
-                              long pointLimit, long& rlCount, double& rdXmin, double& rdXmax,
-                              double& rdYmin, double& rdYmax) override;
-    void SetPlotDataMaxMinTimes(long graphNr, std::vector<double>& x, std::vector<double>& y,
-                                long pointLimit, long& rlCount, double startTime, double endTime,
-                                bool& rbThinned, double& rdXmin, double& rdXmax, double& rdYmin,
-                                double& rdYmax) override;
+    void setPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                              long pointLimit, long& count, double& xmin, double& xmax,
+                              double& ymin, double& ymax) override;
+    void setPlotDataMaxMinTimes(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                long pointLimit, long& count, double startTime, double endTime,
+                                bool& thinned, double& xmin, double& xmax, double& ymin,
+                                double& ymax) override;
     // A multiplier of 0 counts as 1.
-    void SetNewTimeMultiplier(double multiplier, const std::string& unitName);
-    std::string sTimeUnits() const override;
-    double dTimeMultiplier() const { return timeRescaled_ ? timeMultiplier_ : 1.0; }
+    void setNewTimeMultiplier(double multiplier, const std::string& unitName);
+    std::string timeUnits() const override;
+    double timeMultiplier() const { return timeRescaled_ ? timeMultiplier_ : 1.0; }
 
     // Location of a time in the data set's time unit: rounded to the nearest location (halves
     // to even), within 1 .. points per channel - 1.
-    long lLocationOfTime(double time) const;
+    long locationOfTime(double time) const;
     // Time of a location in the data set's time unit.
-    double dTimeOfLocation(long location) const;
+    double timeOfLocation(long location) const;
     // The graph's value at a location: its table at the sample, or the moved value. Answers
     // false for a removed location.
     // Answers false for a removed location and for a sample never received.
-    bool bLocationValue(long graphNr, long location, double& rdValue);
-    bool bLocationRemoved(long graphNr, long location);
+    bool locationValue(long graphNr, long location, double& value);
+    bool locationRemoved(long graphNr, long location);
     // Values of count locations from first on, in bulk: values[k] is the value of location
     // first + k (its table value, or its moved value when useMoved), removed[k] is 1 when
     // useRemoved and the location is removed, and for every sample never received (its value
     // is then 0). Throws NumberedError 9 for locations outside the data.
-    void GetLocationValues(long graphNr, long first, long count, bool useRemoved, bool useMoved,
+    void getLocationValues(long graphNr, long first, long count, bool useRemoved, bool useMoved,
                            double* values, std::uint8_t* removed);
 
-    // Removed and moved points of a sub-graph. Each store outside BeginPointEdits and
-    // EndPointEdits is an edit of its own. A store that fails puts the graph's point files back
+    // Removed and moved points of a sub-graph. Each store outside beginPointEdits and
+    // endPointEdits is an edit of its own. A store that fails puts the graph's point files back
     // as they were and throws NumberedError (75 when a file cannot be written).
-    void StoreRemovedPt(double time, long graphNr, long channel) override;
-    void StoreMovedPt(long graphNr, long channel, double time, double newValue) override;
-    void StoreMovedPtAtLocation(long graphNr, long location, double newValue);
+    void storeRemovedPt(double time, long graphNr, long channel) override;
+    void storeMovedPt(long graphNr, long channel, double time, double newValue) override;
+    void storeMovedPtAtLocation(long graphNr, long location, double newValue);
     // From the point files, which are the truth where "Removed" or "Moved" says otherwise.
-    // bGraphHasRemovedPts is also true when samples of the set were never received: the
+    // graphHasRemovedPts is also true when samples of the set were never received: the
     // calculations then leave out locations as they do removed points.
-    bool bGraphHasRemovedPts(long graphNr) const;
-    bool bGraphHasMovedPts(long graphNr) const;
-    long lRemovedPtCount(long graphNr) const;
-    long lMovedPtCount(long graphNr) const;
+    bool graphHasRemovedPts(long graphNr) const;
+    bool graphHasMovedPts(long graphNr) const;
+    long removedPtCount(long graphNr) const;
+    long movedPtCount(long graphNr) const;
 
     // Many point edits of one sub-graph as one step (despike). Begin waits for the set file's
     // lock (FileLock), rereads the graph's point files and remembers them; it throws
     // NumberedError 75, before anything is written, when the set file cannot be written. The
     // stores in between write the point files only. End writes "Removed" and "Moved" once,
     // as the point files count them, and releases the lock; when that write fails it puts
-    // the point files back and throws. Cancel puts the point files back and releases the lock.
-    void BeginPointEdits(long graphNr);
-    void EndPointEdits(long graphNr);
-    void CancelPointEdits(long graphNr);
+    // the point files back and throws. cancel puts the point files back and releases the lock.
+    void beginPointEdits(long graphNr);
+    void endPointEdits(long graphNr);
+    void cancelPointEdits(long graphNr);
 
     // Samples never received from the recorder (a download that broke off), as the set file
     // names them: no value, left out of every graph's series (drawn as a gap), calculations,
     // regions and exports. Empty for a whole recording.
     const std::vector<MissingSamples::Run>& notReceived() const { return notReceived_; }
-    bool bLocationNotReceived(long location) const;
+    bool locationNotReceived(long location) const;
     // Samples never received between two locations (inclusive).
-    long lNotReceivedBetween(long first, long last) const;
+    long notReceivedBetween(long first, long last) const;
     // Why this set's figures cannot be taken as they stand, one line each: samples never
     // received, a raw data file shorter than the set file says, calibration values that the
     // recorder or a probe cannot have. Each is shown as a message when the set opens.
     const std::vector<std::string>& dataProblems() const { return dataProblems_; }
     // True when a calibration value or the unit resistance lies outside what the recorder and
     // its probes allow: VODs from the set cannot be trusted.
-    bool bCalibrationImpossible() const { return calibrationImpossible_; }
+    bool calibrationImpossible() const { return calibrationImpossible_; }
     // "629146 samples never received", for the graphs' information line; empty for none.
     std::string dataNote() const override;
 
     // Facts of the open data set.
     const SetFile& setFile() const { return *setFile_; }
-    const std::string& sSetFileName() const { return setFilePath_; }
-    int wChannels() const { return channels_; }
-    long lPointsPerChannel() const { return pointsPerChannel_; }
+    const std::string& setFileName() const { return setFilePath_; }
+    int channels() const { return channels_; }
+    long pointsPerChannel() const { return pointsPerChannel_; }
     // Time origin and point interval in milliseconds (not rescaled).
-    double dTimeOrigin() const { return t0_; }
-    double dPointInterval() const { return dt_; }
-    bool bRawDataOpen() const;
-    long lGraphCount() const;
+    double timeOrigin() const { return t0_; }
+    double pointInterval() const { return dt_; }
+    bool rawDataOpen() const;
+    long graphCount() const;
     // The graph object of a slot, or nullptr for an empty slot or a number outside the table.
     Graph* graph(long graphNr) const;
     GraphBroker& broker() { return *broker_; }
     const std::vector<double>& graphTable(long graphNr) const;
     // The raw samples of the graph's channel for locations first..first+count-1 (low 14 bits).
-    void CopySamples(long firstLocation, long count, std::uint16_t* out) const;
-    void CopyGraphSamples(long graphNr, long firstLocation, long count, std::uint16_t* out);
+    void copySamples(long firstLocation, long count, std::uint16_t* out) const;
+    void copyGraphSamples(long graphNr, long firstLocation, long count, std::uint16_t* out);
 
 private:
     struct GraphSlot;
@@ -200,7 +200,7 @@ private:
     void readNotReceived(long long words);
     void checkUnitResistance() const;
     void checkCalibration();
-    std::string sNotReceivedProblem() const;
+    std::string notReceivedProblem() const;
     long addGraphSlot();
     void createChannelGraph(long slot);
     void createSubGraph(int eventNr, int total);
@@ -212,11 +212,11 @@ private:
     GraphSlot& slot(long graphNr);
     const GraphSlot& slot(long graphNr) const;
     const std::string& section(long graphNr) const;
-    void locationRange(double startTime, double endTime, long& rlFirst, long& rlLast) const;
+    void locationRange(double startTime, double endTime, long& first, long& last) const;
     void buildSeries(long graphNr, long first, long last, long pointLimit, std::vector<double>& x,
-                     std::vector<double>& y, long& rlCount, bool& rbThinned, double& rdXmin,
-                     double& rdXmax, double& rdYmin, double& rdYmax);
-    bool folderSettingsRange(double& rdStart, double& rdEnd) const;
+                     std::vector<double>& y, long& count, bool& thinned, double& xmin,
+                     double& xmax, double& ymin, double& ymax);
+    bool folderSettingsRange(double& start, double& end) const;
     void closeSlot(long graphNr);
 
     DataSetHost& host_;

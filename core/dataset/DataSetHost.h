@@ -24,7 +24,7 @@ public:
     virtual void showToolPalette(bool visible) = 0;
     virtual void showIntroBox() = 0;
     virtual void closePointsBoxIfOpen() = 0;
-    // Close every data set (this one included) and show the intro box or the open-set dialog.
+    // close every data set (this one included) and show the intro box or the open-set dialog.
     virtual void exitGraphsToIntro() = 0;
     virtual void exitGraphsToOpenSet() = 0;
 };

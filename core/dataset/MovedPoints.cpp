@@ -46,8 +46,8 @@ void encodeLE(std::uint64_t u, int width, unsigned char* p) {
 
 // True when all len bytes at offset could be read.
 bool readWhole(const std::string& path, long long offset, unsigned char* buf, std::size_t len) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (!f || offset < 0 || static_cast<unsigned long long>(offset) + len > f->size()) {
             return false;
         }
@@ -78,7 +78,7 @@ bool readWhole(const std::string& path, long long offset, unsigned char* buf, st
 // Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
 int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
                std::size_t len) {
-    if (MemoryFiles::bInside(path)) {
+    if (MemoryFiles::inside(path)) {
         std::string& f = MemoryFiles::Open(path);
         const auto end = static_cast<std::size_t>(offset) + len;
         if (f.size() < end) {
@@ -112,8 +112,8 @@ int writeWhole(const std::string& path, long long offset, const unsigned char* b
 
 // As on Windows, an existing file without write permission is read-only even for the
 // superuser.
-bool bReadOnly(const std::string& path) {
-    if (MemoryFiles::bInside(path)) {
+bool readOnly(const std::string& path) {
+    if (MemoryFiles::inside(path)) {
         return false;
     }
     struct stat st {};
@@ -137,7 +137,7 @@ void MovedPoints::Setup(const std::string& locationFile, const std::string& valu
     filter_.clear();
     endKnown_ = false;
     struct stat st {};
-    noFile_ = MemoryFiles::bInside(locationFile_) ? MemoryFiles::Find(locationFile_) == nullptr
+    noFile_ = MemoryFiles::inside(locationFile_) ? MemoryFiles::find(locationFile_) == nullptr
                                                   : ::stat(locationFile_.c_str(), &st) != 0;
     if (noFile_) {
         endKnown_ = true;
@@ -146,7 +146,7 @@ void MovedPoints::Setup(const std::string& locationFile, const std::string& valu
     pageAt(1);
 }
 
-bool MovedPoints::bReadPage(long pageNr, Page& rPage) const {
+bool MovedPoints::readPage(long pageNr, Page& rPage) const {
     static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559,
                   "value pages hold IEEE doubles");
     std::array<unsigned char, ValuePageBytes> bytes;
@@ -186,7 +186,7 @@ const MovedPoints::Page* MovedPoints::pageAt(long pageNr) {
         return nullptr;
     }
     auto page = std::make_unique<Page>();
-    if (!bReadPage(pageNr, *page)) {
+    if (!readPage(pageNr, *page)) {
         endKnown_ = true;
         return nullptr;
     }
@@ -221,7 +221,7 @@ void MovedPoints::markInFilter(std::int32_t location) {
     filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
 }
 
-inline bool MovedPoints::bMaybeInFilter(std::int32_t location) const {
+inline bool MovedPoints::maybeInFilter(std::int32_t location) const {
     if (filter_.empty()) {
         return false;
     }
@@ -230,21 +230,21 @@ inline bool MovedPoints::bMaybeInFilter(std::int32_t location) const {
     return (filter_[bit / 64] >> (bit % 64)) & 1u;
 }
 
-void MovedPoints::Check4MovedPt(long location, bool& rbMoved, double& rdNewValue) {
-    rbMoved = false;
+void MovedPoints::check4MovedPt(long location, bool& moved, double& newValue) {
+    moved = false;
     if (noFile_ || location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
         return;
     }
     const auto n = static_cast<std::int32_t>(location);
-    if (endKnown_ && !bMaybeInFilter(n)) {
+    if (endKnown_ && !maybeInFilter(n)) {
         return;
     }
-    searchPages(n, rbMoved, rdNewValue);
+    searchPages(n, moved, newValue);
 }
 
-// Kept out of Check4MovedPt, which most questions leave at the filter.
-__attribute__((noinline)) void MovedPoints::searchPages(std::int32_t n, bool& rbMoved,
-                                                         double& rdNewValue) {
+// Kept out of check4MovedPt, which most questions leave at the filter.
+__attribute__((noinline)) void MovedPoints::searchPages(std::int32_t n, bool& moved,
+                                                         double& newValue) {
     const int slot = n % SlotsPerPage;
     // Each step reaches one page further; the search ends at the first unreadable page.
     for (long p = 1;; ++p) {
@@ -253,15 +253,15 @@ __attribute__((noinline)) void MovedPoints::searchPages(std::int32_t n, bool& rb
             return;
         }
         if (page->locations[slot] == n) {
-            rbMoved = true;
-            rdNewValue = page->values[slot];
+            moved = true;
+            newValue = page->values[slot];
             return;
         }
     }
 }
 
-void MovedPoints::StoreMovedPtInFile(long location, double newValue, bool& rbAlreadyMoved) {
-    rbAlreadyMoved = false;
+void MovedPoints::storeMovedPtInFile(long location, double newValue, bool& alreadyMoved) {
+    alreadyMoved = false;
     if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
         throw NumberedError(ErrInvalidLocation, Source,
                             "Location " + std::to_string(location) +
@@ -272,7 +272,7 @@ void MovedPoints::StoreMovedPtInFile(long location, double newValue, bool& rbAlr
         throw NumberedError(ErrFileAccess, Source, "No moved-point files have been set up");
     }
     for (const std::string* path : {&valueFile_, &locationFile_}) {
-        if (bReadOnly(*path)) {
+        if (readOnly(*path)) {
             throw NumberedError(ErrFileAccess, Source,
                                 "The moved-point file " + *path +
                                     " is read-only; the point was not moved");
@@ -288,7 +288,7 @@ void MovedPoints::StoreMovedPtInFile(long location, double newValue, bool& rbAlr
             break;
         }
         if (found->locations[slot] == n) {
-            rbAlreadyMoved = true;
+            alreadyMoved = true;
             break;
         }
     }
@@ -339,7 +339,7 @@ void MovedPoints::StoreMovedPtInFile(long location, double newValue, bool& rbAlr
     noFile_ = false;
 }
 
-long MovedPoints::lCount() {
+long MovedPoints::count() {
     if (noFile_) {
         return 0;
     }

@@ -21,7 +21,7 @@ public:
     static constexpr int LocationPageBytes = SlotsPerPage * 4;
     static constexpr int ValuePageBytes = SlotsPerPage * 8;
 
-    // Error numbers raised by StoreMovedPtInFile, with the source "Moved Points".
+    // Error numbers raised by storeMovedPtInFile, with the source "Moved Points".
     static constexpr long ErrInvalidLocation = 5;
     static constexpr long ErrFileAccess = 75;
 
@@ -29,22 +29,22 @@ public:
     // file means no moved points.
     void Setup(const std::string& locationFile, const std::string& valueFile);
 
-    // rbMoved tells whether the location is moved; rdNewValue gets its value when it is and is
+    // moved tells whether the location is moved; newValue gets its value when it is and is
     // left unchanged otherwise. Locations below 1 are never moved.
-    void Check4MovedPt(long location, bool& rbMoved, double& rdNewValue);
+    void check4MovedPt(long location, bool& moved, double& newValue);
 
-    // Stores the point's new value, creating the files when missing; rbAlreadyMoved tells
+    // Stores the point's new value, creating the files when missing; alreadyMoved tells
     // whether the location was moved before (its value is then replaced). A page that cannot be
     // read is replaced by a new empty page at its place in both files. The value page is
     // written before the location page, so a failed store never leaves a location without its
     // value. Throws NumberedError (source "Moved Points"): ErrInvalidLocation for a location
     // outside 1..2,147,483,647, ErrFileAccess when a page cannot be written (or a file has no
     // write permission); the point is then not moved.
-    void StoreMovedPtInFile(long location, double newValue, bool& rbAlreadyMoved);
+    void storeMovedPtInFile(long location, double newValue, bool& alreadyMoved);
 
     // The moved locations the files hold (filled slots of the pages that can be read whole):
     // the true count of moved points, whatever a stored counter says.
-    long lCount();
+    long count();
 
 private:
     struct Page {
@@ -53,13 +53,13 @@ private:
     };
 
     // Page p (from 1) from the cache or the files; nullptr when it cannot be read.
-    void searchPages(std::int32_t location, bool& rbMoved, double& rdNewValue);
+    void searchPages(std::int32_t location, bool& moved, double& newValue);
     const Page* pageAt(long pageNr);
-    bool bReadPage(long pageNr, Page& rPage) const;
+    bool readPage(long pageNr, Page& rPage) const;
     void addToCache(std::unique_ptr<Page> page);
     void markInFilter(std::int32_t location);
     void markPage(const Page& page);
-    bool bMaybeInFilter(std::int32_t location) const;
+    bool maybeInFilter(std::int32_t location) const;
 
     std::string locationFile_;
     std::string valueFile_;

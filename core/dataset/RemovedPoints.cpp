@@ -60,8 +60,8 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 
 // The whole file; false when it does not exist. Throws when it exists but cannot be read.
 bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (f) {
             rBytes = *f;
             rMode = 0644;
@@ -105,7 +105,7 @@ bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) 
 // Replaces the file by a new one holding bytes: a temporary file in the same folder, flushed,
 // then renamed over the old name, so that the old file stays whole until the new one is.
 void replaceFile(const std::string& path, const std::string& bytes, bool keepMode, mode_t mode) {
-    if (MemoryFiles::bInside(path)) {
+    if (MemoryFiles::inside(path)) {
         MemoryFiles::Open(path) = bytes;
         return;
     }
@@ -177,8 +177,8 @@ void RemovedPoints::loadState() {
     nrUsed_ = 0;
     finger_ = 0;
     struct stat st {};
-    if (MemoryFiles::bInside(fileName_)) {
-        const std::string* f = MemoryFiles::Find(fileName_);
+    if (MemoryFiles::inside(fileName_)) {
+        const std::string* f = MemoryFiles::find(fileName_);
         if (!f) {
             fileMissing_ = true;
             return;
@@ -213,8 +213,8 @@ void RemovedPoints::readBlock(long blockNr) {
     const long long offset = static_cast<long long>(blockNr - 1) * BlockBytes;
     const long long want = std::max(0LL, std::min<long long>(BlockBytes, recordBytes_ - offset));
     std::size_t got = 0;
-    if (want > 0 && MemoryFiles::bInside(fileName_)) {
-        const std::string* f = MemoryFiles::Find(fileName_);
+    if (want > 0 && MemoryFiles::inside(fileName_)) {
+        const std::string* f = MemoryFiles::find(fileName_);
         if (f && static_cast<std::size_t>(offset) < f->size()) {
             got = std::min(static_cast<std::size_t>(want),
                            f->size() - static_cast<std::size_t>(offset));
@@ -246,7 +246,7 @@ void RemovedPoints::readBlock(long blockNr) {
     finger_ = 0;
 }
 
-bool RemovedPoints::bPointRemoved(long location) {
+bool RemovedPoints::pointRemoved(long location) {
     if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
         return false;
     }
@@ -257,10 +257,10 @@ bool RemovedPoints::bPointRemoved(long location) {
         n <= block_[finger_]) {
         return block_[finger_] == n;
     }
-    return bLocate(n);
+    return locate(n);
 }
 
-__attribute__((noinline)) bool RemovedPoints::bLocate(std::int32_t n) {
+__attribute__((noinline)) bool RemovedPoints::locate(std::int32_t n) {
     if (!loaded_) {
         loadState();
     }
@@ -268,7 +268,7 @@ __attribute__((noinline)) bool RemovedPoints::bLocate(std::int32_t n) {
         return false;
     }
     if (nrBlocks_ == 1) {
-        return bSearchBlock(n);
+        return searchBlock(n);
     }
     // An empty block (a file of whole blocks ends with one) starts after every location, as
     // an empty entry is larger than every location; taken as 0 it would hide the earlier
@@ -296,10 +296,10 @@ __attribute__((noinline)) bool RemovedPoints::bLocate(std::int32_t n) {
             return false;
         }
     }
-    return bSearchBlock(n);
+    return searchBlock(n);
 }
 
-bool RemovedPoints::bSearchBlock(std::int32_t n) {
+bool RemovedPoints::searchBlock(std::int32_t n) {
     if (blockInOrder_) {
         // Consecutive questions mostly land where the previous one did, or one entry on.
         const auto inGap = [this, n](int f) {
@@ -333,7 +333,7 @@ bool RemovedPoints::bSearchBlock(std::int32_t n) {
     return lo < LocationsPerBlock && block_[lo] == n;
 }
 
-void RemovedPoints::StoreRemovedPtInSortedFile(long location) {
+void RemovedPoints::storeRemovedPtInSortedFile(long location) {
     if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
         throw NumberedError(ErrInvalidLocation, Source,
                             "Location " + std::to_string(location) +
@@ -376,7 +376,7 @@ void RemovedPoints::StoreRemovedPtInSortedFile(long location) {
     loadState();
 }
 
-long RemovedPoints::lCount() const {
+long RemovedPoints::count() const {
     std::string bytes;
     mode_t mode = 0;
     try {

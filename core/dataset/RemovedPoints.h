@@ -18,7 +18,7 @@ public:
     static constexpr int BlockBytes = 8192;
     static constexpr int LocationsPerBlock = BlockBytes / 4;
 
-    // Error numbers raised by StoreRemovedPtInSortedFile, with the source "Removed Points".
+    // Error numbers raised by storeRemovedPtInSortedFile, with the source "Removed Points".
     static constexpr long ErrInvalidLocation = 5;
     static constexpr long ErrFileAccess = 75;
 
@@ -26,7 +26,7 @@ public:
     void Setup(const std::string& fileName);
 
     // True when the location is in the file. Locations below 1 are never removed.
-    bool bPointRemoved(long location);
+    bool pointRemoved(long location);
 
     // Inserts the location in ascending order (the file is created when missing) and reloads
     // the state. A location already in the file leaves the file as it is. The file is replaced
@@ -34,19 +34,19 @@ public:
     // file intact; a trailing partial record of a damaged file is dropped. Throws NumberedError
     // (source "Removed Points"): ErrInvalidLocation for a location outside 1..2,147,483,647,
     // ErrFileAccess when the file cannot be read or replaced (or has no write permission).
-    void StoreRemovedPtInSortedFile(long location);
+    void storeRemovedPtInSortedFile(long location);
 
     // The locations the file holds (its whole records above 0): the true count of removed
     // points, whatever a stored counter says. 0 for a missing or unreadable file.
-    long lCount() const;
+    long count() const;
 
 private:
     void loadState();
     void loadFirstBlock();
     void loadNextBlock();
     void readBlock(long blockNr);
-    bool bLocate(std::int32_t location);
-    bool bSearchBlock(std::int32_t location);
+    bool locate(std::int32_t location);
+    bool searchBlock(std::int32_t location);
 
     std::string fileName_;
     bool fileMissing_ = true;

@@ -18,15 +18,15 @@ Graph::Graph(GraphDataSource& source, std::unique_ptr<GraphWindowInterface> wind
 
 Graph::~Graph() = default;
 
-void Graph::SetGraphAndDataSetNr(long graphNr, long dataSetNr) {
+void Graph::setGraphAndDataSetNr(long graphNr, long dataSetNr) {
     graphNr_ = graphNr;
     dataSetNr_ = dataSetNr;
     if (window_) {
-        window_->SetParentObject(this);
+        window_->setParentObject(this);
     }
 }
 
-void Graph::SetGraphBroker(GraphBroker* broker) {
+void Graph::setGraphBroker(GraphBroker* broker) {
     broker_ = broker;
 }
 
@@ -36,9 +36,9 @@ void Graph::Setup(const std::string& setFileName) {
     } else {
         setupChannelGraph();
     }
-    const double unitRes = data_->dGetGraphIniValueDefault(1, "Unit resistance", 0.0);
+    const double unitRes = data_->getGraphIniValueDefault(1, "Unit resistance", 0.0);
     bool metres = false, unitSet = false;
-    data_->GetCurSetFtorM(metres, unitSet);
+    data_->curSetFeetOrMetres(metres, unitSet);
     if (unitSet) {
         fileInfo_ = setFileName + "  VOD test  " + formatNumber(unitRes, "0.0#") + " ohms/" +
                     (metres ? "m" : "ft");
@@ -49,18 +49,18 @@ void Graph::Setup(const std::string& setFileName) {
         fileInfo_ += "  (" + note + ")";
     }
     if (window_) {
-        window_->SetCurrentFileInfo(fileInfo_);
+        window_->setCurrentFileInfo(fileInfo_);
     }
 }
 
 void Graph::setupChannelGraph() {
     if (window_) {
-        window_->InitGraph(this, dataSetNr_, graphNr_);
+        window_->initGraph(this, dataSetNr_, graphNr_);
     }
     long count = 0;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    if (data_->bSeriesAtOpening()) {
-        data_->SetPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax,
+    if (data_->seriesAtOpening()) {
+        data_->setPlotDataMaxMinAll(graphNr_, x_, y_, ChannelGraphPointLimit, count, xmin, xmax,
                                     ymin, ymax);
         cache_ = {count, xmin, xmax, true, count >= UnthinnedCountLimit};
     } else {
@@ -69,49 +69,49 @@ void Graph::setupChannelGraph() {
     }
     GraphView::channelGraphYLimits(ymin, ymax);
     if (window_) {
-        window_->Load();
-        window_->SetCaption("QN2 Original ");
-        window_->SetData(x_, y_, count, xmin, xmax, ymin, ymax);
+        window_->load();
+        window_->setCaption("QN2 Original ");
+        window_->setData(x_, y_, count, xmin, xmax, ymin, ymax);
     }
 }
 
 void Graph::setupSubGraph() {
-    const double start = data_->dGetGraphIniValue(graphNr_, "StartTimeInMilliSec");
-    const double end = data_->dGetGraphIniValue(graphNr_, "EndTimeMilliSec");
-    const std::string title = data_->sGetGraphIniStrDefault(graphNr_, "EventTitle", "");
+    const double start = data_->getGraphIniValue(graphNr_, "StartTimeInMilliSec");
+    const double end = data_->getGraphIniValue(graphNr_, "EndTimeMilliSec");
+    const std::string title = data_->getGraphIniStrDefault(graphNr_, "EventTitle", "");
     long count = 0;
     bool thinned = false;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    if (data_->bSeriesAtOpening()) {
-        data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, SubGraphPointLimit, count, start, end,
+    if (data_->seriesAtOpening()) {
+        data_->setPlotDataMaxMinTimes(graphNr_, x_, y_, SubGraphPointLimit, count, start, end,
                                       thinned, xmin, xmax, ymin, ymax);
         cache_ = {count, start, end, true, thinned};
     } else {
         cache_ = {0, start, end, false, false};
     }
-    if (data_->bGetGraphIniBool(graphNr_, "YS")) {
-        ymin = data_->dGetGraphIniValue(graphNr_, "Y1");
-        ymax = data_->dGetGraphIniValue(graphNr_, "Y2");
+    if (data_->getGraphIniBool(graphNr_, "YS")) {
+        ymin = data_->getGraphIniValue(graphNr_, "Y1");
+        ymax = data_->getGraphIniValue(graphNr_, "Y2");
     }
-    if (data_->bShowOpenClosedCircuit(graphNr_)) {
-        G_SetGraphStr(GraphString::YAxisTitle, "Connection  1=closed  0=open");
+    if (data_->showOpenClosedCircuit(graphNr_)) {
+        setGraphString(GraphString::YAxisTitle, "Connection  1=closed  0=open");
         ymin = -1.1;
         ymax = 2.0;
     }
     if (window_) {
-        window_->Load();
-        window_->SetCurRootCaption(title);
-        window_->InitGraph(this, dataSetNr_, graphNr_);
-        window_->SetData(x_, y_, count, start, end, ymin, ymax);
+        window_->load();
+        window_->setCurRootCaption(title);
+        window_->initGraph(this, dataSetNr_, graphNr_);
+        window_->setData(x_, y_, count, start, end, ymin, ymax);
     }
 }
 
-long Graph::lNextAnnotationNr() {
+long Graph::nextAnnotationNr() {
     // A read-only set file keeps answering the same number; the count kept here still
     // advances, so that a line's ends and its label never share a number.
     long fromFile = 0;
     try {
-        fromFile = data_->lGetNextGraphIniLong(graphNr_, "NrAnnotations");
+        fromFile = data_->getNextGraphIniLong(graphNr_, "NrAnnotations");
     } catch (const NumberedError&) {
         fromFile = 0;
     }
@@ -119,13 +119,13 @@ long Graph::lNextAnnotationNr() {
     return lastAnnotationNr_;
 }
 
-double Graph::dGraphValue(long code) {
+double Graph::graphValue(long code) {
     switch (code) {
     case GraphValue::XMin:
     case GraphValue::XMax:
     case GraphValue::YMin:
     case GraphValue::YMax:
-        return window_ ? window_->dGraphValuePE(code) : 0.0;
+        return window_ ? window_->chartValue(code) : 0.0;
     case GraphValue::Channel:
         return static_cast<double>(channelNr_);
     default:
@@ -133,66 +133,66 @@ double Graph::dGraphValue(long code) {
     }
 }
 
-std::string Graph::sGetGraphString(long code) {
+std::string Graph::getGraphString(long code) {
     switch (code) {
     case GraphString::MainTitle:
     case GraphString::SubTitle:
     case GraphString::XAxisTitle:
-        return window_ ? window_->sGraphValuePE(code) : std::string();
+        return window_ ? window_->chartString(code) : std::string();
     case GraphString::YUnits:
-        return sYunits();
+        return yUnits();
     default:
         return {};
     }
 }
 
-void Graph::G_SetGraphStr(long code, const std::string& text) {
+void Graph::setGraphString(long code, const std::string& text) {
     if (window_ && code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
-        window_->SetGraphStrPE(code, text);
+        window_->setChartString(code, text);
     }
 }
 
-std::string Graph::sVODunits() {
-    return data_->sChannelUnits();
+std::string Graph::vodUnits() {
+    return data_->channelUnits();
 }
 
-std::string Graph::sYunits() {
+std::string Graph::yUnits() {
     std::string unit;
     bool found = false;
-    data_->GetDistanceUnitVOD(unit, found);
+    data_->distanceUnitVod(unit, found);
     return found ? unit : "Unknown m or ft";
 }
 
-std::string Graph::sQUstr() {
-    return data_->sQuantityUnitStrPlmVod(static_cast<int>(channelNr_));
+std::string Graph::quantityUnitText() {
+    return data_->quantityUnitStrPlmVod(static_cast<int>(channelNr_));
 }
 
-std::string Graph::sCurTimeUnits() {
-    return data_->sTimeUnits();
+std::string Graph::curTimeUnits() {
+    return data_->timeUnits();
 }
 
-std::string Graph::sGetPrefix() {
-    return data_->sMultiFileGraphPrefix();
+std::string Graph::prefix() {
+    return data_->multiFileGraphPrefix();
 }
 
-std::string Graph::sPlotFile() {
-    return data_->sGetEventPlotName(eventNr_);
+std::string Graph::plotFile() {
+    return data_->getEventPlotName(eventNr_);
 }
 
-std::string Graph::sGetJpgFileName() {
-    return data_->sGraphFileName(graphNr_, ".jpg");
+std::string Graph::getJpgFileName() {
+    return data_->graphFileName(graphNr_, ".jpg");
 }
 
-std::string Graph::sGetBmpFileName() {
-    return data_->sGraphFileName(graphNr_, ".bmp");
+std::string Graph::getBmpFileName() {
+    return data_->graphFileName(graphNr_, ".bmp");
 }
 
 // Vector pictures are SVG on this platform.
-std::string Graph::sGetMetaFileName() {
-    return data_->sGraphFileName(graphNr_, ".svg");
+std::string Graph::getMetaFileName() {
+    return data_->graphFileName(graphNr_, ".svg");
 }
 
-void Graph::ResetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
+void Graph::resetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
                                    bool refreshGraph) {
     const bool replot = startTime < cache_.start || stopTime > cache_.stop ||
                         cache_.count > UnthinnedCountLimit || !cache_.valid || cache_.skipped ||
@@ -205,11 +205,11 @@ void Graph::ResetPlotPtsChannel(double startTime, double stopTime, bool forceRep
     long count = 0;
     bool thinned = false;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    data_->SetPlotDataMaxMinTimes(graphNr_, x_, y_, limit, count, startTime, stopTime, thinned,
+    data_->setPlotDataMaxMinTimes(graphNr_, x_, y_, limit, count, startTime, stopTime, thinned,
                                   xmin, xmax, ymin, ymax);
     cache_.skipped = thinned;
     if (window_) {
-        window_->ReSetData(x_, y_, count, refreshGraph);
+        window_->reSetData(x_, y_, count, refreshGraph);
     }
     cache_.count = count;
     cache_.start = startTime;
@@ -224,92 +224,92 @@ void Graph::checkIndex(long index) const {
     }
 }
 
-void Graph::Get1Pt(long index, double& rdX, double& rdY) const {
+void Graph::get1Pt(long index, double& x, double& y) const {
     checkIndex(index);
-    rdX = x_[static_cast<std::size_t>(index)];
-    rdY = y_[static_cast<std::size_t>(index)];
+    x = x_[static_cast<std::size_t>(index)];
+    y = y_[static_cast<std::size_t>(index)];
 }
 
-void Graph::Get2Pts(long index1, long index2, double& rdX1, double& rdY1, double& rdX2,
-                       double& rdY2) const {
-    Get1Pt(index1, rdX1, rdY1);
-    Get1Pt(index2, rdX2, rdY2);
+void Graph::get2Pts(long index1, long index2, double& x1, double& y1, double& x2,
+                       double& y2) const {
+    get1Pt(index1, x1, y1);
+    get1Pt(index2, x2, y2);
 }
 
-void Graph::RemovePt(double x, long index) {
+void Graph::removePt(double x, long index) {
     checkIndex(index);
-    data_->StoreRemovedPt(x, graphNr_, channelNr_);
+    data_->storeRemovedPt(x, graphNr_, channelNr_);
     y_[static_cast<std::size_t>(index)] = RemovedMarker;
 }
 
-void Graph::MovePt(double x, double yNew, long index) {
+void Graph::movePt(double x, double yNew, long index) {
     checkIndex(index);
-    data_->StoreMovedPt(graphNr_, channelNr_, x, yNew);
+    data_->storeMovedPt(graphNr_, channelNr_, x, yNew);
     y_[static_cast<std::size_t>(index)] = yNew;
 }
 
-void Graph::SetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+void Graph::setAxisLimits(double xmin, double ymin, double xmax, double ymax) {
     if (window_) {
-        window_->ResetAxisLimits(xmin, ymin, xmax, ymax);
+        window_->resetAxisLimits(xmin, ymin, xmax, ymax);
     }
-    ResetPlotPtsChannel(xmin, xmax, false, true);
+    resetPlotPtsChannel(xmin, xmax, false, true);
 }
 
-void Graph::SaveStartEndTimes(double startTime, double endTime, double startY, double endY) {
-    data_->SaveNewStartEndTimes(graphNr_, startTime, endTime);
-    data_->SaveNewStartEndYvalues(graphNr_, startY, endY);
+void Graph::saveStartEndTimes(double startTime, double endTime, double startY, double endY) {
+    data_->saveNewStartEndTimes(graphNr_, startTime, endTime);
+    data_->saveNewStartEndYvalues(graphNr_, startY, endY);
 }
 
-void Graph::ProcessGraphMsg(long code) {
+void Graph::processGraphMsg(long code) {
     if (window_) {
-        window_->ProcessMsg(code);
+        window_->processMsg(code);
     }
 }
 
-void Graph::SetAsCurGraph(const std::string&) {
-    data_->GraphBecameCurrent(graphNr_);
+void Graph::setAsCurGraph(const std::string&) {
+    data_->graphBecameCurrent(graphNr_);
 }
 
-void Graph::CloseGraph() {
+void Graph::closeGraph() {
     if (closedByUser_ || !window_) {
         window_.reset();
         return;
     }
     try {
-        window_->ExitClose();
+        window_->exitClose();
     } catch (...) {
         // A window that fails to close is dropped all the same.
     }
     window_.reset();
 }
 
-void Graph::ProcessEdit(const GraphEdit& edit) {
+void Graph::processEdit(const GraphEdit& edit) {
     if (window_) {
-        window_->ProcessEdit(edit);
+        window_->processEdit(edit);
     }
 }
 
-void Graph::ProcessEditTitle(const TitleEdit& edit) {
+void Graph::processEditTitle(const TitleEdit& edit) {
     if (window_) {
-        window_->ProcessEditTitle(edit);
+        window_->processEditTitle(edit);
     }
 }
 
-void Graph::DeleteCurGraph() {
-    data_->DeleteGraph(graphNr_);
+void Graph::deleteCurGraph() {
+    data_->deleteGraph(graphNr_);
 }
 
-void Graph::ExitGraphs() {
-    data_->ExitGraphsToIntro();
+void Graph::exitGraphs() {
+    data_->exitGraphsToIntro();
 }
 
-void Graph::AnalyzeFile() {
-    data_->ExitGraphsToOpenSet();
+void Graph::analyzeFile() {
+    data_->exitGraphsToOpenSet();
 }
 
-void Graph::ExportAllChannelAscii(bool& rbExported) {
-    rbExported = false;
+void Graph::exportAllChannelAscii(bool& exported) {
+    exported = false;
     if (broker_) {
-        broker_->ExportAllChannelAscii_GB(graphNr_, rbExported);
+        broker_->exportAllChannelAsciiGb(graphNr_, exported);
     }
 }

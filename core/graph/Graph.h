@@ -29,78 +29,78 @@ public:
     Graph& operator=(const Graph&) = delete;
 
     // Set-up, called by the data set in this order.
-    void SetGraphAndDataSetNr(long graphNr, long dataSetNr);
-    void SetGraphBroker(GraphBroker* broker);
-    void SetAsDeleted() { deleted_ = true; }
-    void SetAsEvent(bool isEvent) { isEvent_ = isEvent; }
-    void SetEventNr(long eventNr) { eventNr_ = eventNr; }
-    void SetChannelNr(long channelNr) { channelNr_ = channelNr; }
+    void setGraphAndDataSetNr(long graphNr, long dataSetNr);
+    void setGraphBroker(GraphBroker* broker);
+    void setAsDeleted() { deleted_ = true; }
+    void setAsEvent(bool isEvent) { isEvent_ = isEvent; }
+    void setEventNr(long eventNr) { eventNr_ = eventNr; }
+    void setChannelNr(long channelNr) { channelNr_ = channelNr; }
     // Fills the series from the source and shows them in the window. Throws NumberedError when
     // the graph's settings cannot be read.
     void Setup(const std::string& setFileName);
 
-    long lGraphNr() const { return graphNr_; }
-    long lDataSetNr() const { return dataSetNr_; }
-    long lChannelNr1to5() const { return channelNr_; }
-    long lEventNr() const { return eventNr_; }
-    bool bIsEventGraph() const { return isEvent_; }
-    bool bIsVODgraph() const { return true; }
-    bool bDeleted() const { return deleted_; }
-    bool bClosedByUser() const { return closedByUser_; }
+    long graphNr() const { return graphNr_; }
+    long dataSetNr() const { return dataSetNr_; }
+    long channelNr1to5() const { return channelNr_; }
+    long eventNr() const { return eventNr_; }
+    bool isEventGraph() const { return isEvent_; }
+    bool isVodGraph() const { return true; }
+    bool deleted() const { return deleted_; }
+    bool closedByUser() const { return closedByUser_; }
     // The owning data set, or nullptr for a source that is not one.
     DataSet* dataset() const { return data_->dataSet(); }
     GraphWindowInterface* window() const { return window_.get(); }
     // The information text shown with the window's "Current Graph Information" item.
-    const std::string& sCurrentFileInfo() const { return fileInfo_; }
+    const std::string& currentFileInfo() const { return fileInfo_; }
 
     // Next annotation number from the graph's "NrAnnotations", which advances on every call.
-    long lNextAnnotationNr();
+    long nextAnnotationNr();
     // The current range (GraphValue::XMin..YMax) or the channel; anything else 0.
-    double dGraphValue(long code);
+    double graphValue(long code);
     // Main title, subtitle, X axis title (from the window) or Y units; anything else empty.
-    std::string sGetGraphString(long code);
+    std::string getGraphString(long code);
     // Sets the main title, subtitle, X axis title or Y axis title; other codes do nothing.
-    void G_SetGraphStr(long code, const std::string& text);
-    std::string sVODunits();
-    std::string sYunits();
-    std::string sQUstr();
-    std::string sCurTimeUnits();
-    std::string sGetPrefix();
-    std::string sPlotFile();
-    std::string sGetJpgFileName();
-    std::string sGetBmpFileName();
-    std::string sGetMetaFileName();
+    void setGraphString(long code, const std::string& text);
+    std::string vodUnits();
+    std::string yUnits();
+    std::string quantityUnitText();
+    std::string curTimeUnits();
+    std::string prefix();
+    std::string plotFile();
+    std::string getJpgFileName();
+    std::string getBmpFileName();
+    std::string getMetaFileName();
 
     // Refills the series for a time range when the cached series cannot show it (see the
     // replot rule in the implementation) and hands them to the window.
-    void ResetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
+    void resetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
                              bool refreshGraph);
     // Plotted points by 1-based index. Throws NumberedError 9 for an index outside the series.
-    void Get1Pt(long index, double& rdX, double& rdY) const;
-    void Get2Pts(long index1, long index2, double& rdX1, double& rdY1, double& rdX2,
-                 double& rdY2) const;
-    void RemovePt(double x, long index);
-    void MovePt(double x, double yNew, long index);
-    void SetAxisLimits(double xmin, double ymin, double xmax, double ymax);
-    void SaveStartEndTimes(double startTime, double endTime, double startY, double endY);
+    void get1Pt(long index, double& x, double& y) const;
+    void get2Pts(long index1, long index2, double& x1, double& y1, double& x2,
+                 double& y2) const;
+    void removePt(double x, long index);
+    void movePt(double x, double yNew, long index);
+    void setAxisLimits(double xmin, double ymin, double xmax, double ymax);
+    void saveStartEndTimes(double startTime, double endTime, double startY, double endY);
 
     const std::vector<double>& X() const { return x_; }
     const std::vector<double>& Y() const { return y_; }
-    long lPlotCount() const { return cache_.count; }
-    bool bPlotThinned() const { return cache_.skipped; }
+    long plotCount() const { return cache_.count; }
+    bool plotThinned() const { return cache_.skipped; }
 
     // Window control.
-    void ProcessGraphMsg(long code);
-    void SetAsCurGraph(const std::string& title);
-    void CloseGraph();
-    void SetClosedByUser() { closedByUser_ = true; }
-    void DeleteCurGraph();
-    void ProcessEdit(const GraphEdit& edit);
-    void ProcessEditTitle(const TitleEdit& edit);
-    void ExitGraphs();
-    void AnalyzeFile();
+    void processGraphMsg(long code);
+    void setAsCurGraph(const std::string& title);
+    void closeGraph();
+    void setClosedByUser() { closedByUser_ = true; }
+    void deleteCurGraph();
+    void processEdit(const GraphEdit& edit);
+    void processEditTitle(const TitleEdit& edit);
+    void exitGraphs();
+    void analyzeFile();
     // The window's request to export all channels.
-    void ExportAllChannelAscii(bool& rbExported);
+    void exportAllChannelAscii(bool& exported);
 
 private:
     struct PlotCache {

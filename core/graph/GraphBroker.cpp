@@ -2,16 +2,16 @@
 
 #include <utility>
 
-void GraphBroker::SetMaxGraphNr(long graphNr) {
+void GraphBroker::setMaxGraphNr(long graphNr) {
     if (graphNr > maxGraphNr_) {
         maxGraphNr_ = graphNr;
     }
 }
 
-void GraphBroker::ExportAllChannelAscii_GB(long graphNr, bool& rbExported) {
-    rbExported = false;
+void GraphBroker::exportAllChannelAsciiGb(long graphNr, bool& exported) {
+    exported = false;
     if (handler_) {
-        handler_(graphNr, rbExported);
+        handler_(graphNr, exported);
     }
 }
 

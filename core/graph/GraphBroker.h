@@ -6,12 +6,12 @@
 // export all channels to whoever listens.
 class GraphBroker {
 public:
-    using ExportAllChannelAsciiHandler = std::function<void(long graphNr, bool& rbExported)>;
+    using ExportAllChannelAsciiHandler = std::function<void(long graphNr, bool& exported)>;
 
-    void SetMaxGraphNr(long graphNr);
-    long lMaxGraphNr() const { return maxGraphNr_; }
-    // Raises ExportAllChannelAscii; without a listener nothing is exported.
-    void ExportAllChannelAscii_GB(long graphNr, bool& rbExported);
+    void setMaxGraphNr(long graphNr);
+    long maxGraphNr() const { return maxGraphNr_; }
+    // Raises exportAllChannelAscii; without a listener nothing is exported.
+    void exportAllChannelAsciiGb(long graphNr, bool& exported);
     void setExportAllChannelAsciiHandler(ExportAllChannelAsciiHandler handler);
 
 private:

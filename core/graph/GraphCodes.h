@@ -3,7 +3,7 @@
 // The numbered codes that pass between the tools, the data set, the graph objects and their
 // windows. The numbers are fixed: stored settings and the points box rely on them.
 
-// Messages to a graph window (Graph::ProcessGraphMsg, DataSetRegistry::SendCurGraphMsg). Any other
+// Messages to a graph window (Graph::processGraphMsg, DataSetRegistry::sendCurGraphMsg). Any other
 // code is accepted and has no effect.
 namespace GraphMsg {
 // Tools of the palette.
@@ -32,7 +32,7 @@ constexpr long IntegralToBaseline = 68;
 constexpr long ZoomAtPoint = 73;
 } // namespace GraphMsg
 
-// Value codes of Graph::dGraphValue: the current (zoomed) range and the channel.
+// Value codes of Graph::graphValue: the current (zoomed) range and the channel.
 namespace GraphValue {
 constexpr long XMin = 201;
 constexpr long XMax = 202;
@@ -41,8 +41,8 @@ constexpr long YMax = 204;
 constexpr long Channel = 211;
 } // namespace GraphValue
 
-// String codes of Graph::sGetGraphString and G_SetGraphStr; EventTitle is the data set's
-// (DataSet::SetCurGraphStr), YUnits is read only and YAxisTitle write only on a graph object.
+// String codes of Graph::getGraphString and setGraphString; EventTitle is the data set's
+// (DataSet::setCurGraphStr), YUnits is read only and YAxisTitle write only on a graph object.
 namespace GraphString {
 constexpr long MainTitle = 222;
 constexpr long SubTitle = 223;

@@ -36,12 +36,12 @@ void channelGraphYLimits(double& ymin, double& ymax) {
     }
 }
 
-std::string sDefaultSubGraphTitle(double xmin) {
+std::string defaultSubGraphTitle(double xmin) {
     return " VOD " + formatNumber(xmin, "#0.00") + " ms";
 }
 
 bool valueRangeIn(const std::vector<double>& x, const std::vector<double>& y, long n, double from,
-                  double to, double& rdYmin, double& rdYmax) {
+                  double to, double& ymin, double& ymax) {
     constexpr double removed = -9999.19;
     const long last = std::min<long>(n, static_cast<long>(std::min(x.size(), y.size())) - 1);
     bool any = false;
@@ -52,11 +52,11 @@ bool valueRangeIn(const std::vector<double>& x, const std::vector<double>& y, lo
             continue;
         }
         if (!any) {
-            rdYmin = rdYmax = v;
+            ymin = ymax = v;
             any = true;
         } else {
-            rdYmin = std::min(rdYmin, v);
-            rdYmax = std::max(rdYmax, v);
+            ymin = std::min(ymin, v);
+            ymax = std::max(ymax, v);
         }
     }
     return any;

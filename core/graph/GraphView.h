@@ -23,12 +23,12 @@ Range zoomedRange(const Range& currentLevel, const Range& dragged);
 // a maximum of 1 or less becomes 1.
 void channelGraphYLimits(double& ymin, double& ymax);
 
-// The title Save As proposes for a view starting at xmin (ms): " VOD 12.34 ms".
-std::string sDefaultSubGraphTitle(double xmin);
+// The title save As proposes for a view starting at xmin (ms): " VOD 12.34 ms".
+std::string defaultSubGraphTitle(double xmin);
 
 // Lowest and highest value of the 1-based series points whose time lies in [from, to],
 // removed points (-9999.19) left out; false when there is none.
 bool valueRangeIn(const std::vector<double>& x, const std::vector<double>& y, long n, double from,
-                  double to, double& rdYmin, double& rdYmax);
+                  double to, double& ymin, double& ymax);
 
 } // namespace GraphView

@@ -14,30 +14,30 @@ class GraphWindowInterface {
 public:
     virtual ~GraphWindowInterface() = default;
 
-    virtual void SetParentObject(Graph* graph) = 0;
-    virtual void InitGraph(Graph* graph, long dataSetNr, long graphNr) = 0;
+    virtual void setParentObject(Graph* graph) = 0;
+    virtual void initGraph(Graph* graph, long dataSetNr, long graphNr) = 0;
     // Creates the window's contents; a window made while a plot file is to be loaded restores
     // the chart state saved in it.
-    virtual void Load() = 0;
-    virtual void SetCaption(const std::string& caption) = 0;
-    virtual void SetCurRootCaption(const std::string& caption) = 0;
-    virtual void SetCurrentFileInfo(const std::string& info) = 0;
+    virtual void load() = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setCurRootCaption(const std::string& caption) = 0;
+    virtual void setCurrentFileInfo(const std::string& info) = 0;
     // First display of a series (times in the data set's time unit, values in distance units).
-    virtual void SetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+    virtual void setData(const std::vector<double>& x, const std::vector<double>& y, long n,
                          double xmin, double xmax, double ymin, double ymax) = 0;
-    virtual void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+    virtual void reSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
                            bool refresh) = 0;
-    virtual void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) = 0;
-    virtual void SetYaxis() = 0;
-    virtual void ProcessMsg(long code) = 0;
+    virtual void resetAxisLimits(double xmin, double ymin, double xmax, double ymax) = 0;
+    virtual void setYaxis() = 0;
+    virtual void processMsg(long code) = 0;
     // The current range (GraphValue::XMin..YMax) and the titles (GraphString::MainTitle..).
-    virtual double dGraphValuePE(long code) = 0;
-    virtual std::string sGraphValuePE(long code) = 0;
+    virtual double chartValue(long code) = 0;
+    virtual std::string chartString(long code) = 0;
     // Sets a title: GraphString::MainTitle, SubTitle, XAxisTitle or YAxisTitle.
-    virtual void SetGraphStrPE(long code, const std::string& text) = 0;
+    virtual void setChartString(long code, const std::string& text) = 0;
     // Annotation and title edits from the edit dialog.
-    virtual void ProcessEdit(const GraphEdit& /*edit*/) {}
-    virtual void ProcessEditTitle(const TitleEdit& /*edit*/) {}
+    virtual void processEdit(const GraphEdit& /*edit*/) {}
+    virtual void processEditTitle(const TitleEdit& /*edit*/) {}
     // Closing by the program: the window unloads whatever its kind.
-    virtual void ExitClose() = 0;
+    virtual void exitClose() = 0;
 };

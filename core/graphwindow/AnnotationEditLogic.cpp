@@ -82,7 +82,7 @@ AnnotationEditLogic::AnnotationEditLogic(std::function<void(const GraphEdit&)> s
                                    std::function<void(const TitleEdit&)> sendTitle)
     : sendEdit_(std::move(sendEdit)), sendTitle_(std::move(sendTitle)) {}
 
-void AnnotationEditLogic::Load() {
+void AnnotationEditLogic::load() {
     for (ColourList list : {TextColours, LineColours, AxisColours}) {
         selected_[list] = 0;
     }
@@ -111,7 +111,7 @@ long AnnotationEditLogic::colourOf(ColourList list) const {
     return i >= 0 ? colours()[static_cast<std::size_t>(i)].value : colour_;
 }
 
-void AnnotationEditLogic::SetupEdit(int kind, long annotNr, const std::string& text, long colour,
+void AnnotationEditLogic::setupEdit(int kind, long annotNr, const std::string& text, long colour,
                                  int code, double, double, double, double, long xpos, long ypos) {
     kind_ = kind;
     annotNr_ = annotNr;
@@ -129,7 +129,7 @@ void AnnotationEditLogic::SetupEdit(int kind, long annotNr, const std::string& t
     visible_ = frame_ != Frame::None;
 }
 
-void AnnotationEditLogic::SetupEditTitle(int kind, const std::string& text, bool isBold, bool isItalic,
+void AnnotationEditLogic::setupEditTitle(int kind, const std::string& text, bool isBold, bool isItalic,
                                       bool isUnderlined, long xpos, long ypos) {
     kind_ = kind;
     annotNr_ = 0;
@@ -148,10 +148,10 @@ void AnnotationEditLogic::pass(const GraphEdit& edit) {
         if (sendEdit_) {
             sendEdit_(edit);
         } else {
-            DataSetRegistry::SendCurGraphEdit(edit);
+            DataSetRegistry::sendCurGraphEdit(edit);
         }
     } catch (...) {
-        Messages::ShowMessage(ErrorNoChanges);
+        Messages::showMessage(ErrorNoChanges);
     }
     visible_ = false;
 }
@@ -161,38 +161,38 @@ void AnnotationEditLogic::passTitle(const TitleEdit& edit) {
         if (sendTitle_) {
             sendTitle_(edit);
         } else {
-            DataSetRegistry::SendCurGraphEditTitle(edit);
+            DataSetRegistry::sendCurGraphEditTitle(edit);
         }
     } catch (...) {
-        Messages::ShowMessage(ErrorNoChanges);
+        Messages::showMessage(ErrorNoChanges);
     }
     visible_ = false;
 }
 
-void AnnotationEditLogic::OkEditText() {
+void AnnotationEditLogic::okEditText() {
     pass({kind_, annotNr_, editText, colourOf(TextColours), 0});
 }
 
-void AnnotationEditLogic::OkAxis() {
+void AnnotationEditLogic::okAxis() {
     pass({kind_, annotNr_, axisText, colourOf(AxisColours), 0});
 }
 
-void AnnotationEditLogic::OkEditLine() {
+void AnnotationEditLogic::okEditLine() {
     pass({kind_, annotNr_, "", colourOf(LineColours), thicknessCode});
 }
 
-void AnnotationEditLogic::OkArrow() {
+void AnnotationEditLogic::okArrow() {
     pass({kind_, annotNr_, "", colourOf(ArrowColours), 0});
 }
 
-void AnnotationEditLogic::OkEditTitle() {
+void AnnotationEditLogic::okEditTitle() {
     passTitle({kind_, titleText, bold, italic, underline});
 }
 
-void AnnotationEditLogic::DeleteAnnotation() {
+void AnnotationEditLogic::deleteAnnotation() {
     pass({101, annotNr_, "", colour_, 0});
 }
 
-void AnnotationEditLogic::Cancel() {
+void AnnotationEditLogic::cancel() {
     visible_ = false;
 }

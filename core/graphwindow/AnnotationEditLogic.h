@@ -7,7 +7,7 @@
 #include <string>
 
 // The annotation edit dialog ("Edit") without a screen: its five frames, four colour lists,
-// text fields, line thickness and title styles, what OK, Delete and Cancel pass on, and where
+// text fields, line thickness and title styles, what OK, deleteThisGraph and cancel pass on, and where
 // the dialog is placed. The Qt dialog shows this state and writes the person's entries back.
 class AnnotationEditLogic {
 public:
@@ -40,20 +40,20 @@ public:
                      std::function<void(const TitleEdit&)> sendTitle = {});
 
     // Fills nothing new: selects "Black" in the first three colour lists.
-    void Load();
-    void SetupEdit(int kind, long annotNr, const std::string& text, long colour, int code,
+    void load();
+    void setupEdit(int kind, long annotNr, const std::string& text, long colour, int code,
                    double x1, double y1, double x2, double y2, long xpos, long ypos);
-    void SetupEditTitle(int kind, const std::string& text, bool bold, bool italic, bool underline,
+    void setupEditTitle(int kind, const std::string& text, bool bold, bool italic, bool underline,
                         long xpos, long ypos);
 
-    // OK of each frame, Delete, Cancel. Each hides the dialog.
-    void OkEditText();
-    void OkAxis();
-    void OkEditLine();
-    void OkArrow();
-    void OkEditTitle();
-    void DeleteAnnotation();
-    void Cancel();
+    // OK of each frame, deleteThisGraph, cancel. Each hides the dialog.
+    void okEditText();
+    void okAxis();
+    void okEditLine();
+    void okArrow();
+    void okEditTitle();
+    void deleteAnnotation();
+    void cancel();
 
     // The state the dialog shows; the window writes entries back through the setters.
     int kind() const { return kind_; }

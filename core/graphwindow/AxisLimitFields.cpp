@@ -7,27 +7,27 @@
 
 namespace AxisLimitFields {
 
-std::string sLimitText(double value) {
+std::string limitText(double value) {
     return formatNumber(value, "#0.0####");
 }
 
-bool bParse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
-            std::string& rsMessage) {
+bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
+            std::string& message) {
     static const char* const messages[4] = {
         "Error in minimum X value.", "Error in minimum Y value.", "Error in maximum X value.",
         "Error in maximum Y value."};
     std::array<double, 4> values{};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         bool found = false;
-        SettingsValues::ParseDoubleCheckFound(fields[i], values[i], found);
+        SettingsValues::parseDoubleCheckFound(fields[i], values[i], found);
         // Infinite limits would leave the chart without a scale.
         if (!found || !std::isfinite(values[i])) {
-            rsMessage = messages[i];
+            message = messages[i];
             return false;
         }
     }
     rValues = values;
-    rsMessage.clear();
+    message.clear();
     return true;
 }
 

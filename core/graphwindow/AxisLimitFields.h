@@ -8,12 +8,12 @@
 namespace AxisLimitFields {
 
 // A limit as the dialog shows it ("#0.0####").
-std::string sLimitText(double value);
+std::string limitText(double value);
 
 // Parses the fields in order, accepting "." or "," as the decimal separator. On the first
 // field that is not a number answers false with its message ("Error in minimum X value." ...)
 // and leaves rValues unchanged.
-bool bParse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
-            std::string& rsMessage);
+bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
+            std::string& message);
 
 } // namespace AxisLimitFields

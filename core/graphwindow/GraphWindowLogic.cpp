@@ -32,13 +32,13 @@ constexpr long Black = 0;
 constexpr long MaxAnnotationGap = 10000;
 
 void showMessage(const std::string& text) {
-    Messages::ShowMessage(text);
+    Messages::showMessage(text);
 }
 
 std::string distanceUnit(DataSet& ds) {
     std::string unit;
     bool found = false;
-    ds.GetDistanceUnitVOD(unit, found);
+    ds.distanceUnitVod(unit, found);
     return found ? unit : std::string();
 }
 
@@ -88,7 +88,7 @@ int GraphWindowLogic::activationDepth() {
 }
 
 bool GraphWindowLogic::isSubGraph() const {
-    return graph_ && graph_->bIsEventGraph();
+    return graph_ && graph_->isEventGraph();
 }
 
 GraphView::Range GraphWindowLogic::currentRange() const {
@@ -98,15 +98,15 @@ GraphView::Range GraphWindowLogic::currentRange() const {
 // ---------------------------------------------------------------------------------------------
 // What the graph object calls
 
-void GraphWindowLogic::InitGraph(Graph* graph, long dataSetNr, long graphNr) {
+void GraphWindowLogic::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     graph_ = graph;
     dataSetNr_ = dataSetNr;
     graphNr_ = graphNr;
     initialised_ = true;
 }
 
-void GraphWindowLogic::Load() {
-    const std::string plotFile = DataSetRegistry::sPlotFileToLoad();
+void GraphWindowLogic::load() {
+    const std::string plotFile = DataSetRegistry::plotFileToLoad();
     loadedFromPlotFile_ = !plotFile.empty();
     if (!(loadedFromPlotFile_ && PlotFile::load(plotFile, state_))) {
         state_.xAxisTitle = "Time (ms)";
@@ -116,23 +116,23 @@ void GraphWindowLogic::Load() {
     view_.showChartState(state_);
 }
 
-void GraphWindowLogic::SetCaption(const std::string& caption) {
+void GraphWindowLogic::setCaption(const std::string& caption) {
     caption_ = caption;
     view_.setWindowCaption(caption_);
 }
 
-void GraphWindowLogic::SetCurRootCaption(const std::string& caption) {
+void GraphWindowLogic::setCurRootCaption(const std::string& caption) {
     rootCaption_ = caption;
-    caption_ = (graph_ && graph_->dataset() ? graph_->sGetPrefix() : std::string()) + caption;
+    caption_ = (graph_ && graph_->dataset() ? graph_->prefix() : std::string()) + caption;
     view_.setWindowCaption(caption_);
 }
 
-void GraphWindowLogic::SetCurrentFileInfo(const std::string& info) {
+void GraphWindowLogic::setCurrentFileInfo(const std::string& info) {
     fileInfo_ = info;
     view_.setFileInfo(info);
 }
 
-void GraphWindowLogic::SetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+void GraphWindowLogic::setData(const std::vector<double>& x, const std::vector<double>& y, long n,
                                double xmin, double xmax, double ymin, double ymax) {
     n_ = n;
     view_.setSeries(x, y, n);
@@ -150,12 +150,12 @@ void GraphWindowLogic::SetData(const std::vector<double>& x, const std::vector<d
         state_.mainTitle = "QuenloII VOD Data";
         state_.subTitle.clear();
         if (graph_ && graph_->dataset()) {
-            state_.xAxisTitle = "Time (" + graph_->sCurTimeUnits() + ")";
-            state_.yAxisTitle = graph_->sQUstr();
+            state_.xAxisTitle = "Time (" + graph_->curTimeUnits() + ")";
+            state_.yAxisTitle = graph_->quantityUnitText();
         }
-        SetCaption("Original VOD");
+        setCaption("Original VOD");
     }
-    view_.showVodMenus(graph_ == nullptr || graph_->bIsVODgraph());
+    view_.showVodMenus(graph_ == nullptr || graph_->isVodGraph());
     fullXmin_ = shown.xmin;
     fullXmax_ = shown.xmax;
     history_.reset(shown);
@@ -164,7 +164,7 @@ void GraphWindowLogic::SetData(const std::vector<double>& x, const std::vector<d
     view_.showWindow();
 }
 
-void GraphWindowLogic::ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+void GraphWindowLogic::reSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
                                  bool refresh) {
     n_ = n;
     view_.setSeries(x, y, n);
@@ -174,19 +174,19 @@ void GraphWindowLogic::ReSetData(const std::vector<double>& x, const std::vector
     }
 }
 
-void GraphWindowLogic::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+void GraphWindowLogic::resetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
     setRange({xmin, xmax, ymin, ymax});
 }
 
-void GraphWindowLogic::SetYaxis() {
+void GraphWindowLogic::setYaxis() {
     if (graph_) {
-        state_.yAxisTitle = " " + graph_->sQUstr();
+        state_.yAxisTitle = " " + graph_->quantityUnitText();
     }
     view_.showChartState(state_);
     view_.redraw();
 }
 
-void GraphWindowLogic::ProcessMsg(long code) {
+void GraphWindowLogic::processMsg(long code) {
     if (unloaded_) {
         return;
     }
@@ -195,13 +195,13 @@ void GraphWindowLogic::ProcessMsg(long code) {
         leavePickingState();
         break;
     case GraphMsg::ZoomGraph:
-        MenuZoom();
+        menuZoom();
         break;
     case GraphMsg::ShowDataValue:
         leavePickingState();
         mode_ = ShowDataValue;
-        SetPointSelection(true);
-        DataSetRegistry::SetToolbarDataCursor();
+        setPointSelection(true);
+        DataSetRegistry::setToolbarDataCursor();
         break;
     case GraphMsg::DrawArrow:
         leavePickingState();
@@ -209,8 +209,8 @@ void GraphWindowLogic::ProcessMsg(long code) {
         DataSetRegistry::graphShell().pressTool("DrawArrow");
         break;
     case GraphMsg::UnzoomGraph:
-        Unzoom();
-        DataSetRegistry::ResetGraphToolbar();
+        unzoom();
+        DataSetRegistry::resetGraphToolbar();
         break;
     case GraphMsg::DrawLine:
         leavePickingState();
@@ -219,7 +219,7 @@ void GraphWindowLogic::ProcessMsg(long code) {
         break;
     case GraphMsg::PrintGraph:
         Print();
-        DataSetRegistry::ResetGraphToolbar();
+        DataSetRegistry::resetGraphToolbar();
         break;
     case GraphMsg::DrawText:
         leavePickingState();
@@ -229,15 +229,15 @@ void GraphWindowLogic::ProcessMsg(long code) {
         DataSetRegistry::graphShell().pressTool("DrawText");
         break;
     case GraphMsg::CalcVOD:
-        CalculateVodRegression();
+        calculateVodRegression();
         DataSetRegistry::graphShell().pressTool("CalcVOD");
         break;
     case GraphMsg::ShowDelay:
-        CalculateDelay();
+        calculateDelay();
         DataSetRegistry::graphShell().pressTool("ShowDelay");
         break;
     case GraphMsg::RebuildYAxisTitle:
-        SetYaxis();
+        setYaxis();
         break;
     case GraphMsg::RestoreNormal:
         view_.restoreNormal();
@@ -252,17 +252,17 @@ void GraphWindowLogic::ProcessMsg(long code) {
     case GraphMsg::Average:
     case GraphMsg::Integral:
     case GraphMsg::IntegralToBaseline:
-        HandleSelected2ptFunction(code);
+        handleSelected2ptFunction(code);
         break;
     case GraphMsg::ZoomAtPoint:
-        ZoomAroundClickedPoint();
+        zoomAroundClickedPoint();
         break;
     default:
         break;
     }
 }
 
-double GraphWindowLogic::dGraphValuePE(long code) {
+double GraphWindowLogic::chartValue(long code) {
     switch (code) {
     case GraphValue::XMin:
         return state_.xmin;
@@ -277,7 +277,7 @@ double GraphWindowLogic::dGraphValuePE(long code) {
     }
 }
 
-std::string GraphWindowLogic::sGraphValuePE(long code) {
+std::string GraphWindowLogic::chartString(long code) {
     switch (code) {
     case GraphString::MainTitle:
         return state_.mainTitle;
@@ -292,7 +292,7 @@ std::string GraphWindowLogic::sGraphValuePE(long code) {
     }
 }
 
-void GraphWindowLogic::SetGraphStrPE(long code, const std::string& text) {
+void GraphWindowLogic::setChartString(long code, const std::string& text) {
     switch (code) {
     case GraphString::MainTitle:
         state_.mainTitle = text;
@@ -312,7 +312,7 @@ void GraphWindowLogic::SetGraphStrPE(long code, const std::string& text) {
     view_.showChartState(state_);
 }
 
-void GraphWindowLogic::ExitClose() {
+void GraphWindowLogic::exitClose() {
     closingByProgram_ = true;
     if (!unloaded_) {
         view_.unload();
@@ -322,19 +322,19 @@ void GraphWindowLogic::ExitClose() {
 // ---------------------------------------------------------------------------------------------
 // Activation, modes and point selection
 
-void GraphWindowLogic::SetThisAsCurrentGraph() {
+void GraphWindowLogic::setThisAsCurrentGraph() {
     if (graph_) {
-        graph_->SetAsCurGraph(caption_);
+        graph_->setAsCurGraph(caption_);
     }
 }
 
-void GraphWindowLogic::Activated() {
+void GraphWindowLogic::activated() {
     if (::activationDepth >= 3 || unloaded_) {
         return;
     }
     ++::activationDepth;
     try {
-        SetThisAsCurrentGraph();
+        setThisAsCurrentGraph();
         mode_ = NormalMouse;
         pointSelection_ = false;
         picked_ = 0;
@@ -343,28 +343,28 @@ void GraphWindowLogic::Activated() {
         dragZoom_ = false;
         view_.setDragZoom(false);
         view_.setPointHotSpots(false, false);
-        DataSetRegistry::ResetGraphToolbar();
-        DataSetRegistry::ClosePointsBoxIfOpen();
-        DataSetRegistry::CloseAxisDialog();
+        DataSetRegistry::resetGraphToolbar();
+        DataSetRegistry::closePointsBoxIfOpen();
+        DataSetRegistry::closeAxisDialog();
     } catch (...) {
         // An activation that fails leaves the window as it is.
     }
     ::activationDepth = 0;
 }
 
-void GraphWindowLogic::SetPointSelection(bool on) {
+void GraphWindowLogic::setPointSelection(bool on) {
     pointSelection_ = on;
     if (on) {
         view_.setPointHotSpots(true, n_ < 500);
-        DataSetRegistry::OpenPointsBoxForGraph();
+        DataSetRegistry::openPointsBoxForGraph();
         view_.takeFocus();
     } else {
         mode_ = NormalMouse;
         view_.setPointHotSpots(false, false);
         dragZoom_ = false;
         view_.setDragZoom(false);
-        DataSetRegistry::ClosePointsBoxIfOpen();
-        DataSetRegistry::ResetGraphToolbar();
+        DataSetRegistry::closePointsBoxIfOpen();
+        DataSetRegistry::resetGraphToolbar();
     }
     view_.redraw();
     view_.setStatusBox(false, "");
@@ -375,7 +375,7 @@ void GraphWindowLogic::leavePickingState() {
     lineEndCount_ = 0;
     newText_.clear();
     if (pointSelection_) {
-        SetPointSelection(false);
+        setPointSelection(false);
         return;
     }
     mode_ = NormalMouse;
@@ -383,7 +383,7 @@ void GraphWindowLogic::leavePickingState() {
         dragZoom_ = false;
         view_.setDragZoom(false);
     }
-    DataSetRegistry::ResetGraphToolbar();
+    DataSetRegistry::resetGraphToolbar();
 }
 
 void GraphWindowLogic::enterTwoClickMode(int mode, const std::string& prompt) {
@@ -394,7 +394,7 @@ void GraphWindowLogic::enterTwoClickMode(int mode, const std::string& prompt) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Zoom
+// zoom
 
 void GraphWindowLogic::setRange(const GraphView::Range& r) {
     state_.hasRange = true;
@@ -408,38 +408,38 @@ void GraphWindowLogic::setRange(const GraphView::Range& r) {
 void GraphWindowLogic::replot(const GraphView::Range& r, bool force) {
     redrawn_ = false;
     if (graph_ && graph_->dataset()) {
-        graph_->ResetPlotPtsChannel(r.xmin, r.xmax, force, true);
+        graph_->resetPlotPtsChannel(r.xmin, r.xmax, force, true);
     }
     if (!redrawn_) {
         view_.redraw();
     }
 }
 
-void GraphWindowLogic::MenuZoom() {
+void GraphWindowLogic::menuZoom() {
     leavePickingState();
     dragZoom_ = true;
     view_.setDragZoom(true);
-    DataSetRegistry::SetToolbarZoom();
+    DataSetRegistry::setToolbarZoom();
 }
 
-void GraphWindowLogic::ZoomCompleted(const GraphView::Range& dragged) {
+void GraphWindowLogic::zoomCompleted(const GraphView::Range& dragged) {
     if (!(dragged.xmax > dragged.xmin) || !(dragged.ymax > dragged.ymin)) {
         return; // a click without a drag zooms nothing; zoom mode stays
     }
     view_.setStatusBox(true, " Processing Zoom");
-    SetThisAsCurrentGraph();
+    setThisAsCurrentGraph();
     dragZoom_ = false;
     view_.setDragZoom(false);
     zoomed_ = true;
     const GraphView::Range r = GraphView::zoomedRange(history_.current(), dragged);
     setRange(r);
     replot(r, false);
-    DataSetRegistry::ResetGraphToolbar();
+    DataSetRegistry::resetGraphToolbar();
     history_.push(r);
     view_.setStatusBox(false, "");
 }
 
-void GraphWindowLogic::PanCompleted(const GraphView::Range& shown) {
+void GraphWindowLogic::panCompleted(const GraphView::Range& shown) {
     if (!(shown.xmax > shown.xmin) || !(shown.ymax > shown.ymin)) {
         return;
     }
@@ -447,7 +447,7 @@ void GraphWindowLogic::PanCompleted(const GraphView::Range& shown) {
     replot(shown, false);
 }
 
-void GraphWindowLogic::Unzoom() {
+void GraphWindowLogic::unzoom() {
     GraphView::Range r;
     if (history_.count() == 0) {
         return;
@@ -459,7 +459,7 @@ void GraphWindowLogic::Unzoom() {
     view_.setStatusBox(false, "");
 }
 
-void GraphWindowLogic::ResetToFullRange() {
+void GraphWindowLogic::resetToFullRange() {
     view_.setStatusBox(true, " Processing Zoom");
     const GraphView::Range r = history_.resetToFullRange();
     setRange(r);
@@ -467,19 +467,19 @@ void GraphWindowLogic::ResetToFullRange() {
     view_.setStatusBox(false, "");
 }
 
-void GraphWindowLogic::ChangeAxes() {
+void GraphWindowLogic::changeAxes() {
     const GraphView::Range r = currentRange();
-    DataSetRegistry::OpenAxisDialog(r.xmin, r.ymin, r.xmax, r.ymax);
+    DataSetRegistry::openAxisDialog(r.xmin, r.ymin, r.xmax, r.ymax);
 }
 
-void GraphWindowLogic::AxisDoubleClicked() {
-    ChangeAxes();
+void GraphWindowLogic::axisDoubleClicked() {
+    changeAxes();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Clicks: the two-point functions, texts, lines and arrows
 
-void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
+void GraphWindowLogic::mouseClicked(double x, double y, long pointIndex0) {
     switch (mode_) {
     case Delay:
     case DeltaY:
@@ -493,8 +493,8 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
         if (pointIndex0 >= 0 && graph_) {
             try {
                 double t = 0, v = 0;
-                graph_->Get1Pt(pointIndex0 + 1, t, v);
-                PointPicking::SetClickedPoint(t, v);
+                graph_->get1Pt(pointIndex0 + 1, t, v);
+                PointPicking::setClickedPoint(t, v);
             } catch (const NumberedError&) {
                 // A click outside the series picks nothing.
             }
@@ -504,12 +504,12 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
         if (pointIndex0 >= 0 && graph_) {
             try {
                 double t = 0, v = 0;
-                graph_->Get1Pt(pointIndex0 + 1, t, v);
+                graph_->get1Pt(pointIndex0 + 1, t, v);
                 userInteraction().setBottomMessage(formatNumber(t, "0.0000") + ", " +
                                                    formatNumber(v, "0.00000"));
-                graph_->RemovePt(t, pointIndex0 + 1);
+                graph_->removePt(t, pointIndex0 + 1);
                 // The point leaves the chart at once; no replot is needed.
-                ReSetData(graph_->X(), graph_->Y(), graph_->lPlotCount(), true);
+                reSetData(graph_->X(), graph_->Y(), graph_->plotCount(), true);
             } catch (const NumberedError& e) {
                 showMessage(e.description());
             }
@@ -525,10 +525,10 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
         // The point keeps its time; only the value of this click counts.
         try {
             double t = 0, v = 0;
-            graph_->Get1Pt(movingIndex_, t, v);
-            graph_->MovePt(t, y, movingIndex_);
+            graph_->get1Pt(movingIndex_, t, v);
+            graph_->movePt(t, y, movingIndex_);
             const GraphView::Range r = currentRange();
-            graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
+            graph_->resetPlotPtsChannel(r.xmin, r.xmax, true, true);
         } catch (const NumberedError& e) {
             showMessage(e.description());
         }
@@ -537,7 +537,7 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
     case PlaceText:
         if (pointIndex0 >= 0 && graph_) {
             try {
-                graph_->Get1Pt(pointIndex0 + 1, x, y);
+                graph_->get1Pt(pointIndex0 + 1, x, y);
             } catch (const NumberedError&) {
                 // Then the clicked position itself.
             }
@@ -556,15 +556,15 @@ void GraphWindowLogic::MouseClicked(double x, double y, long pointIndex0) {
 void GraphWindowLogic::collectPoint(long index) {
     ++picked_;
     if (picked_ > 2) {
-        SetPointSelection(false);
+        setPointSelection(false);
         return;
     }
     pickedIndex_[picked_ - 1] = index;
     if (picked_ == 1) {
         try {
             double t = 0, v = 0;
-            graph_->Get1Pt(index, t, v);
-            PointPicking::SetClickedPoint(t, v);
+            graph_->get1Pt(index, t, v);
+            PointPicking::setClickedPoint(t, v);
         } catch (const NumberedError&) {
             // The calculation reports the point when it reads it.
         }
@@ -581,34 +581,34 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
     const int mode = mode_;
     try {
         double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
-        graph_->Get2Pts(index1, index2, t1, y1, t2, y2);
-        PointPicking::SetClickedPoint(t1, y1);
+        graph_->get2Pts(index1, index2, t1, y1, t2, y2);
+        PointPicking::setClickedPoint(t1, y1);
         switch (mode) {
         case Vod2Points:
             addLine(t1, y1, t2, y2,
-                    TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits(),
-                                                graph_->dataset()->dTimeMultiplier()),
+                    TwoPointTexts::twoPointVodText(t1, y1, t2, y2, graph_->vodUnits(),
+                                                graph_->dataset()->timeMultiplier()),
                     Black, twoPointTip(*graph_->dataset(), graphNr_, t1, t2));
             break;
         case VodRegression: {
             bool ok = false;
             double average = 0, slope = 0, intercept = 0;
-            TwoPointCalc::GetSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
+            TwoPointCalc::getSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
                                                    average, slope, intercept);
             if (ok) {
                 // The slope is per ms; the line is drawn in the axis's own unit.
-                const double m = graph_->dataset()->dTimeMultiplier();
+                const double m = graph_->dataset()->timeMultiplier();
                 addLine(t1, slope * t1 * m + intercept, t2, slope * t2 * m + intercept,
-                        TwoPointTexts::sRegressionVod(slope, graph_->sVODunits()), Black,
+                        TwoPointTexts::regressionVodText(slope, graph_->vodUnits()), Black,
                         regressionTip(*graph_->dataset(), graphNr_, t1, t2));
             }
             break;
         }
         case Delay:
-            addLine(t1, y1, t2, y1, TwoPointTexts::sDeltaT(t1, t2, graph_->sCurTimeUnits()), Black);
+            addLine(t1, y1, t2, y1, TwoPointTexts::deltaTText(t1, t2, graph_->curTimeUnits()), Black);
             break;
         case DeltaY:
-            addLine(t1, y1, t1, y2, TwoPointTexts::sDeltaY(y1, y2, graph_->sYunits()), Black);
+            addLine(t1, y1, t1, y2, TwoPointTexts::deltaYText(y1, y2, graph_->yUnits()), Black);
             break;
         default:
             break;
@@ -617,7 +617,7 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
         // A calculation that fails draws nothing; the mode is still left.
     }
     mode_ = NormalMouse;
-    SetPointSelection(false);
+    setPointSelection(false);
 }
 
 std::size_t GraphWindowLogic::addAnnotation(int type, double x, double y, const std::string& text,
@@ -626,7 +626,7 @@ std::size_t GraphWindowLogic::addAnnotation(int type, double x, double y, const 
     long nr = size;
     if (graph_ && graph_->dataset()) {
         try {
-            nr = graph_->lNextAnnotationNr() - 1;
+            nr = graph_->nextAnnotationNr() - 1;
         } catch (const NumberedError&) {
             nr = size;
         }
@@ -667,8 +667,8 @@ void GraphWindowLogic::placeText(double x, double y) {
     newText_.clear();
     const ChartAnnotation& a = state_.annotations[placed];
     // A new text's dialog opens at the graph window, whatever the pointer.
-    DataSetRegistry::OpenGraphEditDialog(1, static_cast<long>(placed), a.text, a.colour, 0, 0, 0);
-    DataSetRegistry::ResetGraphToolbar();
+    DataSetRegistry::openGraphEditDialog(1, static_cast<long>(placed), a.text, a.colour, 0, 0, 0);
+    DataSetRegistry::resetGraphToolbar();
 }
 
 void GraphWindowLogic::collectLineEnd(double x, double y) {
@@ -691,76 +691,76 @@ void GraphWindowLogic::collectLineEnd(double x, double y) {
     lineEndCount_ = 0;
     view_.showChartState(state_);
     mode_ = NormalMouse;
-    SetPointSelection(false);
+    setPointSelection(false);
 }
 
 void GraphWindowLogic::beginTwoClickFunction(Mode mode, const char* prompt) {
     leavePickingState();
     showMessage(prompt);
-    SetPointSelection(true);
+    setPointSelection(true);
     picked_ = 0;
     mode_ = mode;
 }
 
-void GraphWindowLogic::CalculateVod2Points() {
+void GraphWindowLogic::calculateVod2Points() {
     beginTwoClickFunction(Vod2Points, "Click on 2 points to calculate the VOD.");
 }
 
-void GraphWindowLogic::CalculateVodRegression() {
+void GraphWindowLogic::calculateVodRegression() {
     beginTwoClickFunction(VodRegression, "Click on 2 points to calculate the VOD.");
 }
 
-void GraphWindowLogic::CalculateDelay() {
+void GraphWindowLogic::calculateDelay() {
     beginTwoClickFunction(Delay, "Click on 2 points.  The time between them will be shown.");
 }
 
-void GraphWindowLogic::CalculateDeltaY() {
+void GraphWindowLogic::calculateDeltaY() {
     beginTwoClickFunction(
         DeltaY, "Click on 2 points.  The difference in value between them will be shown.");
 }
 
-void GraphWindowLogic::CopyData(int copyType) {
+void GraphWindowLogic::copyData(int copyType) {
     const GraphView::Range r = currentRange();
-    DataExport::CopyDataToClipboardOnly(*graph_->dataset(), graphNr_, copyType, r.xmin, r.xmax);
+    DataExport::copyDataToClipboardOnly(*graph_->dataset(), graphNr_, copyType, r.xmin, r.xmax);
 }
 
-void GraphWindowLogic::MakeDataFile() {
+void GraphWindowLogic::makeDataFile() {
     const GraphView::Range r = currentRange();
     try {
-        DataExport::CopyGraphNrDataToFile(*graph_->dataset(), graphNr_, r.xmin, r.xmax);
+        DataExport::copyGraphNrDataToFile(*graph_->dataset(), graphNr_, r.xmin, r.xmax);
     } catch (...) {
         showMessage("Error : could not make data file.");
     }
 }
 
-void GraphWindowLogic::ExportToExcel() {
+void GraphWindowLogic::exportToExcel() {
     const GraphView::Range r = currentRange();
-    DataExport::CopyDataToExcel(*graph_->dataset(), graphNr_, graph_->sQUstr(), r.xmin, r.xmax,
-                                graph_->sCurrentFileInfo());
+    DataExport::copyDataToExcel(*graph_->dataset(), graphNr_, graph_->quantityUnitText(), r.xmin, r.xmax,
+                                graph_->currentFileInfo());
 }
 
 void GraphWindowLogic::beginPointEditing(Mode mode, const char* channelGraphRefusal) {
     leavePickingState();
-    if (!graph_->bIsEventGraph()) {
+    if (!graph_->isEventGraph()) {
         showMessage(channelGraphRefusal);
         return;
     }
-    SetPointSelection(true);
+    setPointSelection(true);
     mode_ = mode;
-    DataSetRegistry::SetToolbarDataCursor();
+    DataSetRegistry::setToolbarDataCursor();
 }
 
-void GraphWindowLogic::RemoveBadDataPoints() {
+void GraphWindowLogic::removeBadDataPoints() {
     beginPointEditing(RemoveBadPoint, "This function is unavailabe in an Orignal graph.[nl]"
                                       "Save as a Sub-graph and try again.");
 }
 
-void GraphWindowLogic::MoveBadDataPoints() {
+void GraphWindowLogic::moveBadDataPoints() {
     beginPointEditing(MoveBadPoint, "This function is unavailable in an Original graph.[nl]"
                                     "Save as a Sub-graph and try again.");
 }
 
-void GraphWindowLogic::FindVodRegions() {
+void GraphWindowLogic::findVodRegions() {
     const GraphView::Range r = currentRange();
     DataSet& ds = *graph_->dataset();
     VodRegions::Result found;
@@ -780,20 +780,20 @@ void GraphWindowLogic::FindVodRegions() {
         return;
     }
     // Times in the axis's unit, as the graph shows them; the label as the regression's (per ms).
-    const double m = ds.dTimeMultiplier();
+    const double m = ds.timeMultiplier();
     for (std::size_t k = 0; k < found.regions.size(); ++k) {
         const VodRegions::Region& g = found.regions[k];
         const std::string tip = "Region " + std::to_string(k + 1) + ": " +
                                 GraphVodAnalysis::regionStatisticsText(g, unit) + "\n" + verdict;
         addLine(g.startMs / m, g.startDistance, g.endMs / m, g.endDistance,
-                TwoPointTexts::sRegressionVod(g.stats.slope, graph_->sVODunits()), Black, tip);
+                TwoPointTexts::regressionVodText(g.stats.slope, graph_->vodUnits()), Black, tip);
     }
     showMessage(std::to_string(found.regions.size()) + " VOD region" +
                 (found.regions.size() > 1 ? "s" : "") + " found.[nl]" + verdict);
 }
 
-void GraphWindowLogic::RemoveNegativeDistanceChanges() {
-    if (!graph_->bIsEventGraph()) {
+void GraphWindowLogic::removeNegativeDistanceChanges() {
+    if (!graph_->isEventGraph()) {
         showMessage("This function can not be used with an Original graph.[nl]"
                     "Save as a Sub-Graph and try again.");
         return;
@@ -801,7 +801,7 @@ void GraphWindowLogic::RemoveNegativeDistanceChanges() {
     constexpr long MaxMoved = 65536;
     const GraphView::Range r = currentRange();
     DataSet& ds = *graph_->dataset();
-    const long n = TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, 0, 1);
+    const long n = TwoPointCalc::removeSpikes(ds, graphNr_, r.xmin, r.xmax, 0, 1);
     if (n == 0) {
         showMessage("No negative distance changes found.");
         return;
@@ -817,21 +817,21 @@ void GraphWindowLogic::RemoveNegativeDistanceChanges() {
         return;
     }
     try {
-        TwoPointCalc::RemoveSpikes(ds, graphNr_, r.xmin, r.xmax, n, 2);
+        TwoPointCalc::removeSpikes(ds, graphNr_, r.xmin, r.xmax, n, 2);
     } catch (const NumberedError& e) {
         // Nothing was moved: say why rather than show the points as moved.
         showMessage(e.description());
         return;
     }
-    graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
+    graph_->resetPlotPtsChannel(r.xmin, r.xmax, true, true);
 }
 
-void GraphWindowLogic::NotAvailableYet() {
+void GraphWindowLogic::notAvailableYet() {
     showMessage(NotAvailable);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Sub-graphs: Save As, Rename, Delete, closing
+// Sub-graphs: save As, rename, deleteThisGraph, closing
 
 bool GraphWindowLogic::savePlotFile(const std::string& path) {
     ChartState s = state_;
@@ -839,11 +839,11 @@ bool GraphWindowLogic::savePlotFile(const std::string& path) {
     return PlotFile::save(path, s);
 }
 
-void GraphWindowLogic::SaveAs() {
+void GraphWindowLogic::saveAs() {
     try {
         const std::string title =
             userInteraction().inputBox(" Enter the title of the new graph.", "New Graph Name",
-                                       GraphView::sDefaultSubGraphTitle(state_.xmin));
+                                       GraphView::defaultSubGraphTitle(state_.xmin));
         if (title.empty()) {
             showMessage("Graph not saved.");
             return;
@@ -853,52 +853,52 @@ void GraphWindowLogic::SaveAs() {
             showMessage("Error - graph not saved");
             return;
         }
-        const std::string temp = ds->sTempPlotName();
+        const std::string temp = ds->tempPlotName();
         if (!savePlotFile(temp)) {
             showMessage("Error - graph not saved");
             return;
         }
-        DataSetRegistry::SetPlotFileToLoad(temp);
+        DataSetRegistry::setPlotFileToLoad(temp);
         try {
-            ds->SaveGraphAs(graphNr_, title, 16);
+            ds->saveGraphAs(graphNr_, title, 16);
         } catch (...) {
-            DataSetRegistry::SetPlotFileToLoad("");
+            DataSetRegistry::setPlotFileToLoad("");
             throw;
         }
-        DataSetRegistry::SetPlotFileToLoad("");
+        DataSetRegistry::setPlotFileToLoad("");
     } catch (...) {
         showMessage("Error - graph not saved");
     }
 }
 
-void GraphWindowLogic::SaveCurrentStartEndTimes() {
+void GraphWindowLogic::saveCurrentStartEndTimes() {
     if (!graph_) {
         return;
     }
     try {
-        graph_->SaveStartEndTimes(state_.xmin, state_.xmax, state_.ymin, state_.ymax);
+        graph_->saveStartEndTimes(state_.xmin, state_.xmax, state_.ymin, state_.ymax);
     } catch (const NumberedError& e) {
         showMessage(e.description());
     }
 }
 
-void GraphWindowLogic::Rename() {
+void GraphWindowLogic::rename() {
     try {
         const std::string name =
             userInteraction().inputBox("Type the new graph name", "New Graph Name", caption_);
         if (name.empty()) {
             return;
         }
-        SetCurRootCaption(name);
+        setCurRootCaption(name);
         if (graph_ && graph_->dataset()) {
-            graph_->dataset()->SetCurGraphStr(graphNr_, 226, name);
+            graph_->dataset()->setCurGraphStr(graphNr_, 226, name);
         }
     } catch (...) {
         // A rename that cannot be stored keeps the caption on screen only.
     }
 }
 
-void GraphWindowLogic::Delete() {
+void GraphWindowLogic::deleteThisGraph() {
     if (!isSubGraph()) {
         showMessage("Channel graphs cannot be deleted.");
         return;
@@ -906,15 +906,15 @@ void GraphWindowLogic::Delete() {
     view_.minimize();
     noSaveOnUnload_ = true;
     try {
-        savePlotFile(graph_->sPlotFile());
-        graph_->DeleteCurGraph();
+        savePlotFile(graph_->plotFile());
+        graph_->deleteCurGraph();
     } catch (const NumberedError& e) {
         showMessage(e.description());
     }
     view_.unload();
 }
 
-bool GraphWindowLogic::QueryClose() {
+bool GraphWindowLogic::queryClose() {
     if (unloaded_) {
         return true;
     }
@@ -922,12 +922,12 @@ bool GraphWindowLogic::QueryClose() {
         if (!noSaveOnUnload_) {
             view_.minimize();
             try {
-                savePlotFile(graph_->sPlotFile());
+                savePlotFile(graph_->plotFile());
             } catch (...) {
                 // The window closes even when its chart state cannot be kept.
             }
         }
-        graph_->SetClosedByUser();
+        graph_->setClosedByUser();
         unloaded_ = true;
         return true;
     }
@@ -953,12 +953,12 @@ void GraphWindowLogic::Print() {
     }
 }
 
-void GraphWindowLogic::SetPrintPreviewMode(int preview) {
+void GraphWindowLogic::setPrintPreviewMode(int preview) {
     printPreview_ = preview;
     view_.setPrintPreview(preview);
 }
 
-void GraphWindowLogic::CopyGraph() {
+void GraphWindowLogic::copyGraph() {
     if (!view_.copyImage(GraphWindowView::ImageKind::Bitmap, 0, 0)) {
         showMessage("Error - could not copy to clipboard");
     }
@@ -989,16 +989,16 @@ void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind 
         int w = 1024, h = 768;
         switch (kind) {
         case Kind::Vector:
-            name = graph_->sGetMetaFileName();
+            name = graph_->getMetaFileName();
             w = 3600;
             h = 5000;
             break;
         case Kind::Bitmap:
-            name = graph_->sGetBmpFileName();
+            name = graph_->getBmpFileName();
             break;
         case Kind::Jpeg:
-            name = graph_->sGetJpgFileName();
-            UserFolders::JpegExportSize(w, h);
+            name = graph_->getJpgFileName();
+            UserFolders::jpegExportSize(w, h);
             if (w <= 0) {
                 w = 1024; // a setting of no width is no setting
                 h = 768;
@@ -1024,42 +1024,42 @@ void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind 
     }
 }
 
-void GraphWindowLogic::MakeDataFileFromAllChannels() {
-    if (view_.bMinimized()) {
+void GraphWindowLogic::makeDataFileFromAllChannels() {
+    if (view_.minimized()) {
         view_.restoreNormal();
     }
     bool exported = false;
     if (graph_) {
-        graph_->ExportAllChannelAscii(exported);
+        graph_->exportAllChannelAscii(exported);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The points box's functions on Point 1 and Point 2
 
-void GraphWindowLogic::HandleSelected2ptFunction(long code) {
+void GraphWindowLogic::handleSelected2ptFunction(long code) {
     double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
-    if (!graph_ || !PointPicking::GetTwoPoints(t1, y1, t2, y2)) {
+    if (!graph_ || !PointPicking::getTwoPoints(t1, y1, t2, y2)) {
         mode_ = NormalMouse;
         return;
     }
     std::string result, detail;
     try {
         // Slopes are per ms; the points and lines are in the axis's own unit.
-        const double m = graph_->dataset()->dTimeMultiplier();
+        const double m = graph_->dataset()->timeMultiplier();
         switch (code) {
         case 61:
-            result = TwoPointTexts::sTwoPointVod(t1, y1, t2, y2, graph_->sVODunits(), m);
+            result = TwoPointTexts::twoPointVodText(t1, y1, t2, y2, graph_->vodUnits(), m);
             detail = twoPointTip(*graph_->dataset(), graphNr_, t1, t2);
             addLine(t1, y1, t2, y2, result, Black, detail);
             break;
         case 62: {
             bool ok = false;
             double average = 0, slope = 0, intercept = 0;
-            TwoPointCalc::GetSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
+            TwoPointCalc::getSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
                                                    average, slope, intercept);
             if (ok) {
-                result = TwoPointTexts::sRegressionVod(slope, graph_->sVODunits());
+                result = TwoPointTexts::regressionVodText(slope, graph_->vodUnits());
                 detail = regressionTip(*graph_->dataset(), graphNr_, t1, t2);
                 addLine(t1, slope * t1 * m + intercept, t2, slope * t2 * m + intercept, result,
                         Black, detail);
@@ -1067,20 +1067,20 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
             break;
         }
         case 63:
-            result = TwoPointTexts::sDeltaT(t1, t2, graph_->sCurTimeUnits());
+            result = TwoPointTexts::deltaTText(t1, t2, graph_->curTimeUnits());
             addLine(t1, y1, t2, y1, result, Black);
             break;
         case 64:
-            result = TwoPointTexts::sDeltaY(y1, y2, graph_->sYunits());
+            result = TwoPointTexts::deltaYText(y1, y2, graph_->yUnits());
             addLine(t1, y1, t1, y2, result, Black);
             break;
         case 65: {
             bool ok = false;
             double average = 0, x1used = 0, x2used = 0, y1used = 0, y2used = 0;
-            TwoPointCalc::GetAverage(*graph_->dataset(), graphNr_, t1, t2, average, ok, x1used,
+            TwoPointCalc::getAverage(*graph_->dataset(), graphNr_, t1, t2, average, ok, x1used,
                                      x2used, y1used, y2used, false);
             if (ok) {
-                result = TwoPointTexts::sAverage(x1used, y1used, x2used, y2used, average);
+                result = TwoPointTexts::averageText(x1used, y1used, x2used, y2used, average);
                 addLine(t2, average, t1, average, result, Red);
             } else {
                 result = TwoPointTexts::AverageFailed;
@@ -1098,10 +1098,10 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
             const bool toBaseline = code == 68;
             bool ok = false;
             double integral = 0, endTime = 0;
-            TwoPointCalc::CalculateIntegral2pts(*graph_->dataset(), graphNr_, t1, t2, toBaseline,
+            TwoPointCalc::calculateIntegral2pts(*graph_->dataset(), graphNr_, t1, t2, toBaseline,
                                                 integral, ok, endTime);
             if (ok) {
-                result = TwoPointTexts::sIntegral(integral, graph_->sYunits() + " * ms", toBaseline,
+                result = TwoPointTexts::integralText(integral, graph_->yUnits() + " * ms", toBaseline,
                                                   endTime);
                 // Along the baseline under the area, labelled at its end.
                 addLine(std::min(t1, t2), 0, endTime, 0, result, Black);
@@ -1116,13 +1116,13 @@ void GraphWindowLogic::HandleSelected2ptFunction(long code) {
         result.clear();
         detail.clear();
     }
-    PointPicking::SetCurResult(result, detail);
+    PointPicking::setCurResult(result, detail);
     mode_ = NormalMouse;
 }
 
-void GraphWindowLogic::ZoomAroundClickedPoint() {
+void GraphWindowLogic::zoomAroundClickedPoint() {
     double t = 0, v = 0;
-    if (!PointPicking::GetClickedPoint(t, v)) {
+    if (!PointPicking::getClickedPoint(t, v)) {
         return;
     }
     GraphView::Range r{t - 0.16, t + 0.16, -5, 1.4 * v + 5};
@@ -1133,9 +1133,9 @@ void GraphWindowLogic::ZoomAroundClickedPoint() {
     }
     if (graph_ && graph_->dataset()) {
         redrawn_ = false;
-        graph_->ResetPlotPtsChannel(r.xmin, r.xmax, true, true);
+        graph_->resetPlotPtsChannel(r.xmin, r.xmax, true, true);
     }
-    ResetAxisLimits(r.xmin, r.ymin, r.xmax, r.ymax);
+    resetAxisLimits(r.xmin, r.ymin, r.xmax, r.ymax);
     view_.redraw();
     history_.push(r);
 }
@@ -1152,7 +1152,7 @@ void GraphWindowLogic::redrawAnnotations() {
     view_.redraw();
 }
 
-void GraphWindowLogic::AnnotationDoubleClicked(long index, long xpos, long ypos) {
+void GraphWindowLogic::annotationDoubleClicked(long index, long xpos, long ypos) {
     if (!isAnnotation(index)) {
         return;
     }
@@ -1163,50 +1163,50 @@ void GraphWindowLogic::AnnotationDoubleClicked(long index, long xpos, long ypos)
     int code = 0;
     switch (a.type) {
     case 0:
-        DataSetRegistry::OpenGraphEditDialog(1, index, a.text, a.colour, 0, xpos, ypos);
+        DataSetRegistry::openGraphEditDialog(1, index, a.text, a.colour, 0, xpos, ypos);
         break;
     case 37:
-        DataSetRegistry::OpenGraphEditDialog(16, index, "", a.colour, 0, xpos, ypos);
+        DataSetRegistry::openGraphEditDialog(16, index, "", a.colour, 0, xpos, ypos);
         break;
     case 38:
     case 43:
     case 44:
-        DataSetRegistry::ThicknessCodeFromLineType(a.type, code);
-        DataSetRegistry::OpenGraphEditDialog(11, index, "", a.colour, code, xpos, ypos);
+        DataSetRegistry::thicknessCodeFromLineType(a.type, code);
+        DataSetRegistry::openGraphEditDialog(11, index, "", a.colour, code, xpos, ypos);
         break;
     case 45:
         if (index > 0) {
-            DataSetRegistry::ThicknessCodeFromLineType(
+            DataSetRegistry::thicknessCodeFromLineType(
                 state_.annotations[static_cast<std::size_t>(index - 1)].type, code);
         }
-        DataSetRegistry::OpenGraphEditDialog(12, index, "", a.colour, code, xpos, ypos);
+        DataSetRegistry::openGraphEditDialog(12, index, "", a.colour, code, xpos, ypos);
         break;
     default:
         break;
     }
 }
 
-void GraphWindowLogic::TitleDoubleClicked(bool mainTitle, long xpos, long ypos) {
+void GraphWindowLogic::titleDoubleClicked(bool mainTitle, long xpos, long ypos) {
     if (mainTitle) {
-        DataSetRegistry::OpenTitleEditDialog(7, state_.mainTitle, state_.mainBold, state_.mainItalic,
+        DataSetRegistry::openTitleEditDialog(7, state_.mainTitle, state_.mainBold, state_.mainItalic,
                                        state_.mainUnderline, xpos, ypos);
     } else {
-        DataSetRegistry::OpenTitleEditDialog(8, state_.subTitle, state_.subBold, state_.subItalic,
+        DataSetRegistry::openTitleEditDialog(8, state_.subTitle, state_.subBold, state_.subItalic,
                                        state_.subUnderline, xpos, ypos);
     }
 }
 
-void GraphWindowLogic::AxisTitleClicked(bool xAxis, long xpos, long ypos) {
+void GraphWindowLogic::axisTitleClicked(bool xAxis, long xpos, long ypos) {
     if (xAxis) {
-        DataSetRegistry::OpenGraphEditDialog(4, 0, state_.xAxisTitle, state_.xAxisTitleColour, 0, xpos,
+        DataSetRegistry::openGraphEditDialog(4, 0, state_.xAxisTitle, state_.xAxisTitleColour, 0, xpos,
                                        ypos);
     } else {
-        DataSetRegistry::OpenGraphEditDialog(5, 0, state_.yAxisTitle, state_.yAxisTitleColour, 0, xpos,
+        DataSetRegistry::openGraphEditDialog(5, 0, state_.yAxisTitle, state_.yAxisTitleColour, 0, xpos,
                                        ypos);
     }
 }
 
-void GraphWindowLogic::ProcessEdit(const GraphEdit& e) {
+void GraphWindowLogic::processEdit(const GraphEdit& e) {
     const long n = e.annotNr;
     auto at = [this](long i) -> ChartAnnotation& {
         return state_.annotations[static_cast<std::size_t>(i)];
@@ -1233,7 +1233,7 @@ void GraphWindowLogic::ProcessEdit(const GraphEdit& e) {
         break;
     case 11:
         if (isAnnotation(n)) {
-            if (DataSetRegistry::LineTypeFromThicknessCode(e.code, type)) {
+            if (DataSetRegistry::lineTypeFromThicknessCode(e.code, type)) {
                 at(n).type = type;
             }
             at(n).colour = e.colour;
@@ -1248,7 +1248,7 @@ void GraphWindowLogic::ProcessEdit(const GraphEdit& e) {
         if (isAnnotation(n)) {
             at(n).colour = e.colour;
             if (isAnnotation(n - 1) && isLineStart(at(n - 1).type)) {
-                if (DataSetRegistry::LineTypeFromThicknessCode(e.code, type)) {
+                if (DataSetRegistry::lineTypeFromThicknessCode(e.code, type)) {
                     at(n - 1).type = type;
                 }
                 at(n - 1).colour = e.colour;
@@ -1270,7 +1270,7 @@ void GraphWindowLogic::ProcessEdit(const GraphEdit& e) {
     }
 }
 
-void GraphWindowLogic::ProcessEditTitle(const TitleEdit& e) {
+void GraphWindowLogic::processEditTitle(const TitleEdit& e) {
     if (e.kind == 7) {
         state_.mainTitle = e.text;
         state_.mainBold = e.bold;
@@ -1331,7 +1331,7 @@ void GraphWindowLogic::deleteAnnotation(long n) {
     redrawAnnotations();
 }
 
-bool GraphWindowLogic::AnnotationPressed(long index) {
+bool GraphWindowLogic::annotationPressed(long index) {
     if (mode_ != NormalMouse || dragZoom_ || !isAnnotation(index)) {
         return false;
     }
@@ -1343,7 +1343,7 @@ bool GraphWindowLogic::AnnotationPressed(long index) {
     return true;
 }
 
-void GraphWindowLogic::MouseMoved(double x, double y) {
+void GraphWindowLogic::mouseMoved(double x, double y) {
     if (dragIndex_ < 0 || moveBusy_ || !isAnnotation(dragIndex_)) {
         return;
     }
@@ -1355,11 +1355,11 @@ void GraphWindowLogic::MouseMoved(double x, double y) {
     moveBusy_ = false;
 }
 
-void GraphWindowLogic::MouseReleased() {
+void GraphWindowLogic::mouseReleased() {
     dragIndex_ = -1;
 }
 
-void GraphWindowLogic::EscapePressed() {
+void GraphWindowLogic::escapePressed() {
     dragIndex_ = -1;
     if (mode_ != NormalMouse || pointSelection_ || dragZoom_) {
         leavePickingState();

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The graph window's behaviour without a screen: modes, point selection, zoom and its history,
-// activation, Save As, Rename, Delete, the close rules, pictures and the chart state kept in
+// activation, save As, rename, deleteThisGraph, the close rules, pictures and the chart state kept in
 // the plot file. The Qt graph window is a thin shell that forwards its events here and draws
 // what this class hands its view. Times in the data set's time unit, values in distance units.
 class GraphWindowLogic : public GraphWindowInterface {
@@ -36,93 +36,93 @@ public:
     explicit GraphWindowLogic(GraphWindowView& view);
 
     // GraphWindowInterface: what the graph object calls.
-    void SetParentObject(Graph* graph) override { graph_ = graph; }
-    void InitGraph(Graph* graph, long dataSetNr, long graphNr) override;
-    void Load() override;
-    void SetCaption(const std::string& caption) override;
-    void SetCurRootCaption(const std::string& caption) override;
-    void SetCurrentFileInfo(const std::string& info) override;
-    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+    void setParentObject(Graph* graph) override { graph_ = graph; }
+    void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
+    void load() override;
+    void setCaption(const std::string& caption) override;
+    void setCurRootCaption(const std::string& caption) override;
+    void setCurrentFileInfo(const std::string& info) override;
+    void setData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
                  double xmax, double ymin, double ymax) override;
-    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+    void reSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
                    bool refresh) override;
-    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
-    void SetYaxis() override;
-    void ProcessMsg(long code) override;
-    double dGraphValuePE(long code) override;
-    std::string sGraphValuePE(long code) override;
-    void SetGraphStrPE(long code, const std::string& text) override;
-    void ProcessEdit(const GraphEdit& edit) override;
-    void ProcessEditTitle(const TitleEdit& edit) override;
-    void ExitClose() override;
+    void resetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void setYaxis() override;
+    void processMsg(long code) override;
+    double chartValue(long code) override;
+    std::string chartString(long code) override;
+    void setChartString(long code, const std::string& text) override;
+    void processEdit(const GraphEdit& edit) override;
+    void processEditTitle(const TitleEdit& edit) override;
+    void exitClose() override;
 
     // The points box's two-point functions (61 to 68) on Point 1 and Point 2 of the
     // picked-point store; the result becomes the store's result for this graph.
-    void HandleSelected2ptFunction(long code);
+    void handleSelected2ptFunction(long code);
     // 0.16 ms either side of the clicked point, Y from -5 to 1.4 x value + 5, as the next zoom
     // level.
-    void ZoomAroundClickedPoint();
+    void zoomAroundClickedPoint();
 
     // Events of the window and its chart.
     // The window became the active child window. Nested activations stop at a depth of 3.
-    void Activated();
+    void activated();
     // A rectangle dragged in zoom mode (data units).
-    void ZoomCompleted(const GraphView::Range& dragged);
+    void zoomCompleted(const GraphView::Range& dragged);
     // The chart was dragged to another range in normal mode.
-    void PanCompleted(const GraphView::Range& shown);
+    void panCompleted(const GraphView::Range& shown);
     // A click in the chart at (x, y) in data units; pointIndex0 is the 0-based index of the
     // data point hit while point hot spots are on, else -1.
-    void MouseClicked(double x, double y, long pointIndex0);
-    void AxisDoubleClicked();
+    void mouseClicked(double x, double y, long pointIndex0);
+    void axisDoubleClicked();
     // Edits opened from the chart: an annotation double-clicked (its index in the list), a
     // title double-clicked, an axis title clicked. xpos, ypos: the pointer in the window.
-    void AnnotationDoubleClicked(long index, long xpos, long ypos);
-    void TitleDoubleClicked(bool mainTitle, long xpos, long ypos);
-    void AxisTitleClicked(bool xAxis, long xpos, long ypos);
+    void annotationDoubleClicked(long index, long xpos, long ypos);
+    void titleDoubleClicked(bool mainTitle, long xpos, long ypos);
+    void axisTitleClicked(bool xAxis, long xpos, long ypos);
     // A press on a text annotation starts dragging it; answers whether it did. The text
     // follows the pointer (data units) until the button is released.
-    bool AnnotationPressed(long index);
-    void MouseMoved(double x, double y);
-    void MouseReleased();
+    bool annotationPressed(long index);
+    void mouseMoved(double x, double y);
+    void mouseReleased();
     bool dragging() const { return dragIndex_ >= 0; }
     // Escape: leaves a two-click mode (and zoom or point picking) for the normal mouse.
-    void EscapePressed();
+    void escapePressed();
     // The close box (and every other close): answers whether the window may close.
-    bool QueryClose();
+    bool queryClose();
 
     // Menu commands.
-    void MenuZoom();
-    void Unzoom();
-    void ResetToFullRange();
-    void ChangeAxes();
-    void SaveAs();
-    void SaveCurrentStartEndTimes();
-    void Rename();
-    void Delete();
+    void menuZoom();
+    void unzoom();
+    void resetToFullRange();
+    void changeAxes();
+    void saveAs();
+    void saveCurrentStartEndTimes();
+    void rename();
+    void deleteThisGraph();
     void Print();
-    void SetPrintPreviewMode(int preview);
-    void CopyGraph();
+    void setPrintPreviewMode(int preview);
+    void copyGraph();
     void Picture(PictureTarget target, GraphWindowView::ImageKind kind);
-    void MakeDataFileFromAllChannels();
-    void CalculateVod2Points();
-    void CalculateVodRegression();
-    void CalculateDelay();
-    // Find VOD Regions over the X range in view: each region drawn as a VOD line with its
+    void makeDataFileFromAllChannels();
+    void calculateVod2Points();
+    void calculateVodRegression();
+    void calculateDelay();
+    // find VOD Regions over the X range in view: each region drawn as a VOD line with its
     // label (annotations, its statistics as the label's tip), then the shot's verdict shown.
-    void FindVodRegions();
-    void CalculateDeltaY();
+    void findVodRegions();
+    void calculateDeltaY();
     // Copy Data to Clipboard (0 times, 1 values, 2 pairs), Make Data File and Export Data to
     // Excel over the X range in view.
-    void CopyData(int copyType);
-    void MakeDataFile();
-    void ExportToExcel();
-    // Remove Bad Data Pt and Move Bad Data Pt: each clicked point is removed, or selected and
+    void copyData(int copyType);
+    void makeDataFile();
+    void exportToExcel();
+    // remove Bad Data Pt and Move Bad Data Pt: each clicked point is removed, or selected and
     // given the value of the next click (sub-graphs only).
-    void RemoveBadDataPoints();
-    void MoveBadDataPoints();
-    // Remove Negative Distance Changes over the X range in view (sub-graphs only).
-    void RemoveNegativeDistanceChanges();
-    void NotAvailableYet();
+    void removeBadDataPoints();
+    void moveBadDataPoints();
+    // remove Negative Distance Changes over the X range in view (sub-graphs only).
+    void removeNegativeDistanceChanges();
+    void notAvailableYet();
 
     // What the window shows, for its shell and for tests.
     Graph* graph() const { return graph_; }
@@ -153,8 +153,8 @@ public:
 private:
     void beginTwoClickFunction(Mode mode, const char* prompt);
     void beginPointEditing(Mode mode, const char* channelGraphRefusal);
-    void SetThisAsCurrentGraph();
-    void SetPointSelection(bool on);
+    void setThisAsCurrentGraph();
+    void setPointSelection(bool on);
     void leavePickingState();
     void enterTwoClickMode(int mode, const std::string& prompt);
     void setRange(const GraphView::Range& r);

@@ -40,9 +40,9 @@ public:
     virtual void showVodMenus(bool visible) = 0;
     virtual void showWindow() = 0;
     virtual void minimize() = 0;
-    virtual bool bMinimized() const = 0;
+    virtual bool minimized() const = 0;
     virtual void restoreNormal() = 0;
     virtual void takeFocus() = 0;
-    // Closes the window; the close passes through the logic's QueryClose.
+    // Closes the window; the close passes through the logic's queryClose.
     virtual void unload() = 0;
 };

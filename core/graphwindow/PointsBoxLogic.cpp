@@ -38,27 +38,27 @@ const std::vector<PointsBoxLogic::Button>& PointsBoxLogic::buttons() {
 PointsBoxLogic::PointsBoxLogic(PointsBoxView& view, std::function<void(long)> send)
     : view_(view), send_(std::move(send)) {}
 
-void PointsBoxLogic::OpenPointsBox() {
+void PointsBoxLogic::openPointsBox() {
     if (!view_.boxVisible()) {
         view_.showBox();
         view_.setClickedText("");
     }
 }
 
-void PointsBoxLogic::ClosePointsBox_Final() {
+void PointsBoxLogic::closePointsBoxFinal() {
     view_.hideBox();
 }
 
-bool PointsBoxLogic::QueryClose() {
+bool PointsBoxLogic::queryClose() {
     if (allowClose_) {
         return true;
     }
     view_.hideBox();
-    DataSetRegistry::PointsBoxClosed();
+    DataSetRegistry::pointsBoxClosed();
     return false;
 }
 
-void PointsBoxLogic::ClearTexts() {
+void PointsBoxLogic::clearTexts() {
     view_.setClickedText("");
     view_.setSelectedText(1, "");
     view_.setSelectedText(2, "");
@@ -66,25 +66,25 @@ void PointsBoxLogic::ClearTexts() {
     view_.setResultDetailText("");
 }
 
-void PointsBoxLogic::CurGraphChanged() {
+void PointsBoxLogic::curGraphChanged() {
     const PickedPoint* p = PointPicking::store().current();
     if (p && p->hasClickedPoint) {
         view_.hideBox();
-        DataSetRegistry::PointsBoxClosed();
+        DataSetRegistry::pointsBoxClosed();
     } else {
         view_.setClickedText("");
     }
-    view_.setSelectedText(1, p && p->pt1Set ? PointPicking::sSelectedPointText(p->pt1Time, p->pt1Value)
+    view_.setSelectedText(1, p && p->pt1Set ? PointPicking::selectedPointText(p->pt1Time, p->pt1Value)
                                             : std::string());
-    view_.setSelectedText(2, p && p->pt2Set ? PointPicking::sSelectedPointText(p->pt2Time, p->pt2Value)
+    view_.setSelectedText(2, p && p->pt2Set ? PointPicking::selectedPointText(p->pt2Time, p->pt2Value)
                                             : std::string());
     showResult();
 }
 
-void PointsBoxLogic::ShowClickedPoint() {
+void PointsBoxLogic::showClickedPoint() {
     double t = 0, v = 0;
-    if (PointPicking::GetClickedPoint(t, v)) {
-        view_.setClickedText(PointPicking::sClickedPointText(t, v));
+    if (PointPicking::getClickedPoint(t, v)) {
+        view_.setClickedText(PointPicking::clickedPointText(t, v));
     }
 }
 
@@ -94,22 +94,22 @@ void PointsBoxLogic::showResult() {
     view_.setResultDetailText(p && p->hasResult ? p->resultDetail : std::string());
 }
 
-void PointsBoxLogic::SelectPt(int n) {
-    if (!PointPicking::CopyClickedToPoint(n)) {
-        Messages::ShowMessage(NoClickedPoint);
+void PointsBoxLogic::selectPt(int n) {
+    if (!PointPicking::copyClickedToPoint(n)) {
+        Messages::showMessage(NoClickedPoint);
         return;
     }
     const PickedPoint& p = *PointPicking::store().current();
-    view_.setSelectedText(n, n == 1 ? PointPicking::sSelectedPointText(p.pt1Time, p.pt1Value)
-                                    : PointPicking::sSelectedPointText(p.pt2Time, p.pt2Value));
+    view_.setSelectedText(n, n == 1 ? PointPicking::selectedPointText(p.pt1Time, p.pt1Value)
+                                    : PointPicking::selectedPointText(p.pt2Time, p.pt2Value));
 }
 
 bool PointsBoxLogic::bothPointsSet() {
     double t1 = 0, y1 = 0, t2 = 0, y2 = 0;
-    if (PointPicking::GetTwoPoints(t1, y1, t2, y2)) {
+    if (PointPicking::getTwoPoints(t1, y1, t2, y2)) {
         return true;
     }
-    Messages::ShowMessage(BothPointsNeeded);
+    Messages::showMessage(BothPointsNeeded);
     return false;
 }
 
@@ -117,7 +117,7 @@ void PointsBoxLogic::send(long code) {
     if (send_) {
         send_(code);
     } else {
-        DataSetRegistry::SendCurGraphMsg(code);
+        DataSetRegistry::sendCurGraphMsg(code);
     }
     showResult();
 }
@@ -134,13 +134,13 @@ void PointsBoxLogic::DeltaY() {
     }
 }
 
-void PointsBoxLogic::Avg() {
+void PointsBoxLogic::avg() {
     if (bothPointsSet()) {
         send(GraphMsg::Average);
     }
 }
 
-void PointsBoxLogic::Vod2pt() {
+void PointsBoxLogic::vod2pt() {
     if (bothPointsSet()) {
         send(GraphMsg::Vod2Pt);
     }
@@ -152,7 +152,7 @@ void PointsBoxLogic::VodLR() {
     }
 }
 
-void PointsBoxLogic::ImpulsePt1toPt2() {
+void PointsBoxLogic::impulsePt1toPt2() {
     if (!bothPointsSet()) {
         return;
     }
@@ -161,11 +161,11 @@ void PointsBoxLogic::ImpulsePt1toPt2() {
              : GraphMsg::Integral);
 }
 
-void PointsBoxLogic::Zoom() {
+void PointsBoxLogic::zoom() {
     double t = 0, v = 0;
-    if (!PointPicking::GetClickedPoint(t, v)) {
-        Messages::ShowMessage(NoClickedPoint);
-        Messages::ShowMessage(ClickAPointFirst);
+    if (!PointPicking::getClickedPoint(t, v)) {
+        Messages::showMessage(NoClickedPoint);
+        Messages::showMessage(ClickAPointFirst);
         return;
     }
     send(GraphMsg::ZoomAtPoint);
@@ -173,8 +173,8 @@ void PointsBoxLogic::Zoom() {
 
 void PointsBoxLogic::Copy() {
     userInteraction().setClipboardText(
-        PointPicking::CopyPointInfo(DataSetRegistry::sCurGraphString(GraphString::YUnits)));
-    Messages::ShowMessage(
+        PointPicking::copyPointInfo(DataSetRegistry::curGraphString(GraphString::YUnits)));
+    Messages::showMessage(
         "Current point information copied to the clipboard.[nl]It can now be pasted to another "
         "application.");
 }

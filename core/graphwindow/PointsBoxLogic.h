@@ -28,27 +28,27 @@ public:
     explicit PointsBoxLogic(PointsBoxView& view, std::function<void(long)> send = {});
 
     // Shows the box if hidden, emptying the current point.
-    void OpenPointsBox();
-    void ClosePointsBox_Final();
+    void openPointsBox();
+    void closePointsBoxFinal();
     // The main window allows the box to really close when the program ends.
-    void SetAllowCloseShowPts(bool allowClosing) { allowClose_ = allowClosing; }
+    void setAllowCloseShowPts(bool allowClosing) { allowClose_ = allowClosing; }
     // A close request: answers whether the box may close; otherwise it only hides.
-    bool QueryClose();
+    bool queryClose();
 
     // Store events: a data set was opened; a graph became current; a point was clicked.
-    void ClearTexts();
-    void CurGraphChanged();
-    void ShowClickedPoint();
+    void clearTexts();
+    void curGraphChanged();
+    void showClickedPoint();
 
     // Buttons.
-    void SelectPt(int n);
+    void selectPt(int n);
     void DeltaT();
     void DeltaY();
-    void Avg();
-    void Vod2pt();
+    void avg();
+    void vod2pt();
     void VodLR();
-    void ImpulsePt1toPt2();
-    void Zoom();
+    void impulsePt1toPt2();
+    void zoom();
     void Copy();
 
 private:

@@ -31,7 +31,7 @@ std::vector<Run> runsNotReceived(long atrig, long preTriggerPts, long ringReceiv
     return {{1, first + count - n}, {first + 1, n}};
 }
 
-std::string sText(const std::vector<Run>& runs) {
+std::string text(const std::vector<Run>& runs) {
     std::string text;
     for (const Run& r : runs) {
         text += (text.empty() ? "" : ",") + std::to_string(r.first) + "-" + std::to_string(r.last);
@@ -65,7 +65,7 @@ void skipBlanks(const std::string& text, std::size_t& at) {
 
 } // namespace
 
-bool bParse(const std::string& text, long samples, std::vector<Run>& rRuns) {
+bool parse(const std::string& text, long samples, std::vector<Run>& rRuns) {
     rRuns.clear();
     std::vector<Run> runs;
     std::size_t at = 0;
@@ -107,7 +107,7 @@ bool bParse(const std::string& text, long samples, std::vector<Run>& rRuns) {
     return true;
 }
 
-long lCount(const std::vector<Run>& runs) {
+long count(const std::vector<Run>& runs) {
     long n = 0;
     for (const Run& r : runs) {
         n += r.last - r.first + 1;

@@ -22,13 +22,13 @@ struct Run {
 std::vector<Run> runsNotReceived(long atrig, long preTriggerPts, long ringReceived);
 
 // The key's value for runs; empty for none.
-std::string sText(const std::vector<Run>& runs);
+std::string text(const std::vector<Run>& runs);
 
 // Reads the key's value into runs, those beyond sample `samples` cut off. False, with runs
 // empty, for a text that is not runs in increasing order from 1 (an empty text is no runs).
-bool bParse(const std::string& text, long samples, std::vector<Run>& rRuns);
+bool parse(const std::string& text, long samples, std::vector<Run>& rRuns);
 
 // How many samples the runs hold.
-long lCount(const std::vector<Run>& runs);
+long count(const std::vector<Run>& runs);
 
 } // namespace MissingSamples

@@ -8,12 +8,12 @@
 
 #include <fstream>
 
-bool RawFileSettings::RFE_InitDataFileName(const std::string& rawFilePath) {
+bool RawFileSettings::initDataFileName(const std::string& rawFilePath) {
     fileName_ = rawFilePath;
     blockRead_ = false;
     block_.fill(0);
-    if (MemoryFiles::bInside(rawFilePath)) {
-        const std::string* f = MemoryFiles::Find(rawFilePath);
+    if (MemoryFiles::inside(rawFilePath)) {
+        const std::string* f = MemoryFiles::find(rawFilePath);
         if (!f) {
             return false;
         }
@@ -36,7 +36,7 @@ bool RawFileSettings::RFE_InitDataFileName(const std::string& rawFilePath) {
     return true;
 }
 
-long RawFileSettings::l_RFE_GetNthSettingLong(int setting) const {
+long RawFileSettings::nthSetting(int setting) const {
     if (setting < 1 || setting > 9) {
         throw NumberedError(9, "Raw File Settings",
                             "Setting number out of range: " + std::to_string(setting));
@@ -53,9 +53,9 @@ long RawFileSettings::l_RFE_GetNthSettingLong(int setting) const {
     return value;
 }
 
-void RawFileSettings::RFE_GetPlmUnitResPerMetre(bool& rbFound, double& rdOhmsPerMetre) const {
-    rbFound = l_RFE_GetNthSettingLong(1) != 0;
-    if (rbFound) {
-        rdOhmsPerMetre = static_cast<double>(l_RFE_GetNthSettingLong(2)) / 100.0;
+void RawFileSettings::plmUnitResPerMetre(bool& found, double& ohmsPerMetre) const {
+    found = nthSetting(1) != 0;
+    if (found) {
+        ohmsPerMetre = static_cast<double>(nthSetting(2)) / 100.0;
     }
 }

@@ -13,13 +13,13 @@ public:
     // Reads the file's first 576 bytes into the block; the bytes of a shorter file are read and
     // the rest of the block is 0. Answers false, and leaves no block, when the file cannot be
     // opened or read. Never throws.
-    bool RFE_InitDataFileName(const std::string& rawFilePath);
+    bool initDataFileName(const std::string& rawFilePath);
     // Setting s (1..9) as a non-negative 31-bit value; 0 when no block was read. Throws
     // NumberedError for s outside 1..9.
-    long l_RFE_GetNthSettingLong(int setting) const;
+    long nthSetting(int setting) const;
     // found = setting 1 is not 0 (a Pellam file of download version 3 or later); then
     // ohmsPerMetre = setting 2 / 100, otherwise it is left unchanged.
-    void RFE_GetPlmUnitResPerMetre(bool& rbFound, double& rdOhmsPerMetre) const;
+    void plmUnitResPerMetre(bool& found, double& ohmsPerMetre) const;
 
     const std::string& fileName() const { return fileName_; }
     bool blockRead() const { return blockRead_; }

@@ -34,15 +34,15 @@ inline bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 }
 
 // Creates a fresh hidden file beside path; -1 when the folder cannot be written.
-inline int createTemporary(const std::string& path, std::string& rsTempPath) {
+inline int createTemporary(const std::string& path, std::string& tempPath) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        rsTempPath = folder + "." + name + ".part" + std::to_string(::getpid()) + "_" +
+        tempPath = folder + "." + name + ".part" + std::to_string(::getpid()) + "_" +
                      std::to_string(++counter);
-        const int fd = ::open(rsTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -53,7 +53,7 @@ inline int createTemporary(const std::string& path, std::string& rsTempPath) {
 } // namespace detail
 
 // Writes the bytes as the whole content of path; false (and path untouched) on any failure.
-inline bool bWriteBytes(const std::string& path, const void* data, std::size_t size) {
+inline bool writeBytes(const std::string& path, const void* data, std::size_t size) {
     if (path.empty() || path.back() == '/') {
         return false;
     }
@@ -74,16 +74,16 @@ inline bool bWriteBytes(const std::string& path, const void* data, std::size_t s
 }
 
 // Writes 16-bit words little-endian, no header.
-inline bool bWriteWords(const std::string& path, const std::uint16_t* words, std::size_t count) {
+inline bool writeWords(const std::string& path, const std::uint16_t* words, std::size_t count) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return bWriteBytes(path, words, count * 2);
+    return writeBytes(path, words, count * 2);
 #else
     std::vector<unsigned char> bytes(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
         bytes[2 * i] = static_cast<unsigned char>(words[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(words[i] >> 8);
     }
-    return bWriteBytes(path, bytes.data(), bytes.size());
+    return writeBytes(path, bytes.data(), bytes.size());
 #endif
 }
 

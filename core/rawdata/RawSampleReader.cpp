@@ -47,7 +47,7 @@ RawSampleReader::~RawSampleReader() {
     release();
 }
 
-bool RawSampleReader::InitMapFileAndRead(const SetFile& parentSetFile,
+bool RawSampleReader::initMapFileAndRead(const SetFile& parentSetFile,
                                   const std::string& rawFilePath, int channels,
                                   RawFileSettings& rawFileSettings, bool twoByteSamples) {
     if (!twoByteSamples) {
@@ -59,7 +59,7 @@ bool RawSampleReader::InitMapFileAndRead(const SetFile& parentSetFile,
         if (channels >= 1 && channels <= kMaxChannels) {
             setFile_ = parentSetFile;
             channels_ = channels;
-            opened = readOrMap(rawFilePath) && rawFileSettings.RFE_InitDataFileName(rawFilePath);
+            opened = readOrMap(rawFilePath) && rawFileSettings.initDataFileName(rawFilePath);
         }
     } catch (const std::exception&) {
         // std::bad_alloc from the sample array among others: reported as a failed open.
@@ -105,8 +105,8 @@ void RawSampleReader::FreeWords::operator()(std::uint16_t* p) const {
 }
 
 bool RawSampleReader::readOrMap(const std::string& path) {
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         const std::size_t words = f ? f->size() / 2 : 0;
         if (words < 2 || words > static_cast<std::size_t>(MaxInMemoryWords)) {
             return false;
@@ -161,7 +161,7 @@ bool RawSampleReader::readOrMap(const std::string& path) {
 }
 
 void RawSampleReader::release() {
-    UnMapFile();
+    unMapFile();
     memory_.reset();
     inMemory_ = false;
     words_ = nullptr;
@@ -176,7 +176,7 @@ void RawSampleReader::release() {
     setupCount_ = 0;
 }
 
-bool RawSampleReader::UnMapFile() {
+bool RawSampleReader::unMapFile() {
     if (!mapped_) {
         return false;
     }
@@ -196,12 +196,12 @@ long long RawSampleReader::computeChannel1OffsetBytes() const {
     if (channels_ <= 1) {
         return 0;
     }
-    if (setFile_.lMainLongWithDefault("OFL", 1) == 0) {
-        return 2LL * setFile_.lMainLongWithDefault("CableCV", 0);
+    if (setFile_.mainLongWithDefault("OFL", 1) == 0) {
+        return 2LL * setFile_.mainLongWithDefault("CableCV", 0);
     }
     // % keeps the dividend's sign, as the recorder's own software computed it.
-    const long long downloaded = setFile_.lMainLongWithDefault("NumPtsDownloaded", 0);
-    const long long astop = setFile_.lMainLongWithDefault("ASTOP Channel", 1);
+    const long long downloaded = setFile_.mainLongWithDefault("NumPtsDownloaded", 0);
+    const long long astop = setFile_.mainLongWithDefault("ASTOP Channel", 1);
     return 2LL * (downloaded % channels_ + channels_ - astop);
 }
 
@@ -212,7 +212,7 @@ void RawSampleReader::ensureOffsets() {
     }
 }
 
-long RawSampleReader::lChannel1Offset() {
+long RawSampleReader::channel1Offset() {
     ensureOffsets();
     return static_cast<long>(channel1OffsetBytes_);
 }
@@ -246,7 +246,7 @@ RawSampleReader::Range RawSampleReader::rangeForWordOffset(long long wordOffset)
     return r;
 }
 
-std::uint16_t RawSampleReader::wGetNthIntMthChannelPlm(long n, int m) {
+std::uint16_t RawSampleReader::getNthIntMthChannelPlm(long n, int m) {
     checkChannel(m);
     ensureOffsets();
     const long long wordOffset = channel1OffsetBytes_ / 2 + (m - 1);
@@ -258,14 +258,14 @@ std::uint16_t RawSampleReader::wGetNthIntMthChannelPlm(long n, int m) {
         words_[static_cast<std::size_t>((n - 1) * channels_ + wordOffset)] & 0x3FFF);
 }
 
-long RawSampleReader::lReadableSamples(int m) {
+long RawSampleReader::readableSamples(int m) {
     checkChannel(m);
     ensureOffsets();
     const Range r = rangeForWordOffset(channel1OffsetBytes_ / 2 + (m - 1));
     return r.firstN == 1 ? static_cast<long>(r.count) : 0;
 }
 
-void RawSampleReader::SetupGetInteger(int m) {
+void RawSampleReader::setupGetInteger(int m) {
     checkChannel(m);
     channel1OffsetBytes_ = computeChannel1OffsetBytes();
     offsetsReady_ = true;
@@ -280,7 +280,7 @@ void RawSampleReader::setSetup(int m, long long wordOffset) {
     setupCount_ = r.count;
 }
 
-const std::uint16_t* RawSampleReader::ChannelWords(long firstN, long count, std::size_t& rStride) const {
+const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std::size_t& rStride) const {
     if (count <= 0) {
         throw NumberedError(9, kSource, "Sample count " + std::to_string(count));
     }
@@ -294,7 +294,7 @@ const std::uint16_t* RawSampleReader::ChannelWords(long firstN, long count, std:
     return words_ + static_cast<std::size_t>((firstN - 1) * channels_ + setupWordOffset_);
 }
 
-void RawSampleReader::CopyChannelSamples(long firstN, long count, std::uint16_t* out) const {
+void RawSampleReader::copyChannelSamples(long firstN, long count, std::uint16_t* out) const {
     if (count < 0) {
         throw NumberedError(9, kSource, "Negative sample count " + std::to_string(count));
     }
@@ -302,7 +302,7 @@ void RawSampleReader::CopyChannelSamples(long firstN, long count, std::uint16_t*
         return;
     }
     std::size_t stride = 1;
-    const std::uint16_t* src = ChannelWords(firstN, count, stride);
+    const std::uint16_t* src = channelWords(firstN, count, stride);
     const auto n = static_cast<std::size_t>(count);
     if (stride == 1) {
         for (std::size_t i = 0; i < n; ++i) {

@@ -34,21 +34,21 @@ public:
     // and 3152 ("Error opening file: " + path) when the file is missing, not a regular file,
     // shorter than two words, of 2^31 words or more, cannot be read or mapped, or the channel
     // count is out of range. A failed open leaves the reader empty. An odd last byte is ignored.
-    bool InitMapFileAndRead(const SetFile& parentSetFile, const std::string& rawFilePath,
+    bool initMapFileAndRead(const SetFile& parentSetFile, const std::string& rawFilePath,
                             int channels, RawFileSettings& rawFileSettings,
                             bool twoByteSamples);
 
     // Sample n of channel m. Computes the channel-1 offset on first use. Throws NumberedError 9
     // when m is not a channel of the file or the sample lies outside the data.
-    std::uint16_t wGetNthIntMthChannelPlm(long n, int m);
+    std::uint16_t getNthIntMthChannelPlm(long n, int m);
 
-    // Fixes channel m for wGetNthIntAfterSetup and CopyChannelSamples, recomputing the
+    // Fixes channel m for getNthIntAfterSetup and copyChannelSamples, recomputing the
     // channel-1 offset. Before the first call channel 1 is fixed with a channel-1 offset of 0.
     // Throws NumberedError 9 when m is not a channel of the file.
-    void SetupGetInteger(int m);
+    void setupGetInteger(int m);
 
-    // Sample n of the channel fixed by SetupGetInteger. Throws NumberedError 9 outside the data.
-    std::uint16_t wGetNthIntAfterSetup(long n) const {
+    // Sample n of the channel fixed by setupGetInteger. Throws NumberedError 9 outside the data.
+    std::uint16_t getNthIntAfterSetup(long n) const {
         if (static_cast<std::uint64_t>(n) - setupFirstN_ >= setupCount_) {
             throwOutsideAfterSetup(n);
         }
@@ -56,35 +56,35 @@ public:
             words_[static_cast<std::size_t>((n - 1) * channels_ + setupWordOffset_)] & 0x3FFF);
     }
 
-    // Samples firstN .. firstN + count - 1 of the channel fixed by SetupGetInteger into
+    // Samples firstN .. firstN + count - 1 of the channel fixed by setupGetInteger into
     // out[0 .. count-1]. Throws NumberedError 9, writing nothing, when any of them lies outside
     // the data or count is negative.
-    void CopyChannelSamples(long firstN, long count, std::uint16_t* out) const;
+    void copyChannelSamples(long firstN, long count, std::uint16_t* out) const;
 
     // Where samples firstN .. firstN + count - 1 (count > 0) of the channel fixed by
-    // SetupGetInteger lie: the raw word of firstN, the next ones rStride words apart, their low 14
-    // bits the samples. Valid until the file is unmapped. Throws as CopyChannelSamples does.
-    const std::uint16_t* ChannelWords(long firstN, long count, std::size_t& rStride) const;
+    // setupGetInteger lie: the raw word of firstN, the next ones rStride words apart, their low 14
+    // bits the samples. Valid until the file is unmapped. Throws as copyChannelSamples does.
+    const std::uint16_t* channelWords(long firstN, long count, std::size_t& rStride) const;
 
     // Releases the mapping of a mapped file; the reader is empty afterwards. Answers false, and
     // changes nothing, when nothing is mapped (a file in memory or no file).
-    bool UnMapFile();
+    bool unMapFile();
 
     // File length in bytes / 2 (0 when nothing is open).
-    long lWordCount() const { return wordCount_; }
+    long wordCount() const { return wordCount_; }
     // Bytes per instant: 2 * channels.
-    long lFrameSize() const { return 2L * channels_; }
-    int wChannels() const { return channels_; }
+    long frameSize() const { return 2L * channels_; }
+    int channels() const { return channels_; }
     // Samples per channel the file holds: word count / channels. The last samples of a channel
-    // may still lie outside the data when the channel-1 offset is not 0 (see lReadableSamples).
-    long lSamplesPerChannel() const { return channels_ > 0 ? wordCount_ / channels_ : 0; }
+    // may still lie outside the data when the channel-1 offset is not 0 (see readableSamples).
+    long samplesPerChannel() const { return channels_ > 0 ? wordCount_ / channels_ : 0; }
     // How many samples 1..k of channel m lie inside the data (0 when sample 1 does not).
-    // Computes the channel-1 offset on first use, like wGetNthIntMthChannelPlm.
-    long lReadableSamples(int m);
+    // Computes the channel-1 offset on first use, like getNthIntMthChannelPlm.
+    long readableSamples(int m);
     // Byte position of channel 1's first sample; computes it on first use.
-    long lChannel1Offset();
-    bool bInMemory() const { return inMemory_; }
-    bool bMapped() const { return mapped_; }
+    long channel1Offset();
+    bool inMemory() const { return inMemory_; }
+    bool mapped() const { return mapped_; }
 
 private:
     struct Range {

@@ -20,10 +20,10 @@ struct Library {
 };
 
 Library lib;
-std::string chosenPath; // from UseLibrary
+std::string chosenPath; // from useLibrary
 std::int32_t deviceHandle = 0;
-bool isOpen = false;
-// Receives the progress of the download in progress (only during ReadTest).
+bool connectionOpen = false;
+// Receives the progress of the download in progress (only during readTest).
 const std::function<void(long)>* progressTarget = nullptr;
 
 extern "C" void progressCallback(std::int32_t percent) {
@@ -118,61 +118,61 @@ void loadIfNeeded() {
 
 } // namespace
 
-bool bOpenIfNeeded() {
-    if (isOpen) {
+bool openIfNeeded() {
+    if (connectionOpen) {
         return true;
     }
     loadIfNeeded();
     deviceHandle = lib.open(-1);
-    isOpen = deviceHandle != 0;
-    return isOpen;
+    connectionOpen = deviceHandle != 0;
+    return connectionOpen;
 }
 
-void Close() {
-    if (!isOpen) {
+void close() {
+    if (!connectionOpen) {
         return;
     }
     if (lib.close != nullptr) {
         lib.close(deviceHandle);
     }
-    isOpen = false;
+    connectionOpen = false;
     deviceHandle = 0;
 }
 
-bool bIsOpen() {
-    return isOpen;
+bool isOpen() {
+    return connectionOpen;
 }
 
-long lReadPage(long page, std::uint8_t* buffer64) {
-    if (!isOpen || lib.readPage == nullptr) {
+long readPage(long page, std::uint8_t* buffer64) {
+    if (!connectionOpen || lib.readPage == nullptr) {
         return ReadFailed;
     }
     return lib.readPage(deviceHandle, static_cast<std::int32_t>(page), buffer64);
 }
 
-long lWritePage(long page, std::uint8_t* buffer64) {
+long writePage(long page, std::uint8_t* buffer64) {
     if (lib.writePage == nullptr) {
         return WriteFailed;
     }
     return lib.writePage(deviceHandle, static_cast<std::int32_t>(page), buffer64);
 }
 
-void ReadTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& rbOK,
-              long& rlResult) {
-    rbOK = false;
-    rlResult = ReadFailed;
-    if (!isOpen || lib.readTest == nullptr) {
+void readTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& ok,
+              long& result) {
+    ok = false;
+    result = ReadFailed;
+    if (!connectionOpen || lib.readTest == nullptr) {
         return;
     }
     const auto* previous = progressTarget;
     progressTarget = &progress;
-    rlResult = lib.readTest(deviceHandle, raw, &progressCallback);
+    result = lib.readTest(deviceHandle, raw, &progressCallback);
     progressTarget = previous;
-    rbOK = rlResult == 0;
+    ok = result == 0;
 }
 
-void UseLibrary(const std::string& path) {
-    Close();
+void useLibrary(const std::string& path) {
+    close();
     unload();
     chosenPath = path;
 }

@@ -12,7 +12,7 @@ namespace DeviceConnection {
 
 constexpr const char* LibraryName = "libquenlo2.so";
 constexpr const char* ErrorSource = "USBforQN2";
-// Errors raised by bOpenIfNeeded when the library cannot be used.
+// Errors raised by openIfNeeded when the library cannot be used.
 constexpr long ErrLibraryNotFound = 53; // "File not found: " + library (+ loader's reason)
 constexpr long ErrEntryPoint = 453;     // "Can't find DLL entry point " + name + " in " + library
 
@@ -23,24 +23,24 @@ constexpr long WriteFailed = 8196;
 // True when open. Opens through Quenlo2_Open(-1) unless already open; false when no recorder
 // answers. Throws NumberedError (ErrLibraryNotFound, ErrEntryPoint) when the library or one of
 // its five functions cannot be loaded; the next call tries to load it again.
-bool bOpenIfNeeded();
+bool openIfNeeded();
 // Closes the connection when open.
-void Close();
-bool bIsOpen();
+void close();
+bool isOpen();
 
 // Page 0..32 into / from a 64-byte buffer. The library's result (0 = success), or ReadFailed /
 // WriteFailed when the library is not loaded. Reads are skipped as failing when not open.
-long lReadPage(long page, std::uint8_t* buffer64);
-long lWritePage(long page, std::uint8_t* buffer64);
+long readPage(long page, std::uint8_t* buffer64);
+long writePage(long page, std::uint8_t* buffer64);
 
 // Reads the whole sample memory (1,048,576 words) into raw. progress receives every percentage
 // the library reports during this call (errors it throws are ignored). When not open the
-// library is not called: rbOK false, rlResult ReadFailed.
-void ReadTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& rbOK,
-              long& rlResult);
+// library is not called: ok false, result ReadFailed.
+void readTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& ok,
+              long& result);
 
 // Closes the connection, unloads the library and loads path (a file or a bare name) on the next
 // open instead; an empty path restores the default search.
-void UseLibrary(const std::string& path);
+void useLibrary(const std::string& path);
 
 } // namespace DeviceConnection

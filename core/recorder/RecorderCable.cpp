@@ -10,45 +10,45 @@ static_assert(RecorderCable::RingWords == RawDataOrder::RingWords);
 
 RecorderCable::RecorderCable()
     : raw_(static_cast<std::size_t>(RingWords)), ordered_(static_cast<std::size_t>(RingWords)),
-      progress_([this](long pct) { SetPercentDownload(pct); }) {}
+      progress_([this](long pct) { setPercentDownload(pct); }) {}
 
 RecorderCable::~RecorderCable() {
     try {
-        CloseCable();
+        closeCable();
     } catch (...) {
         // A handler failing while its owner goes away changes nothing here.
     }
 }
 
-void RecorderCable::CloseCable() {
-    if (!DeviceConnection::bIsOpen()) {
+void RecorderCable::closeCable() {
+    if (!DeviceConnection::isOpen()) {
         return;
     }
-    DeviceConnection::Close();
+    DeviceConnection::close();
     downloadOK_ = false;
     if (onOpenClosed_) {
         onOpenClosed_(false);
     }
 }
 
-bool RecorderCable::bCableOpen() const {
-    return DeviceConnection::bIsOpen();
+bool RecorderCable::cableOpen() const {
+    return DeviceConnection::isOpen();
 }
 
-void RecorderCable::DownloadToArray(long vlATrig, long vlPreTriggerPts) {
+void RecorderCable::downloadToArray(long aTrig, long preTriggerPts) {
     std::fill(raw_.begin(), raw_.end(), std::int16_t{0});
     percentDone_ = 0;
     bool ok = false;
     long result = 0;
-    DeviceConnection::ReadTest(raw_.data(), progress_, ok, result);
+    DeviceConnection::readTest(raw_.data(), progress_, ok, result);
     downloadOK_ = ok;
     downloadResult_ = result;
     // Signed and unsigned views of one word may alias.
-    RawDataOrder::ringToFile(reinterpret_cast<const std::uint16_t*>(raw_.data()), vlATrig,
-                             vlPreTriggerPts, ordered_.data());
+    RawDataOrder::ringToFile(reinterpret_cast<const std::uint16_t*>(raw_.data()), aTrig,
+                             preTriggerPts, ordered_.data());
 }
 
-long RecorderCable::lRingWordsReceived() const {
+long RecorderCable::ringWordsReceived() const {
     if (downloadOK_) {
         return RingWords;
     }
@@ -56,14 +56,14 @@ long RecorderCable::lRingWordsReceived() const {
     return RingWords * percent / 100;
 }
 
-void RecorderCable::WriteArrayToFile(const std::string& vsFileWithPath, bool& rbFileWritten) {
-    rbFileWritten = RawFileWriter::bWriteWords(vsFileWithPath, ordered_.data(), ordered_.size());
+void RecorderCable::writeArrayToFile(const std::string& fileWithPath, bool& fileWritten) {
+    fileWritten = RawFileWriter::writeWords(fileWithPath, ordered_.data(), ordered_.size());
 }
 
-void RecorderCable::SetPercentDownload(long vlPctDone) {
-    percentDone_ = vlPctDone;
+void RecorderCable::setPercentDownload(long pctDone) {
+    percentDone_ = pctDone;
     if (onPercentDone_) {
-        onPercentDone_(vlPctDone);
+        onPercentDone_(pctDone);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Numbers of the recorder's settings (RecorderSettingsPages::lUQ2GetSettingNr) and of its two ordered
-// series (lUQ2GetNthOrderedSettingNr).
+// Numbers of the recorder's settings (RecorderSettingsPages::settingValue) and of its two ordered
+// series (nthOrderedSettingValue).
 namespace RecorderSetting {
 
 enum : long {

@@ -15,23 +15,23 @@ public:
     explicit RecorderSettingsPages(SettingsPageSource& source = deviceConnectionPages());
 
     // Page 6, offset 30.
-    std::uint8_t bytHardwareSettingByte();
+    std::uint8_t hardwareSettingByte();
     // Puts the byte into the cached page 6, sets its check byte and writes the page back whole;
-    // rbSettingsWritten = the recorder accepted it. A cached page 6 is not re-read; an unread
+    // settingsWritten = the recorder accepted it. A cached page 6 is not re-read; an unread
     // one is read first, and when that read fails nothing is written. The cache keeps the new
     // bytes whether or not the recorder accepted them.
-    void SetHardwareSettingsByte(std::uint8_t vbytNewByte, bool& rbSettingsWritten);
-    // The setting numbered venQN2Stn (512..545); 0 for any other number.
-    long lUQ2GetSettingNr(long venQN2Stn);
-    // Entry vlN (0..15) of series 612 (VS) or 613 (VT); 0 for any other code or entry.
-    long lUQ2GetNthOrderedSettingNr(long vlN, long venQN2Stn);
+    void setHardwareSettingsByte(std::uint8_t newByte, bool& settingsWritten);
+    // The setting numbered setting (512..545); 0 for any other number.
+    long settingValue(long setting);
+    // Entry n (0..15) of series 612 (VS) or 613 (VT); 0 for any other code or entry.
+    long nthOrderedSettingValue(long index, long setting);
     // Marks every cached page unread.
-    void ResetSettings();
+    void resetSettings();
 
-    bool bPageRead(int page) const;
+    bool pageRead(int page) const;
     // Reads every page that carries settings (2, 4, 6, 7, 8) not read yet; true when all of
     // them are now read.
-    bool bSettingPagesRead();
+    bool settingPagesRead();
 
 private:
     struct Page {
@@ -39,17 +39,17 @@ private:
         bool read = false;
     };
 
-    void ReadPage(int page);
-    std::uint8_t bytPageByte(int offset, int page);
-    long lPage16(int offset, int page);
-    long lPage24(int offset, int page);
-    long lPageBcd1(int offset, int page);
-    long lPageBcd2(int offset, int page);
-    long lPageBcd3(int offset, int page);
-    long lPageBcd4(int offset, int page);
-    long lSignedBcd(int offset, int page, int magnitudeBytes);
-    long lBit(int offset, int page, int bit);
-    void ClearPages();
+    void readPage(int page);
+    std::uint8_t pageByte(int offset, int page);
+    long page16(int offset, int page);
+    long page24(int offset, int page);
+    long pageBcd1(int offset, int page);
+    long pageBcd2(int offset, int page);
+    long pageBcd3(int offset, int page);
+    long pageBcd4(int offset, int page);
+    long signedBcd(int offset, int page, int magnitudeBytes);
+    long bit(int offset, int page, int bit);
+    void clearPages();
 
     SettingsPageSource& source_;
     std::array<Page, SettingsPageCodec::NrPages> pages_{};

@@ -6,10 +6,10 @@
 class SettingsPageSource {
 public:
     virtual ~SettingsPageSource() = default;
-    virtual bool bIsOpen() const = 0;
+    virtual bool isOpen() const = 0;
     // Results: 0 = success.
-    virtual long lReadPage(long page, std::uint8_t* buffer64) = 0;
-    virtual long lWritePage(long page, std::uint8_t* buffer64) = 0;
+    virtual long readPage(long page, std::uint8_t* buffer64) = 0;
+    virtual long writePage(long page, std::uint8_t* buffer64) = 0;
 };
 
 // The shared device connection (DeviceConnection) as a page source.

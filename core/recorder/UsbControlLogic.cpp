@@ -28,7 +28,7 @@ struct Entry {
     std::string value;
 };
 
-std::string sMs(double ms) {
+std::string msText(double ms) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f ms", ms);
     return buf;
@@ -78,14 +78,14 @@ void UsbControlLogic::processEvents() {
 }
 
 void UsbControlLogic::refreshCableState() {
-    cableText_ = DeviceConnection::bIsOpen() ? "Cable Open" : "Cable Closed";
+    cableText_ = DeviceConnection::isOpen() ? "Cable Open" : "Cable Closed";
     view().showCableState(cableText_);
 }
 
 void UsbControlLogic::onCableOpenClosed(bool open) {
     refreshCableState();
     if (!open) {
-        settings_.ResetSettings();
+        settings_.resetSettings();
     }
 }
 
@@ -93,7 +93,7 @@ long UsbControlLogic::clampPercent(long value) {
     return value < 0 ? 0 : (value > 100 ? 100 : value);
 }
 
-std::string UsbControlLogic::sPercentCaption(long value) {
+std::string UsbControlLogic::percentCaption(long value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%03ld %%", value);
     return buf;
@@ -103,19 +103,19 @@ void UsbControlLogic::onPercentDone(long value) {
     const long v = clampPercent(value);
     if (v != progress_) {
         progress_ = v;
-        progressText_ = sPercentCaption(v);
+        progressText_ = percentCaption(v);
         view().showProgress(progress_, progressText_);
     }
     processEvents();
 }
 
-void UsbControlLogic::InitCable() {
-    DeviceConnection::bOpenIfNeeded();
+void UsbControlLogic::initCable() {
+    DeviceConnection::openIfNeeded();
     refreshCableState();
 }
 
-void UsbControlLogic::setFileNameRoot(const std::string& vsFileNameRootWithPath) {
-    fileRoot_ = vsFileNameRootWithPath;
+void UsbControlLogic::setFileNameRoot(const std::string& fileNameRootWithPath) {
+    fileRoot_ = fileNameRootWithPath;
     setFile_ = fileRoot_ + ".qn2";
     rawFile_ = fileRoot_ + ".raw";
     view().showFileName(fileRoot_);
@@ -140,13 +140,13 @@ std::uint8_t UsbControlLogic::hardwareByteOfSetup(const QN2RecorderSetup& setup)
     return static_cast<std::uint8_t>(byte);
 }
 
-void UsbControlLogic::recordingTimes(const QN2RecorderSetup& setup, std::string& rsTotal,
-                                     std::string& rsPreTrigger) {
+void UsbControlLogic::recordingTimes(const QN2RecorderSetup& setup, std::string& total,
+                                     std::string& preTrigger) {
     // Without a selected speed the recorder records at the speed of code 0.
     const long hz = setup.sampleSpeedHz > 0 ? setup.sampleSpeedHz : 100000;
-    const double total = 1048576000.0 / static_cast<double>(hz);
-    rsTotal = sMs(total);
-    rsPreTrigger = sMs(static_cast<double>(setup.preTriggerPercent) / 100.0 * total);
+    const double totalMs = 1048576000.0 / static_cast<double>(hz);
+    total = msText(totalMs);
+    preTrigger = msText(static_cast<double>(setup.preTriggerPercent) / 100.0 * totalMs);
 }
 
 void UsbControlLogic::refreshTimes() {
@@ -159,16 +159,16 @@ void UsbControlLogic::showSetupAndTimes() {
     refreshTimes();
 }
 
-void UsbControlLogic::SetForProgram() {
+void UsbControlLogic::setForProgram() {
     panelVisible_ = true;
     view().showProgramPanel(true);
-    const bool open = DeviceConnection::bOpenIfNeeded();
+    const bool open = DeviceConnection::openIfNeeded();
     refreshCableState();
     if (!open) {
         throw NumberedError(ErrNotFound, ErrorSource, NotFoundText);
     }
     processEvents();
-    setup_ = setupOfHardwareByte(settings_.bytHardwareSettingByte());
+    setup_ = setupOfHardwareByte(settings_.hardwareSettingByte());
     showSetupAndTimes();
 }
 
@@ -187,28 +187,28 @@ void UsbControlLogic::selectEdge(QN2RecorderSetup::Edge edge) {
     showSetupAndTimes();
 }
 
-bool UsbControlLogic::StoreSettings() {
+bool UsbControlLogic::storeSettings() {
     bool written = false;
-    settings_.SetHardwareSettingsByte(hardwareByteOfSetup(setup_), written);
-    Messages::ShowMessage(written ? "Settings stored to QuenloII."
+    settings_.setHardwareSettingsByte(hardwareByteOfSetup(setup_), written);
+    Messages::showMessage(written ? "Settings stored to QuenloII."
                                  : "Error - settings not stored to QuenloII.");
-    CloseCable();
+    closeCable();
     view().raiseProgramStoreSettings();
     return written;
 }
 
 void UsbControlLogic::Exit() {
-    CloseCable();
+    closeCable();
     view().raiseProgramExit();
 }
 
-void UsbControlLogic::GetNthValue(long vlN, long& rlValue, std::string& /*rsIdent*/) {
-    if (vlN == 1) {
-        rlValue = settings_.lUQ2GetSettingNr(RecorderSetting::SerialNumber);
+void UsbControlLogic::getNthValue(long n, long& value, std::string& /*ident*/) {
+    if (n == 1) {
+        value = settings_.settingValue(RecorderSetting::SerialNumber);
     }
 }
 
-std::string UsbControlLogic::sStorableText(const std::string& text) {
+std::string UsbControlLogic::storableText(const std::string& text) {
     // A lone LF (as typed on this platform) is given the CR the conversion expects.
     std::string withCr;
     withCr.reserve(text.size() + 16);
@@ -225,24 +225,24 @@ std::string UsbControlLogic::sStorableText(const std::string& text) {
             withCr += c;
         }
     }
-    return Messages::sLineBreaksToNl(withCr);
+    return Messages::lineBreaksToNl(withCr);
 }
 
-void UsbControlLogic::SetUserValues(bool vbMetres, const std::string& vsComment,
-                                    const std::string& vsUnitRes, const std::string& vsTimeDate) {
-    metres_ = vbMetres;
-    comment_ = sStorableText(vsComment);
-    unitRes_ = sStorableText(vsUnitRes);
-    timeDate_ = sStorableText(vsTimeDate);
+void UsbControlLogic::setUserValues(bool metres, const std::string& comment,
+                                    const std::string& unitRes, const std::string& timeDate) {
+    metres_ = metres;
+    comment_ = storableText(comment);
+    unitRes_ = storableText(unitRes);
+    timeDate_ = storableText(timeDate);
 }
 
-std::string UsbControlLogic::sCalibrationListing(RecorderSettingsPages& s) {
+std::string UsbControlLogic::calibrationListing(RecorderSettingsPages& s) {
     std::string text;
     for (long n = 0; n <= 15; ++n) {
         text += "\r\nVS" + std::to_string(n) + "=" +
-                std::to_string(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VSSeries)) + "    VT" +
+                std::to_string(s.nthOrderedSettingValue(n, RecorderSetting::VSSeries)) + "    VT" +
                 std::to_string(n) + "=" +
-                std::to_string(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VTSeries));
+                std::to_string(s.nthOrderedSettingValue(n, RecorderSetting::VTSeries));
     }
     text += "\r\n";
     const std::pair<const char*, long> figures[] = {
@@ -265,31 +265,31 @@ std::string UsbControlLogic::sCalibrationListing(RecorderSettingsPages& s) {
         {"Calib Voff=", RecorderSetting::VF},
     };
     for (const auto& [label, number] : figures) {
-        text += "\r\n" + std::string(label) + std::to_string(s.lUQ2GetSettingNr(number));
+        text += "\r\n" + std::string(label) + std::to_string(s.settingValue(number));
     }
     return text;
 }
 
-void UsbControlLogic::CheckForSettings() {
-    serialText_ = std::to_string(settings_.lUQ2GetSettingNr(RecorderSetting::SerialNumber));
+void UsbControlLogic::checkForSettings() {
+    serialText_ = std::to_string(settings_.settingValue(RecorderSetting::SerialNumber));
     view().showSerialNr(serialText_);
-    const std::string text = sCalibrationListing(settings_);
+    const std::string text = calibrationListing(settings_);
     listing_ += text;
     view().appendListing(text);
 }
 
-void UsbControlLogic::CloseCable() {
-    cable_.CloseCable();
+void UsbControlLogic::closeCable() {
+    cable_.closeCable();
     refreshCableState();
 }
 
-bool UsbControlLogic::bCableOpen() const {
-    return cable_.bCableOpen();
+bool UsbControlLogic::cableOpen() const {
+    return cable_.cableOpen();
 }
 
-bool UsbControlLogic::bWriteSetFile() {
+bool UsbControlLogic::writeSetFile() {
     auto& s = settings_;
-    const auto n = [&s](long number) { return std::to_string(s.lUQ2GetSettingNr(number)); };
+    const auto n = [&s](long number) { return std::to_string(s.settingValue(number)); };
     std::vector<Entry> entries = {
         {kMain, "Length unit for unit resistance", metres_ ? "m" : "ft"},
         {kMain, "FileComment", comment_},
@@ -338,11 +338,11 @@ bool UsbControlLogic::bWriteSetFile() {
     };
     for (long i = 0; i <= 15; ++i) {
         entries.push_back({kChannel, "VT" + std::to_string(i),
-                           std::to_string(s.lUQ2GetNthOrderedSettingNr(i, RecorderSetting::VTSeries))});
+                           std::to_string(s.nthOrderedSettingValue(i, RecorderSetting::VTSeries))});
     }
     for (long i = 0; i <= 15; ++i) {
         entries.push_back({kChannel, "VS" + std::to_string(i),
-                           std::to_string(s.lUQ2GetNthOrderedSettingNr(i, RecorderSetting::VSSeries))});
+                           std::to_string(s.nthOrderedSettingValue(i, RecorderSetting::VSSeries))});
     }
     entries.push_back({kMain, "Make", n(RecorderSetting::Make)});
     entries.push_back({kMain, "Measurement", n(RecorderSetting::Measurement)});
@@ -355,9 +355,9 @@ bool UsbControlLogic::bWriteSetFile() {
     return true;
 }
 
-void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
+void UsbControlLogic::storeTestToFile(long& errorCode) {
     if (storing_) {
-        rlErrorCode = Busy;
+        errorCode = Busy;
         return;
     }
     struct Guard {
@@ -369,25 +369,25 @@ void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
     panelVisible_ = false;
     storeFailureCause_.clear();
     view().showProgramPanel(false);
-    const bool open = DeviceConnection::bOpenIfNeeded();
+    const bool open = DeviceConnection::openIfNeeded();
     refreshCableState();
     if (!open) {
-        rlErrorCode = NoRecorder;
+        errorCode = NoRecorder;
         storeFailureCause_ = "No recorder was found (is the Quenlo II connected and switched "
                              "on?); no files were written.";
         return;
     }
     // Every test has its own trigger position, pre-trigger points and calibration: the pages
     // cached for an earlier test must not describe this one.
-    settings_.ResetSettings();
-    if (!settings_.bSettingPagesRead()) {
-        rlErrorCode = SettingsNotRead;
+    settings_.resetSettings();
+    if (!settings_.settingPagesRead()) {
+        errorCode = SettingsNotRead;
         storeFailureCause_ = "The recorder's settings could not be read; no files were written.";
         return;
     }
 
-    serialText_ = "QuenloII  #" + std::to_string(settings_.lUQ2GetSettingNr(RecorderSetting::SerialNumber));
-    testText_ = "Test # " + std::to_string(settings_.lUQ2GetSettingNr(RecorderSetting::Measurement));
+    serialText_ = "QuenloII  #" + std::to_string(settings_.settingValue(RecorderSetting::SerialNumber));
+    testText_ = "Test # " + std::to_string(settings_.settingValue(RecorderSetting::Measurement));
     view().showSerialNr(serialText_);
     view().showTestNr(testText_);
     processEvents();
@@ -397,13 +397,13 @@ void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
     // A set file stored over keeps no mark of samples its earlier test never received.
     const bool staleMark = IniFile::readValue(setFile_, kMain, MissingSamples::Key).has_value();
     errno = 0;
-    if (!bWriteSetFile() ||
+    if (!writeSetFile() ||
         (staleMark && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key, ""))) {
         const std::string why = writeFailure(errno);
         if (!setFileExisted) {
             std::filesystem::remove(setFile_, ec);
         }
-        rlErrorCode = SetFileNotWritten;
+        errorCode = SetFileNotWritten;
         storeFailureCause_ = "The set file " + setFile_ + " could not be written: " + why +
                              (setFileExisted ? "; it may be incomplete and says the download had "
                                                "errors."
@@ -411,18 +411,18 @@ void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
         return;
     }
 
-    const long preTriggerPts = settings_.lUQ2GetSettingNr(RecorderSetting::PreTriggerPts);
-    const long atrig = settings_.lUQ2GetSettingNr(RecorderSetting::ATRIG);
-    cable_.DownloadToArray(atrig, preTriggerPts);
-    if (!cable_.bDownloadOK()) {
-        keepWhatArrived(atrig, preTriggerPts, rlErrorCode);
+    const long preTriggerPts = settings_.settingValue(RecorderSetting::PreTriggerPts);
+    const long atrig = settings_.settingValue(RecorderSetting::ATRIG);
+    cable_.downloadToArray(atrig, preTriggerPts);
+    if (!cable_.downloadOk()) {
+        keepWhatArrived(atrig, preTriggerPts, errorCode);
         return;
     }
     bool written = false;
     errno = 0;
-    cable_.WriteArrayToFile(rawFile_, written);
+    cable_.writeArrayToFile(rawFile_, written);
     if (!written) {
-        rlErrorCode = RawFileNotWritten;
+        errorCode = RawFileNotWritten;
         storeFailureCause_ =
             "The raw data file " + rawFile_ + " could not be written: " + writeFailure(errno) +
             "; only the set file " + setFile_ + " was kept, and it says the download had errors.";
@@ -430,7 +430,7 @@ void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
     }
     errno = 0;
     if (!IniFile::writeValue(setFile_, kMain, "Errors", "F")) {
-        rlErrorCode = SetFileNotWritten;
+        errorCode = SetFileNotWritten;
         storeFailureCause_ = "The set file " + setFile_ +
                              " could not be finished: " + writeFailure(errno) +
                              "; it was kept with the raw data file " + rawFile_ +
@@ -438,15 +438,15 @@ void UsbControlLogic::StoreTestToFile(long& rlErrorCode) {
     }
 }
 
-void UsbControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& rlErrorCode) {
-    rlErrorCode = DownloadFailed;
+void UsbControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& errorCode) {
+    errorCode = DownloadFailed;
     const std::string brokeOff =
-        "The download broke off at " + std::to_string(cable_.lPercentDone()) + " %";
+        "The download broke off at " + std::to_string(cable_.percentDone()) + " %";
     const std::vector<MissingSamples::Run> missing =
-        MissingSamples::runsNotReceived(atrig, preTriggerPts, cable_.lRingWordsReceived());
+        MissingSamples::runsNotReceived(atrig, preTriggerPts, cable_.ringWordsReceived());
     bool written = false;
     errno = 0;
-    cable_.WriteArrayToFile(rawFile_, written);
+    cable_.writeArrayToFile(rawFile_, written);
     if (!written) {
         storeFailureCause_ = brokeOff + ", and the raw data file " + rawFile_ +
                              " could not be written: " + writeFailure(errno) +
@@ -456,7 +456,7 @@ void UsbControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& rlEr
     }
     errno = 0;
     if (!missing.empty() && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key,
-                                                 MissingSamples::sText(missing))) {
+                                                 MissingSamples::text(missing))) {
         storeFailureCause_ =
             brokeOff +
             ", and the set file could not name the samples never received: " + writeFailure(errno) +
@@ -465,7 +465,7 @@ void UsbControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& rlEr
             "errors.";
         return;
     }
-    const long never = MissingSamples::lCount(missing);
+    const long never = MissingSamples::count(missing);
     const std::string kept = ". Kept: " + setFile_ + " and " + rawFile_;
     if (never == RecorderCable::RingWords) {
         storeFailureCause_ = brokeOff + ": no sample was received" + kept +

@@ -13,7 +13,7 @@
 // Messages go through userInteraction(); errors the host must see are thrown as NumberedError.
 class UsbControlLogic {
 public:
-    // Results of StoreTestToFile (0 = stored).
+    // Results of storeTestToFile (0 = stored).
     enum StoreResult : long {
         Stored = 0,
         NoRecorder = 1,        // nothing written
@@ -42,37 +42,37 @@ public:
 
     // Opens the connection if needed and shows its state. Throws when the device library
     // cannot be loaded.
-    void InitCable();
+    void initCable();
     // Root = full path without extension; set file root + ".qn2", raw file root + ".raw".
-    void setFileNameRoot(const std::string& vsFileNameRootWithPath);
+    void setFileNameRoot(const std::string& fileNameRootWithPath);
     // Shows the programming panel and, with a recorder, loads its setup into the option
     // buttons. Throws NumberedError 8193 "QuenloII_USB" "QuenloII not found" without one.
-    void SetForProgram();
-    // vlN = 1: the serial number. Anything else changes nothing; rsIdent is never set.
-    void GetNthValue(long vlN, long& rlValue, std::string& rsIdent);
+    void setForProgram();
+    // n = 1: the serial number. Anything else changes nothing; ident is never set.
+    void getNthValue(long n, long& value, std::string& ident);
     // Stores the recorder's test as the data set of the file-name root: set file (entries 1 to
-    // 76), download with progress, raw file. rlErrorCode: a StoreResult; left unchanged on
+    // 76), download with progress, raw file. errorCode: a StoreResult; left unchanged on
     // success. The set file says "Errors" = "F" only once the raw file is complete.
-    void StoreTestToFile(long& rlErrorCode);
-    // Why the last StoreTestToFile failed and which files it kept, in one line; empty after a
+    void storeTestToFile(long& errorCode);
+    // Why the last storeTestToFile failed and which files it kept, in one line; empty after a
     // store that succeeded.
     const std::string& storeFailureCause() const { return storeFailureCause_; }
     // Values for the next store. Line breaks (CR LF, a lone CR or a lone LF) become "[nl]".
-    void SetUserValues(bool vbMetres, const std::string& vsComment, const std::string& vsUnitRes,
-                       const std::string& vsTimeDate);
+    void setUserValues(bool metres, const std::string& comment, const std::string& unitRes,
+                       const std::string& timeDate);
     // Shows the serial number and appends the calibration listing.
-    void CheckForSettings();
-    void CloseCable();
-    bool bCableOpen() const;
+    void checkForSettings();
+    void closeCable();
+    bool cableOpen() const;
 
     // The programming panel.
     void selectPreTrigger(long percent);
     void selectSpeed(long hz);
     void selectEdge(QN2RecorderSetup::Edge edge);
     // "Store Settings": stores the setup in the recorder, reports it, closes the connection and
-    // raises ProgramStoreSettings. Answers whether the recorder took it.
-    bool StoreSettings();
-    // "Exit": closes the connection and raises ProgramExit.
+    // raises programStoreSettings. Answers whether the recorder took it.
+    bool storeSettings();
+    // "Exit": closes the connection and raises programExit.
     void Exit();
 
     // What is shown.
@@ -99,16 +99,16 @@ public:
     // Speed code + pre-trigger code + 128 for break; 0 for a group without a selection.
     static std::uint8_t hardwareByteOfSetup(const QN2RecorderSetup& setup);
     // Total = 1,048,576,000 / speed ms, pre-trigger = its share of it; "0.0" + " ms".
-    static void recordingTimes(const QN2RecorderSetup& setup, std::string& rsTotal,
-                               std::string& rsPreTrigger);
+    static void recordingTimes(const QN2RecorderSetup& setup, std::string& total,
+                               std::string& preTrigger);
     static long clampPercent(long value);
     // "000" + " %".
-    static std::string sPercentCaption(long value);
-    // The identity and calibration figures as CheckForSettings appends them: a line break
+    static std::string percentCaption(long value);
+    // The identity and calibration figures as checkForSettings appends them: a line break
     // before each line, a blank line between the readings and the figures.
-    static std::string sCalibrationListing(RecorderSettingsPages& settings);
+    static std::string calibrationListing(RecorderSettingsPages& settings);
     // Line breaks of any kind as "[nl]"; NUL characters dropped.
-    static std::string sStorableText(const std::string& text);
+    static std::string storableText(const std::string& text);
 
 private:
     UsbControlView& view() { return view_ != nullptr ? *view_ : noView_; }
@@ -120,10 +120,10 @@ private:
     void showSetupAndTimes();
     void processEvents();
     // Entries 1 to 76; false at the first entry that could not be written.
-    bool bWriteSetFile();
+    bool writeSetFile();
     // After a download that did not succeed: writes the raw file and names the samples never
     // received in the set file. Sets the failure's code and cause.
-    void keepWhatArrived(long atrig, long preTriggerPts, long& rlErrorCode);
+    void keepWhatArrived(long atrig, long preTriggerPts, long& errorCode);
 
     RecorderSettingsPages settings_;
     RecorderCable cable_;

@@ -28,7 +28,7 @@ std::uint32_t mix(std::uint32_t x) {
 
 } // namespace
 
-Qn2ModelParams ModelParams(const RecorderSimulator::Setup& setup) {
+Qn2ModelParams modelParams(const RecorderSimulator::Setup& setup) {
     const RecorderSimulator::Shot& shot = setup.shot;
     Qn2ModelParams p;
     p.unitResistance = shot.unitResistanceOhmsPerMetre;
@@ -42,7 +42,7 @@ Qn2ModelParams ModelParams(const RecorderSimulator::Setup& setup) {
     if (p.probeLength - booster > 0) {
         p.column.push_back({p.probeLength - booster, shot.vodMetresPerSecond});
     }
-    p.startTimeMs = std::isnan(shot.arrivalMs) ? AutomaticArrivalMs(setup) : shot.arrivalMs;
+    p.startTimeMs = std::isnan(shot.arrivalMs) ? automaticArrivalMs(setup) : shot.arrivalMs;
     p.sampleSpeedHz = setup.sampleSpeedHz;
     p.preTriggerPercent = static_cast<int>(setup.preTriggerPercent);
     p.atrig = setup.atrig >= 0 ? setup.atrig
@@ -58,7 +58,7 @@ Qn2ModelParams ModelParams(const RecorderSimulator::Setup& setup) {
     return p;
 }
 
-double AutomaticArrivalMs(const RecorderSimulator::Setup& setup) {
+double automaticArrivalMs(const RecorderSimulator::Setup& setup) {
     if (setup.preTriggerPercent < 100) {
         return 0.05;
     }
@@ -73,7 +73,7 @@ double AutomaticArrivalMs(const RecorderSimulator::Setup& setup) {
     return -(burnMs + 2.0);
 }
 
-RecorderSimulator::Pages EncodePages(const Qn2RecorderValues& v) {
+RecorderSimulator::Pages encodePages(const Qn2RecorderValues& v) {
     RecorderSimulator::Pages pages{};
     for (auto& p : pages) {
         p.fill(0xFF); // erased
@@ -104,7 +104,7 @@ RecorderSimulator::Pages EncodePages(const Qn2RecorderValues& v) {
     putBcd(&cal[2], 1, v.calibDay);
     putBcd(&cal[3], 1, v.calibMonth);
     putBcd(&cal[4], 1, v.calibNr);
-    putBcd(&cal[5], 2, v.vsInit);
+    putBcd(&cal[5], 2, v.init);
     putBcd(&cal[16], 3, v.rsrf);
     putSignedBcd(&cal[19], 2, v.vf);
     putBcd(&cal[22], 4, v.kvs);
@@ -121,7 +121,7 @@ RecorderSimulator::Pages EncodePages(const Qn2RecorderValues& v) {
     return pages;
 }
 
-RecorderSimulator::Setup SetupOfPages(const RecorderSimulator::Pages& pages) {
+RecorderSimulator::Setup setupOfPages(const RecorderSimulator::Pages& pages) {
     RecorderSimulator::Setup s;
     const auto& last = pages[2];
     s.measurement = long24(last[0], last[1], last[2]);
@@ -137,11 +137,11 @@ RecorderSimulator::Setup SetupOfPages(const RecorderSimulator::Pages& pages) {
 }
 
 Image Record(const RecorderSimulator::Setup& setup) {
-    const Qn2VodModel model(ModelParams(setup));
+    const Qn2VodModel model(modelParams(setup));
     Image image;
     image.values = model.recorder();
     image.values.validate();
-    image.pages = EncodePages(image.values);
+    image.pages = encodePages(image.values);
     image.ring = model.ringWords();
     // The converter leaves its two lowest bits undefined; the download must ignore them.
     std::uint32_t x = model.params().seed * 2654435761u + 1u;

@@ -18,16 +18,16 @@ struct Image {
 };
 
 // The test-data model's parameters for the setup's shot (trigger position drawn when -1).
-Qn2ModelParams ModelParams(const RecorderSimulator::Setup& setup);
+Qn2ModelParams modelParams(const RecorderSimulator::Setup& setup);
 // Records the shot of the setup. Throws NumberedError 5 ("Test Data Model") for parameters the
 // model or the page encodings cannot take.
 Image Record(const RecorderSimulator::Setup& setup);
 // The settings pages holding the recorder's values (pages without settings erased, 0xFF).
-RecorderSimulator::Pages EncodePages(const Qn2RecorderValues& values);
+RecorderSimulator::Pages encodePages(const Qn2RecorderValues& values);
 // What the pages say about the recorder and its recording settings (shot left at defaults).
-RecorderSimulator::Setup SetupOfPages(const RecorderSimulator::Pages& pages);
+RecorderSimulator::Setup setupOfPages(const RecorderSimulator::Pages& pages);
 // The detonation's arrival at the probe used when the shot leaves it open: just after the
 // trigger, or, with every sample before the trigger, early enough to lie wholly in the record.
-double AutomaticArrivalMs(const RecorderSimulator::Setup& setup);
+double automaticArrivalMs(const RecorderSimulator::Setup& setup);
 
 } // namespace RecorderImage

@@ -53,7 +53,7 @@ double readDouble(const std::string& ini, const char* section, const char* key, 
     }
     double d = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(*v, d, found);
+    SettingsValues::parseDoubleCheckFound(*v, d, found);
     return found ? d : def;
 }
 
@@ -96,13 +96,13 @@ Shot readShot(const std::string& folder) {
 }
 
 void writeImage(const std::string& folder, const RecorderImage::Image& image) {
-    WritePages(folder, image.pages);
-    WriteMemory(folder, image.ring);
+    writePages(folder, image.pages);
+    writeMemory(folder, image.ring);
 }
 
 } // namespace
 
-std::string sFolder() {
+std::string folder() {
     const char* env = std::getenv("QUENLO2_SIMULATOR");
     if (env != nullptr && *env != '\0') {
         return env;
@@ -121,10 +121,10 @@ std::string sFolder() {
 namespace {
 
 // True when the pages file holds all len bytes at offset; they are then in out.
-bool bReadPagesBytes(const std::string& folder, long offset, long len, std::uint8_t* out) {
+bool readPagesBytes(const std::string& folder, long offset, long len, std::uint8_t* out) {
     const std::string path = file(folder, PagesFile);
-    if (MemoryFiles::bInside(path)) {
-        const std::string* f = MemoryFiles::Find(path);
+    if (MemoryFiles::inside(path)) {
+        const std::string* f = MemoryFiles::find(path);
         if (!f || f->size() < static_cast<std::size_t>(offset) + static_cast<std::size_t>(len)) {
             return false;
         }
@@ -142,29 +142,29 @@ bool bReadPagesBytes(const std::string& folder, long offset, long len, std::uint
 
 } // namespace
 
-bool bReadPages(const std::string& folder, Pages& rPages) {
-    return bReadPagesBytes(folder, 0, kPagesBytes, rPages.data()->data());
+bool readPages(const std::string& folder, Pages& rPages) {
+    return readPagesBytes(folder, 0, kPagesBytes, rPages.data()->data());
 }
 
-void WritePages(const std::string& folder, const Pages& pages) {
-    if (MemoryFiles::bInside(file(folder, PagesFile))) {
+void writePages(const std::string& folder, const Pages& pages) {
+    if (MemoryFiles::inside(file(folder, PagesFile))) {
         const auto* bytes = reinterpret_cast<const char*>(pages.data());
         MemoryFiles::Open(file(folder, PagesFile)).assign(bytes, bytes + kPagesBytes);
         return;
     }
-    if (!RawFileWriter::bWriteBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {
+    if (!RawFileWriter::writeBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {
         throw NumberedError(FolderNotWritten, kSource, "Cannot write " + file(folder, PagesFile));
     }
 }
 
-void WriteMemory(const std::string& folder, const std::vector<std::uint16_t>& ring) {
+void writeMemory(const std::string& folder, const std::vector<std::uint16_t>& ring) {
     if (static_cast<long>(ring.size()) != RingWords ||
-        !RawFileWriter::bWriteWords(file(folder, MemoryFile), ring.data(), ring.size())) {
+        !RawFileWriter::writeWords(file(folder, MemoryFile), ring.data(), ring.size())) {
         throw NumberedError(FolderNotWritten, kSource, "Cannot write " + file(folder, MemoryFile));
     }
 }
 
-void MakeFolder(const std::string& folder, const Setup& setup) {
+void makeFolder(const std::string& folder, const Setup& setup) {
     const RecorderImage::Image image = RecorderImage::Record(setup);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -176,12 +176,12 @@ void MakeFolder(const std::string& folder, const Setup& setup) {
     writeImage(folder, image);
 }
 
-void RecordNextTest(const std::string& folder) {
+void recordNextTest(const std::string& folder) {
     Pages pages{};
-    if (!bReadPages(folder, pages)) {
+    if (!readPages(folder, pages)) {
         throw NumberedError(PageMissing, kSource, "Settings pages missing in " + folder);
     }
-    Setup setup = RecorderImage::SetupOfPages(pages);
+    Setup setup = RecorderImage::setupOfPages(pages);
     setup.shot = readShot(folder);
     setup.measurement += 1;
     setup.atrig = -1;
@@ -191,21 +191,21 @@ void RecordNextTest(const std::string& folder) {
     writeOrThrow(description(folder), kSim, "Armed", "F");
 }
 
-void SetFailDownloadAtPercent(const std::string& folder, int percent) {
+void setFailDownloadAtPercent(const std::string& folder, int percent) {
     writeOrThrow(description(folder), kSim, "FailDownloadAtPercent",
                  std::to_string(percent < 0 ? -1 : percent));
 }
 
-bool bConnect(const std::string& folder) {
+bool connect(const std::string& folder) {
     if (folder.empty() || folder == NoRecorder) {
         return false;
     }
     std::error_code ec;
     try {
         if (!fs::exists(file(folder, PagesFile), ec)) {
-            MakeFolder(folder, Setup{});
-        } else if (SettingsValues::bIniSettingTrue(description(folder), kSim, "Armed")) {
-            RecordNextTest(folder);
+            makeFolder(folder, Setup{});
+        } else if (SettingsValues::iniSettingTrue(description(folder), kSim, "Armed")) {
+            recordNextTest(folder);
         }
     } catch (const NumberedError&) {
         // A folder that cannot be made is a recorder that does not answer; one whose test
@@ -215,12 +215,12 @@ bool bConnect(const std::string& folder) {
     return true;
 }
 
-long lReadPage(const std::string& folder, long page, std::uint8_t* buffer64) {
+long readPage(const std::string& folder, long page, std::uint8_t* buffer64) {
     if (page < 0 || page >= SettingsPageCodec::NrPages) {
         return BadPage;
     }
     Page p{};
-    if (!bReadPagesBytes(folder, page * SettingsPageCodec::PageBytes, SettingsPageCodec::PageBytes,
+    if (!readPagesBytes(folder, page * SettingsPageCodec::PageBytes, SettingsPageCodec::PageBytes,
                          p.data())) {
         return PageMissing;
     }
@@ -228,7 +228,7 @@ long lReadPage(const std::string& folder, long page, std::uint8_t* buffer64) {
     return Ok;
 }
 
-long lWritePage(const std::string& folder, long page, const std::uint8_t* buffer64) {
+long writePage(const std::string& folder, long page, const std::uint8_t* buffer64) {
     if (page < 0 || page >= SettingsPageCodec::NrPages) {
         return BadPage;
     }
@@ -239,12 +239,12 @@ long lWritePage(const std::string& folder, long page, const std::uint8_t* buffer
         return WriteRefused;
     }
     Pages pages{};
-    if (!bReadPages(folder, pages)) {
+    if (!readPages(folder, pages)) {
         return PageMissing;
     }
     std::copy(buffer64, buffer64 + SettingsPageCodec::PageBytes, pages[page].begin());
     try {
-        WritePages(folder, pages);
+        writePages(folder, pages);
         writeOrThrow(description(folder), kSim, "Armed", "T");
     } catch (const NumberedError&) {
         return FolderNotWritten;
@@ -252,7 +252,7 @@ long lWritePage(const std::string& folder, long page, const std::uint8_t* buffer
     return Ok;
 }
 
-long lReadMemory(const std::string& folder, std::int16_t* ring,
+long readMemory(const std::string& folder, std::int16_t* ring,
                  const std::function<void(int)>& progress) {
     const std::string ini = description(folder);
     const long failAt = IniFile::readInt(ini, kSim, "FailDownloadAtPercent", -1);

@@ -53,7 +53,7 @@ struct Shot {
     double boosterLengthMetres = 0.0;
     double boosterVodMetresPerSecond = 5200.0;
     // Arrival of the detonation front at the probe's start, ms after the trigger; NaN = chosen
-    // to suit the pre-trigger share (RecorderImage::AutomaticArrivalMs).
+    // to suit the pre-trigger share (RecorderImage::automaticArrivalMs).
     double arrivalMs = std::numeric_limits<double>::quiet_NaN();
     // Converter noise, standard deviation in 12-bit steps.
     double noiseLsb = 0.7;
@@ -79,33 +79,33 @@ struct Setup {
 
 // The folder named by $QUENLO2_SIMULATOR, else $XDG_DATA_HOME/quenlo2-simulator, else
 // ~/.local/share/quenlo2-simulator. May be NoRecorder.
-std::string sFolder();
+std::string folder();
 
 // Writes a complete folder (created with its parents when missing) holding one test of the
 // shot recorded with the setup. Throws NumberedError (source "Recorder Simulator") when the
 // parameters cannot be recorded or the folder cannot be written.
-void MakeFolder(const std::string& folder, const Setup& setup);
+void makeFolder(const std::string& folder, const Setup& setup);
 // Records a new test in an existing folder: the shot of recorder.ini with the sample speed,
 // pre-trigger share and edge of page 6, the next measurement number and a new trigger position.
-// Throws as MakeFolder, and when the folder's pages cannot be read.
-void RecordNextTest(const std::string& folder);
+// Throws as makeFolder, and when the folder's pages cannot be read.
+void recordNextTest(const std::string& folder);
 // Makes the next downloads break off after reporting percent (-1 = never); throws when the
 // folder cannot be written.
-void SetFailDownloadAtPercent(const std::string& folder, int percent);
+void setFailDownloadAtPercent(const std::string& folder, int percent);
 
 // Raw access for tests and tools: pages.bin and memory.bin as they are.
-bool bReadPages(const std::string& folder, Pages& rPages);
-void WritePages(const std::string& folder, const Pages& pages);
-void WriteMemory(const std::string& folder, const std::vector<std::uint16_t>& ring);
+bool readPages(const std::string& folder, Pages& rPages);
+void writePages(const std::string& folder, const Pages& pages);
+void writeMemory(const std::string& folder, const std::vector<std::uint16_t>& ring);
 
 // The device operations behind the library's functions.
 // Prepares the folder for a connection: creates it with the default test when it holds no
 // pages, and records the armed test. False when there is no usable recorder.
-bool bConnect(const std::string& folder);
-long lReadPage(const std::string& folder, long page, std::uint8_t* buffer64);
-long lWritePage(const std::string& folder, long page, const std::uint8_t* buffer64);
+bool connect(const std::string& folder);
+long readPage(const std::string& folder, long page, std::uint8_t* buffer64);
+long writePage(const std::string& folder, long page, const std::uint8_t* buffer64);
 // Fills ring (RingWords words) in steps, calling progress with rising percentages 0..100.
-long lReadMemory(const std::string& folder, std::int16_t* ring,
+long readMemory(const std::string& folder, std::int16_t* ring,
                  const std::function<void(int)>& progress);
 
 } // namespace RecorderSimulator

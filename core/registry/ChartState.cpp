@@ -35,7 +35,7 @@ std::string text(const std::string& t) {
             crlf += t[i];
         }
     }
-    return Messages::sLineBreaksToNl(crlf);
+    return Messages::lineBreaksToNl(crlf);
 }
 
 std::string flag(bool b) {
@@ -71,7 +71,7 @@ public:
         if (!t.empty() && t[0] == '\\') {
             t.erase(0, 1);
         }
-        return Messages::sNlToLineBreaks(t);
+        return Messages::nlToLineBreaks(t);
     }
     bool flag(const std::string& key) const {
         const std::string* v = value(key);
@@ -88,7 +88,7 @@ public:
         }
         double d = def;
         bool found = false;
-        SettingsValues::ParseDoubleCheckFound(*v, d, found);
+        SettingsValues::parseDoubleCheckFound(*v, d, found);
         return found ? d : def;
     }
 
@@ -157,11 +157,11 @@ bool save(const std::string& path, const ChartState& s) {
 
 bool load(const std::string& path, ChartState& s) {
     // A FIFO or device in the plot file's place would block or never end: said and skipped.
-    if (const std::string problem = Paths::sNotRegularProblem(path); !problem.empty()) {
-        Messages::ShowMessage(problem + "[nl]The graph's titles and annotations are not loaded.");
+    if (const std::string problem = Paths::notRegularProblem(path); !problem.empty()) {
+        Messages::showMessage(problem + "[nl]The graph's titles and annotations are not loaded.");
         return false;
     }
-    if (!Paths::bFileExists(path)) {
+    if (!Paths::fileExists(path)) {
         return false;
     }
     // Read once: a plot file may hold thousands of annotations.

@@ -52,18 +52,18 @@ public:
         return shell->createGraphWindow();
     }
     void setPlotFileToLoad(const std::string& plotFile) override {
-        DataSetRegistry::SetPlotFileToLoad(plotFile);
+        DataSetRegistry::setPlotFileToLoad(plotFile);
     }
     void setCurGraph(long dataSetNr, long graphNr) override {
-        DataSetRegistry::SetCurGraph(dataSetNr, graphNr);
+        DataSetRegistry::setCurGraph(dataSetNr, graphNr);
     }
-    void focusCurGraph() override { DataSetRegistry::FocusCurGraph(); }
+    void focusCurGraph() override { DataSetRegistry::focusCurGraph(); }
     void arrangeIcons() override { shell->arrangeIcons(); }
     void showToolPalette(bool visible) override { shell->showToolPalette(visible); }
     void showIntroBox() override { shell->showIntroBox(); }
-    void closePointsBoxIfOpen() override { DataSetRegistry::ClosePointsBoxIfOpen(); }
-    void exitGraphsToIntro() override { DataSetRegistry::ExitGraphsToIntro(); }
-    void exitGraphsToOpenSet() override { DataSetRegistry::ExitGraphsToOpenSet(); }
+    void closePointsBoxIfOpen() override { DataSetRegistry::closePointsBoxIfOpen(); }
+    void exitGraphsToIntro() override { DataSetRegistry::exitGraphsToIntro(); }
+    void exitGraphsToOpenSet() override { DataSetRegistry::exitGraphsToOpenSet(); }
 };
 
 RegistryHost registryHost;
@@ -72,7 +72,7 @@ RegistryHost registryHost;
 
 namespace DataSetRegistry {
 
-void SetGraphShell(GraphShell* s) {
+void setGraphShell(GraphShell* s) {
     shell = s ? s : &headless;
 }
 
@@ -80,17 +80,17 @@ GraphShell& graphShell() {
     return *shell;
 }
 
-bool OpenDataSet(const std::string& setFile, bool silent, bool series) {
+bool openDataSet(const std::string& setFile, bool silent, bool series) {
     const long n = reg.count + 1;
     if (static_cast<long>(reg.dataSets.size()) <= n) {
         reg.dataSets.resize(static_cast<std::size_t>(n) + 1);
     }
-    PointPicking::ClearPickedPoints();
+    PointPicking::clearPickedPoints();
     shell->clearPickedPoints();
     try {
         reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<DataSet>(registryHost);
-        reg.dataSets[static_cast<std::size_t>(n)]->SetSeriesAtOpening(series);
-        if (reg.dataSets[static_cast<std::size_t>(n)]->bSetupDataAndGraphs(setFile, n, silent)) {
+        reg.dataSets[static_cast<std::size_t>(n)]->setSeriesAtOpening(series);
+        if (reg.dataSets[static_cast<std::size_t>(n)]->open(setFile, n, silent)) {
             reg.count = n;
             return true;
         }
@@ -101,12 +101,12 @@ bool OpenDataSet(const std::string& setFile, bool silent, bool series) {
     return false;
 }
 
-void CloseAllDataSets() {
+void closeAllDataSets() {
     for (long i = 1; i <= reg.count && i < static_cast<long>(reg.dataSets.size()); ++i) {
         auto& ds = reg.dataSets[static_cast<std::size_t>(i)];
         if (ds) {
             std::unique_ptr<DataSet> closing = std::move(ds);
-            closing->CloseAll();
+            closing->closeAll();
         }
     }
     shell->showToolPalette(false);
@@ -115,21 +115,21 @@ void CloseAllDataSets() {
     reg.curGraph = 0;
 }
 
-void ExitGraphsToIntro() {
-    CloseAllDataSets();
+void exitGraphsToIntro() {
+    closeAllDataSets();
     shell->showIntroBox();
 }
 
-void ExitGraphsToOpenSet() {
-    CloseAllDataSets();
+void exitGraphsToOpenSet() {
+    closeAllDataSets();
     shell->showOpenSetDialog();
 }
 
-bool bDataSetsOpen() {
+bool dataSetsOpen() {
     return reg.count > 0;
 }
 
-long lDataSetCount() {
+long dataSetCount() {
     return reg.count;
 }
 
@@ -140,34 +140,34 @@ DataSet* dataSet(long dataSetNr) {
     return reg.dataSets[static_cast<std::size_t>(dataSetNr)].get();
 }
 
-DataSet* CurDataSet() {
+DataSet* curDataSet() {
     return dataSet(reg.curDataSet);
 }
 
-void SetCurGraph(long dataSetNr, long graphNr) {
+void setCurGraph(long dataSetNr, long graphNr) {
     reg.curDataSet = dataSetNr;
     reg.curGraph = graphNr;
     shell->showToolPalette(true);
-    PointPicking::SetCurGraph(graphNr, dataSetNr);
+    PointPicking::setCurGraph(graphNr, dataSetNr);
     shell->setPickedPointsGraph(dataSetNr, graphNr);
 }
 
-long lCurDataSetNr() {
+long curDataSetNr() {
     return reg.curDataSet;
 }
 
-long lCurGraphNr() {
+long curGraphNr() {
     return reg.curGraph;
 }
 
-void SendCurGraphMsg(long code) {
+void sendCurGraphMsg(long code) {
     if (reg.guard) {
         return;
     }
     reg.guard = true;
     try {
-        if (DataSet* ds = CurDataSet()) {
-            ds->SendGraphMsg(reg.curGraph, code);
+        if (DataSet* ds = curDataSet()) {
+            ds->sendGraphMsg(reg.curGraph, code);
         }
     } catch (...) {
         reg.guard = false;
@@ -176,132 +176,132 @@ void SendCurGraphMsg(long code) {
     reg.guard = false;
 }
 
-void FocusCurGraph() {
-    if (DataSet* ds = CurDataSet()) {
-        ds->SendGraphMsg(reg.curGraph, GraphMsg::TakeFocus);
+void focusCurGraph() {
+    if (DataSet* ds = curDataSet()) {
+        ds->sendGraphMsg(reg.curGraph, GraphMsg::TakeFocus);
     }
 }
 
-double dCurGraphValue(long code) {
-    DataSet* ds = CurDataSet();
-    return ds ? ds->dGetGraphValue(reg.curGraph, code) : 0.0;
+double curGraphValue(long code) {
+    DataSet* ds = curDataSet();
+    return ds ? ds->getGraphValue(reg.curGraph, code) : 0.0;
 }
 
-std::string sCurGraphString(long code) {
-    DataSet* ds = CurDataSet();
-    return ds ? ds->sGetGraphString(reg.curGraph, code) : std::string();
+std::string curGraphString(long code) {
+    DataSet* ds = curDataSet();
+    return ds ? ds->getGraphString(reg.curGraph, code) : std::string();
 }
 
-void SetCurGraphString(long code, const std::string& text) {
-    if (DataSet* ds = CurDataSet()) {
-        ds->SetCurGraphStr(reg.curGraph, code, text);
+void setCurGraphString(long code, const std::string& text) {
+    if (DataSet* ds = curDataSet()) {
+        ds->setCurGraphStr(reg.curGraph, code, text);
     }
 }
 
-void SetCurGraphAxisLimits(double xmin, double ymin, double xmax, double ymax) {
-    if (DataSet* ds = CurDataSet()) {
-        ds->SetNewAxisLimits(reg.curGraph, xmin, ymin, xmax, ymax);
+void setCurGraphAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+    if (DataSet* ds = curDataSet()) {
+        ds->setNewAxisLimits(reg.curGraph, xmin, ymin, xmax, ymax);
     }
 }
 
-void SaveCurGraphAs(const std::string& title, int type) {
-    if (DataSet* ds = CurDataSet()) {
-        ds->SaveGraphAs(reg.curGraph, title, type);
+void saveCurGraphAs(const std::string& title, int type) {
+    if (DataSet* ds = curDataSet()) {
+        ds->saveGraphAs(reg.curGraph, title, type);
     }
 }
 
-void SendCurGraphEdit(const GraphEdit& edit) {
-    DataSet* ds = CurDataSet();
+void sendCurGraphEdit(const GraphEdit& edit) {
+    DataSet* ds = curDataSet();
     if (!ds || reg.curGraph < 0) {
         return;
     }
     if (Graph* g = ds->graph(reg.curGraph)) {
-        g->ProcessEdit(edit);
+        g->processEdit(edit);
     }
 }
 
-void SendCurGraphEditTitle(const TitleEdit& edit) {
-    DataSet* ds = CurDataSet();
+void sendCurGraphEditTitle(const TitleEdit& edit) {
+    DataSet* ds = curDataSet();
     if (!ds || reg.curGraph < 0) {
         return;
     }
     if (Graph* g = ds->graph(reg.curGraph)) {
-        g->ProcessEditTitle(edit);
+        g->processEditTitle(edit);
     }
 }
 
-void OpenGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
+void openGraphEditDialog(int kind, long annotNr, const std::string& text, long colour, int code,
                          long xpos, long ypos) {
     shell->openGraphEditDialog(kind, annotNr, text, colour, code, xpos, ypos);
 }
 
-void OpenTitleEditDialog(int kind, const std::string& text, bool bold, bool italic, bool underline,
+void openTitleEditDialog(int kind, const std::string& text, bool bold, bool italic, bool underline,
                          long xpos, long ypos) {
     shell->openTitleEditDialog(kind, text, bold, italic, underline, xpos, ypos);
 }
 
-void OpenAxisDialog(double xmin, double ymin, double xmax, double ymax) {
+void openAxisDialog(double xmin, double ymin, double xmax, double ymax) {
     reg.axisDialogOpen = true;
     shell->openAxisDialog(xmin, ymin, xmax, ymax);
 }
 
-void CloseAxisDialog() {
+void closeAxisDialog() {
     if (reg.axisDialogOpen) {
         reg.axisDialogOpen = false;
         shell->closeAxisDialog();
     }
 }
 
-bool bAxisDialogOpen() {
+bool axisDialogOpen() {
     return reg.axisDialogOpen;
 }
 
-void AxisDialogClosed() {
+void axisDialogClosed() {
     reg.axisDialogOpen = false;
 }
 
-void OpenPointsBoxForGraph() {
+void openPointsBoxForGraph() {
     reg.pointsBoxOpen = true;
     shell->openPointsBox();
 }
 
-void ClosePointsBoxIfOpen() {
+void closePointsBoxIfOpen() {
     if (reg.pointsBoxOpen) {
         reg.pointsBoxOpen = false;
         shell->closePointsBox();
     }
 }
 
-bool bPointsBoxOpen() {
+bool pointsBoxOpen() {
     return reg.pointsBoxOpen;
 }
 
-void PointsBoxClosed() {
+void pointsBoxClosed() {
     reg.pointsBoxOpen = false;
 }
 
-void ResetGraphToolbar() {
+void resetGraphToolbar() {
     shell->pressTool("NormalMouse");
-    SendCurGraphMsg(GraphMsg::TakeFocus);
+    sendCurGraphMsg(GraphMsg::TakeFocus);
 }
 
-void SetToolbarZoom() {
+void setToolbarZoom() {
     shell->pressTool("ZoomGraph");
 }
 
-void SetToolbarDataCursor() {
+void setToolbarDataCursor() {
     shell->pressTool("ShowDataValue");
 }
 
-void SetPlotFileToLoad(const std::string& name) {
+void setPlotFileToLoad(const std::string& name) {
     reg.plotFileToLoad = name;
 }
 
-const std::string& sPlotFileToLoad() {
+const std::string& plotFileToLoad() {
     return reg.plotFileToLoad;
 }
 
-bool LineTypeFromThicknessCode(int code, int& rType) {
+bool lineTypeFromThicknessCode(int code, int& rType) {
     switch (code) {
     case LineThickness::Thin:
         rType = AnnotationType::LineStartThin;
@@ -317,7 +317,7 @@ bool LineTypeFromThicknessCode(int code, int& rType) {
     }
 }
 
-bool ThicknessCodeFromLineType(int type, int& rCode) {
+bool thicknessCodeFromLineType(int type, int& rCode) {
     switch (type) {
     case AnnotationType::LineStartThin:
         rCode = LineThickness::Thin;

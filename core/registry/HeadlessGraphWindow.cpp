@@ -7,16 +7,16 @@
 #include "core/registry/DataSetRegistry.h"
 #include "core/base/Messages.h"
 
-void HeadlessGraphWindow::InitGraph(Graph* graph, long dataSetNr, long graphNr) {
+void HeadlessGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     graph_ = graph;
     dataSetNr_ = dataSetNr;
     graphNr_ = graphNr;
     initialised_ = true;
 }
 
-void HeadlessGraphWindow::Load() {
+void HeadlessGraphWindow::load() {
     loaded_ = true;
-    plotFile_ = DataSetRegistry::sPlotFileToLoad();
+    plotFile_ = DataSetRegistry::plotFileToLoad();
     loadedFromPlotFile_ = !plotFile_.empty();
     ChartState state;
     if (loadedFromPlotFile_ && PlotFile::load(plotFile_, state)) {
@@ -30,17 +30,17 @@ void HeadlessGraphWindow::Load() {
     }
 }
 
-void HeadlessGraphWindow::SetCurRootCaption(const std::string& caption) {
+void HeadlessGraphWindow::setCurRootCaption(const std::string& caption) {
     rootCaption_ = caption;
-    caption_ = (graph_ ? graph_->sGetPrefix() : std::string()) + caption;
+    caption_ = (graph_ ? graph_->prefix() : std::string()) + caption;
 }
 
-void HeadlessGraphWindow::SetData(const std::vector<double>&, const std::vector<double>&, long n,
+void HeadlessGraphWindow::setData(const std::vector<double>&, const std::vector<double>&, long n,
                                   double xmin, double xmax, double ymin, double ymax) {
     n_ = n;
     dataXmin_ = xmin;
     dataXmax_ = xmax;
-    const bool sub = graph_ && graph_->bIsEventGraph();
+    const bool sub = graph_ && graph_->isEventGraph();
     const auto r = GraphView::firstDisplayRange({xmin, xmax, ymin, ymax}, sub);
     xmin_ = r.xmin;
     xmax_ = r.xmax;
@@ -49,32 +49,32 @@ void HeadlessGraphWindow::SetData(const std::vector<double>&, const std::vector<
     if (!sub && graph_) {
         titles_[0] = "QuenloII VOD Data";
         titles_[1].clear();
-        titles_[2] = "Time (" + graph_->sCurTimeUnits() + ")";
-        titles_[3] = graph_->sQUstr();
+        titles_[2] = "Time (" + graph_->curTimeUnits() + ")";
+        titles_[3] = graph_->quantityUnitText();
         caption_ = "Original VOD";
     }
 }
 
-void HeadlessGraphWindow::ReSetData(const std::vector<double>&, const std::vector<double>&, long n,
+void HeadlessGraphWindow::reSetData(const std::vector<double>&, const std::vector<double>&, long n,
                                     bool) {
     n_ = n;
     ++resetDataCalls_;
 }
 
-void HeadlessGraphWindow::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+void HeadlessGraphWindow::resetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
     xmin_ = xmin;
     ymin_ = ymin;
     xmax_ = xmax;
     ymax_ = ymax;
 }
 
-void HeadlessGraphWindow::SetYaxis() {
+void HeadlessGraphWindow::setYaxis() {
     if (graph_) {
-        titles_[3] = " " + graph_->sQUstr();
+        titles_[3] = " " + graph_->quantityUnitText();
     }
 }
 
-double HeadlessGraphWindow::dGraphValuePE(long code) {
+double HeadlessGraphWindow::chartValue(long code) {
     switch (code) {
     case GraphValue::XMin:
         return xmin_;
@@ -89,14 +89,14 @@ double HeadlessGraphWindow::dGraphValuePE(long code) {
     }
 }
 
-std::string HeadlessGraphWindow::sGraphValuePE(long code) {
+std::string HeadlessGraphWindow::chartString(long code) {
     if (code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
         return titles_[code - GraphString::MainTitle];
     }
     return {};
 }
 
-void HeadlessGraphWindow::SetGraphStrPE(long code, const std::string& text) {
+void HeadlessGraphWindow::setChartString(long code, const std::string& text) {
     if (code >= GraphString::MainTitle && code <= GraphString::YAxisTitle) {
         titles_[code - GraphString::MainTitle] = text;
     }

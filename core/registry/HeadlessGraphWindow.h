@@ -10,23 +10,23 @@
 // view. The series themselves stay with the graph object; zoom and annotations are not kept.
 class HeadlessGraphWindow : public GraphWindowInterface {
 public:
-    void SetParentObject(Graph* graph) override { graph_ = graph; }
-    void InitGraph(Graph* graph, long dataSetNr, long graphNr) override;
-    void Load() override;
-    void SetCaption(const std::string& caption) override { caption_ = caption; }
-    void SetCurRootCaption(const std::string& caption) override;
-    void SetCurrentFileInfo(const std::string& info) override { fileInfo_ = info; }
-    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+    void setParentObject(Graph* graph) override { graph_ = graph; }
+    void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
+    void load() override;
+    void setCaption(const std::string& caption) override { caption_ = caption; }
+    void setCurRootCaption(const std::string& caption) override;
+    void setCurrentFileInfo(const std::string& info) override { fileInfo_ = info; }
+    void setData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
                  double xmax, double ymin, double ymax) override;
-    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+    void reSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
                    bool refresh) override;
-    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
-    void SetYaxis() override;
-    void ProcessMsg(long code) override { lastMsg_ = code; }
-    double dGraphValuePE(long code) override;
-    std::string sGraphValuePE(long code) override;
-    void SetGraphStrPE(long code, const std::string& text) override;
-    void ExitClose() override { closed_ = true; }
+    void resetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void setYaxis() override;
+    void processMsg(long code) override { lastMsg_ = code; }
+    double chartValue(long code) override;
+    std::string chartString(long code) override;
+    void setChartString(long code, const std::string& text) override;
+    void exitClose() override { closed_ = true; }
 
     Graph* graph() const { return graph_; }
     long dataSetNr() const { return dataSetNr_; }

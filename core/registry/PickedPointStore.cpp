@@ -12,7 +12,7 @@ const PickedPoint kEmptyCell{};
 
 PickedPointStore::PickedPointStore() = default;
 
-bool PickedPointStore::bHasCell(long graphNr, long dataSetNr) {
+bool PickedPointStore::hasCell(long graphNr, long dataSetNr) {
     return graphNr >= 1 && graphNr <= MaxGraphNr && dataSetNr >= 1 && dataSetNr <= MaxDataSetNr;
 }
 
@@ -26,7 +26,7 @@ void PickedPointStore::setCurGraph(long graphNr, long dataSetNr) {
 }
 
 const PickedPoint* PickedPointStore::cell(long graphNr, long dataSetNr) const {
-    if (!bHasCell(graphNr, dataSetNr)) {
+    if (!hasCell(graphNr, dataSetNr)) {
         return nullptr;
     }
     const auto it = cells_.find(indexOf(graphNr, dataSetNr));
@@ -38,7 +38,7 @@ const PickedPoint* PickedPointStore::current() const {
 }
 
 PickedPoint* PickedPointStore::currentCell() {
-    return bCurHasCell() ? &cells_[indexOf(curGraph_, curDataSet_)] : nullptr;
+    return curHasCell() ? &cells_[indexOf(curGraph_, curDataSet_)] : nullptr;
 }
 
 bool PickedPointStore::setClickedPoint(double time, double value) {

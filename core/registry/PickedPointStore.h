@@ -28,13 +28,13 @@ public:
 
     PickedPointStore();
 
-    static bool bHasCell(long graphNr, long dataSetNr);
+    static bool hasCell(long graphNr, long dataSetNr);
     // Every cell empty; the current cell stays.
     void clear();
     void setCurGraph(long graphNr, long dataSetNr);
     long curGraphNr() const { return curGraph_; }
     long curDataSetNr() const { return curDataSet_; }
-    bool bCurHasCell() const { return bHasCell(curGraph_, curDataSet_); }
+    bool curHasCell() const { return hasCell(curGraph_, curDataSet_); }
 
     // The current cell, or nullptr when the current graph has none.
     const PickedPoint* current() const;

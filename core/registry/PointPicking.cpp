@@ -26,48 +26,48 @@ PickedPointStore& store() {
     return theStore();
 }
 
-void SetCurGraph(long graphNr, long dataSetNr) {
+void setCurGraph(long graphNr, long dataSetNr) {
     theStore().setCurGraph(graphNr, dataSetNr);
 }
 
-void SetClickedPoint(double time, double value) {
+void setClickedPoint(double time, double value) {
     if (!theStore().setClickedPoint(time, value)) {
-        Messages::ShowMessage(NoCellMessage);
+        Messages::showMessage(NoCellMessage);
         return;
     }
-    DataSetRegistry::OpenPointsBoxForGraph();
+    DataSetRegistry::openPointsBoxForGraph();
     DataSetRegistry::graphShell().showClickedPoint();
 }
 
-bool GetClickedPoint(double& rTime, double& rValue) {
+bool getClickedPoint(double& rTime, double& rValue) {
     return theStore().getClickedPoint(rTime, rValue);
 }
 
-bool CopyClickedToPoint(int n) {
+bool copyClickedToPoint(int n) {
     return theStore().copyClickedToPoint(n);
 }
 
-bool GetTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) {
+bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) {
     return theStore().getTwoPoints(rT1, rY1, rT2, rY2);
 }
 
-void SetCurResult(const std::string& text, const std::string& detail) {
+void setCurResult(const std::string& text, const std::string& detail) {
     theStore().setCurResult(text, detail);
 }
 
-void ClearPickedPoints() {
+void clearPickedPoints() {
     theStore().clear();
 }
 
-std::string sClickedPointText(double time, double value) {
+std::string clickedPointText(double time, double value) {
     return formatNumber(time, "0.0000") + "," + formatNumber(value, "0.00000");
 }
 
-std::string sSelectedPointText(double time, double value) {
+std::string selectedPointText(double time, double value) {
     return formatNumber(time, "0.0000") + "," + formatNumber(value, "0.000000");
 }
 
-std::string CopyPointInfo(const std::string& yUnits) {
+std::string copyPointInfo(const std::string& yUnits) {
     const std::string br = "\r\n";
     const PickedPoint none;
     const PickedPoint* p = theStore().current();

@@ -12,25 +12,25 @@ namespace PointPicking {
 PickedPointStore& store();
 
 // The graph that the points box works on.
-void SetCurGraph(long graphNr, long dataSetNr);
+void setCurGraph(long graphNr, long dataSetNr);
 // Stores the clicked point of the current graph, then shows the points box with it. A graph
 // without a cell in the store shows why and stores nothing.
-void SetClickedPoint(double time, double value);
-bool GetClickedPoint(double& rTime, double& rValue);
-bool CopyClickedToPoint(int n);
-bool GetTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2);
+void setClickedPoint(double time, double value);
+bool getClickedPoint(double& rTime, double& rValue);
+bool copyClickedToPoint(int n);
+bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2);
 // The result text as the system shows it, and the statistics that go beside it (or "").
-void SetCurResult(const std::string& text, const std::string& detail = {});
+void setCurResult(const std::string& text, const std::string& detail = {});
 // Empties every cell (a data set was opened).
-void ClearPickedPoints();
+void clearPickedPoints();
 // The text Copy puts on the clipboard for the current graph (CR LF line breaks); a result's
 // statistics follow it, a line each.
-std::string CopyPointInfo(const std::string& yUnits);
+std::string copyPointInfo(const std::string& yUnits);
 
 // "0.0000" + "," + "0.00000": the current point as the box shows it.
-std::string sClickedPointText(double time, double value);
+std::string clickedPointText(double time, double value);
 // "0.0000" + "," + "0.000000": Point 1 or Point 2 as the box shows it.
-std::string sSelectedPointText(double time, double value);
+std::string selectedPointText(double time, double value);
 extern const char* const NoCellMessage;
 
 } // namespace PointPicking

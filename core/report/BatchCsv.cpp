@@ -2,7 +2,7 @@
 
 namespace BatchCsv {
 
-std::string sField(const std::string& text) {
+std::string field(const std::string& text) {
     const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote) {
@@ -18,13 +18,13 @@ std::string sField(const std::string& text) {
     return out + '"';
 }
 
-std::string sLine(const std::vector<std::string>& fields) {
+std::string line(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) {
             line += ',';
         }
-        line += sField(fields[i]);
+        line += field(fields[i]);
     }
     return line + "\r\n";
 }

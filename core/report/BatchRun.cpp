@@ -103,7 +103,7 @@ private:
 
 } // namespace
 
-std::string BatchRun::sEncode(const Row& row) {
+std::string BatchRun::encode(const Row& row) {
     RowWriter w;
     w.text(row.set);
     w.flag(row.analysed);
@@ -129,7 +129,7 @@ std::string BatchRun::sEncode(const Row& row) {
     return w.out_;
 }
 
-bool BatchRun::bDecode(const std::string& bytes, Row& rRow) {
+bool BatchRun::decode(const std::string& bytes, Row& rRow) {
     try {
         RowReader r(bytes);
         Row row;
@@ -163,7 +163,7 @@ bool BatchRun::bDecode(const std::string& bytes, Row& rRow) {
     }
 }
 
-bool BatchRun::bIsSetFileName(const std::string& name) {
+bool BatchRun::isSetFileName(const std::string& name) {
     if (name.size() < 5 || name[name.size() - 4] != '.') {
         return false;
     }
@@ -184,11 +184,11 @@ std::vector<std::string> BatchRun::listSets(const std::string& folder,
         const std::string name = entry.path().filename().string();
         // A set's lock file belongs to the set; readers and writers leave it there.
         if (name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0 &&
-            bIsSetFileName(name.substr(1, name.size() - 6))) {
+            isSetFileName(name.substr(1, name.size() - 6))) {
             continue;
         }
         std::error_code typeError;
-        if (bIsSetFileName(name) && entry.is_regular_file(typeError)) {
+        if (isSetFileName(name) && entry.is_regular_file(typeError)) {
             sets.push_back(name);
         } else {
             rSkipped.push_back(name);
@@ -211,7 +211,7 @@ BatchRun::Row BatchRun::analyse(const std::string& setPath, const Finder& finder
         DataSet& ds = opened.ds();
         // An old set that says its download had errors but not which samples are missing.
         if (ds.notReceived().empty() &&
-            SettingsValues::bIniSettingTrue(setPath, "settings", "Errors")) {
+            SettingsValues::iniSettingTrue(setPath, "settings", "Errors")) {
             row.problems.push_back("the test was not fully downloaded (\"Errors\" = T); part of "
                                    "its recording is missing and reads as zeros");
         }
@@ -219,10 +219,10 @@ BatchRun::Row BatchRun::analyse(const std::string& setPath, const Finder& finder
         row.analysed = true;
         double steady = 0;
         // VODs of an impossible calibration stay out of the summary of a series of shots.
-        if (!ds.bCalibrationImpossible() && RegionFindingsSource::steadyVod(row.findings, steady)) {
+        if (!ds.calibrationImpossible() && RegionFindingsSource::steadyVod(row.findings, steady)) {
             // The summary uses the figure as the table shows it, so that anyone can check it.
             bool found = false;
-            SettingsValues::ParseDoubleCheckFound(number(steady), row.steadyVod, found);
+            SettingsValues::parseDoubleCheckFound(number(steady), row.steadyVod, found);
             row.hasSteadyVod = found;
         }
     } catch (const NumberedError& e) {
@@ -261,7 +261,7 @@ std::vector<std::string> BatchRun::fields(const Row& row, std::size_t maxRegions
             for (double v : {r.startTime, r.endTime, r.length, r.vod, r.ciLow, r.ciHigh}) {
                 out.push_back(number(v));
             }
-            out.push_back(std::isfinite(r.r2) ? ReportTexts::sR2(r.r2) : std::string());
+            out.push_back(std::isfinite(r.r2) ? ReportTexts::r2Text(r.r2) : std::string());
             out.push_back(r.steadiness);
         } else {
             out.insert(out.end(), 8, "");

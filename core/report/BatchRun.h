@@ -27,7 +27,7 @@ public:
 
     // True for the set-file extensions of every recorder kind (.qn2 .plr .tvp .tv2 .grd, any
     // letter case).
-    static bool bIsSetFileName(const std::string& name);
+    static bool isSetFileName(const std::string& name);
     // Set files directly in folder, sorted by name; the names of other entries go to rSkipped.
     // Throws std::runtime_error with the reason when the folder cannot be read.
     static std::vector<std::string> listSets(const std::string& folder,
@@ -37,10 +37,10 @@ public:
     // problems; messages of the opening become problems too. Never throws for a bad set.
     static Row analyse(const std::string& setPath, const Finder& finder);
 
-    // A row as bytes and back, for the row of a set analysed in another process. bDecode
+    // A row as bytes and back, for the row of a set analysed in another process. decode
     // answers false when the bytes are not one whole row.
-    static std::string sEncode(const Row& row);
-    static bool bDecode(const std::string& bytes, Row& rRow);
+    static std::string encode(const Row& row);
+    static bool decode(const std::string& bytes, Row& rRow);
 
     // The table's column names and a row's fields, with region columns for maxRegions regions.
     static std::vector<std::string> header(std::size_t maxRegions);

@@ -17,16 +17,16 @@ RegionFindings find(DataSet& ds, long graphNr) {
                                  " does not exist or is deleted");
     }
     // The graph's own range, as qn2 regions takes it by default.
-    double from = ds.dTimeOfLocation(1), to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
-    if (g->bIsEventGraph()) {
-        from = ds.dGetGraphIniValue(graphNr, "StartTimeInMilliSec");
-        to = ds.dGetGraphIniValue(graphNr, "EndTimeMilliSec");
+    double from = ds.timeOfLocation(1), to = ds.timeOfLocation(ds.pointsPerChannel() - 1);
+    if (g->isEventGraph()) {
+        from = ds.getGraphIniValue(graphNr, "StartTimeInMilliSec");
+        to = ds.getGraphIniValue(graphNr, "EndTimeMilliSec");
     }
     const VodRegions::Result result = GraphVodAnalysis::findRegions(ds, graphNr, from, to);
     // Region times come in ms; the report shows the data set's time unit.
-    const double perUnit = ds.dTimeMultiplier();
+    const double perUnit = ds.timeMultiplier();
     RegionFindings f;
-    f.vodUnit = g->sVODunits();
+    f.vodUnit = g->vodUnits();
     for (const VodRegions::Region& r : result.regions) {
         FoundRegion found;
         found.startTime = r.startMs / perUnit;
@@ -48,7 +48,7 @@ RegionFindings find(DataSet& ds, long graphNr) {
     return f;
 }
 
-bool steadyVod(const RegionFindings& findings, double& rdVod) {
+bool steadyVod(const RegionFindings& findings, double& vod) {
     if (findings.verdict == "failed") {
         return false;
     }
@@ -61,7 +61,7 @@ bool steadyVod(const RegionFindings& findings, double& rdVod) {
     if (!best) {
         return false;
     }
-    rdVod = best->vod;
+    vod = best->vod;
     return true;
 }
 

@@ -32,5 +32,5 @@ RegionFindings find(DataSet& ds, long graphNr);
 
 // The figure a set contributes to a series of shots: the VOD of its longest steady region.
 // False when the shot failed or no region is steady.
-bool steadyVod(const RegionFindings& findings, double& rdVod);
+bool steadyVod(const RegionFindings& findings, double& vod);
 } // namespace RegionFindingsSource

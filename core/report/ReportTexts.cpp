@@ -6,37 +6,37 @@
 
 namespace ReportTexts {
 
-std::string sTime(double t) {
+std::string timeText(double t) {
     return formatNumber(t, "0.0000");
 }
 
-std::string sLength(double length) {
+std::string lengthText(double length) {
     return formatNumber(length, "0.000");
 }
 
-std::string sVod(double vod) {
+std::string vodText(double vod) {
     return formatNumber(vod, "0.0");
 }
 
-double dCiHalfWidth(double low, double high) {
+double ciHalfWidth(double low, double high) {
     return std::fabs(high - low) / 2;
 }
 
-std::string sVodWithCi(double vod, double low, double high) {
+std::string vodWithCiText(double vod, double low, double high) {
     if (!std::isfinite(vod) || !std::isfinite(low) || !std::isfinite(high)) {
         return "-";
     }
-    return sVod(vod) + " \u00b1 " + sVod(dCiHalfWidth(low, high));
+    return vodText(vod) + " \u00b1 " + vodText(ciHalfWidth(low, high));
 }
 
-std::string sR2(double r2) {
+std::string r2Text(double r2) {
     if (!std::isfinite(r2)) {
         return "-";
     }
     return formatNumber(r2, "0.00000");
 }
 
-std::string sSampleSpeed(long hz) {
+std::string sampleSpeedText(long hz) {
     if (hz > 0 && hz % 1000000 == 0) {
         return std::to_string(hz / 1000000) + " MHz";
     }
@@ -46,11 +46,11 @@ std::string sSampleSpeed(long hz) {
     return std::to_string(hz) + " Hz";
 }
 
-std::string sPercent(long percent) {
+std::string percentText(long percent) {
     return percent < 0 ? std::string() : std::to_string(percent) + " %";
 }
 
-std::string sFooter(const std::string& version, std::time_t made) {
+std::string footerText(const std::string& version, std::time_t made) {
     std::tm local{};
     localtime_r(&made, &local);
     char when[64] = {};

@@ -69,10 +69,10 @@ SetOpening::SetOpening(const std::string& setPath)
         reading_ = std::make_unique<SetReading>(setPath);
         if (reading_->expansion() == ExpansionLibrary::SetExpansion::Failed) {
             throw std::runtime_error("Error - could not uncompress file " +
-                                     Paths::sChangeExtension(setPath, "cmp") + "\n" +
-                                     reading_->sExpansionFailure());
+                                     Paths::changeExtension(setPath, "cmp") + "\n" +
+                                     reading_->expansionFailure());
         }
-        if (!DataSetRegistry::OpenDataSet(setPath, false)) {
+        if (!DataSetRegistry::openDataSet(setPath, false)) {
             std::vector<std::string> why = messages_;
             const std::string recorder = otherKind(setPath);
             if (!recorder.empty()) {
@@ -80,7 +80,7 @@ SetOpening::SetOpening(const std::string& setPath)
             }
             SetFile named;
             named.Setup(setPath);
-            const std::string raw = named.sRawFileName();
+            const std::string raw = named.rawFileName();
             std::error_code ec;
             if (!std::filesystem::exists(raw, ec)) {
                 why.push_back("the raw data file " + raw + " is missing");
@@ -88,20 +88,20 @@ SetOpening::SetOpening(const std::string& setPath)
             throw std::runtime_error("cannot open the data set" +
                                      (why.empty() ? std::string() : ": " + joined(why)));
         }
-        ds_ = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-        if (!ds_->bRawDataOpen()) {
-            const std::string raw = ds_->setFile().sRawFileName();
+        ds_ = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+        if (!ds_->rawDataOpen()) {
+            const std::string raw = ds_->setFile().rawFileName();
             std::error_code ec;
             throw std::runtime_error(std::filesystem::exists(raw, ec)
                                          ? "the raw data file " + raw + " cannot be read"
                                          : "the raw data file " + raw + " is missing");
         }
     } catch (...) {
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         throw;
     }
 }
 
 SetOpening::~SetOpening() {
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }

@@ -16,7 +16,7 @@
 namespace {
 
 std::string optionalKey(const DataSet& ds, const std::string& section, const std::string& key) {
-    return SettingsValues::sGetIniStr(ds.sSetFileName(), section, key, "");
+    return SettingsValues::getIniStr(ds.setFileName(), section, key, "");
 }
 
 std::string nameOfSet(const std::string& path) {
@@ -39,7 +39,7 @@ std::string withoutCarriageReturns(const std::string& text) {
 std::string calibrationText(const DataSet& ds) {
     const SetFile& sf = ds.setFile();
     auto channel = [&](const char* key, bool& found) {
-        const long v = sf.lChannelLongWithDefault(1, key, -30000);
+        const long v = sf.channelLongWithDefault(1, key, -30000);
         found = found && v != -30000;
         return v;
     };
@@ -47,8 +47,8 @@ std::string calibrationText(const DataSet& ds) {
     const long k = channel("KVS", found), kt = channel("KVT", found);
     const long rp = channel("RP", found), rs = channel("RSRF", found), vf = channel("VF", found);
     std::string text;
-    const long day = sf.lMainLongWithDefault("CD", -1), month = sf.lMainLongWithDefault("CM", -1),
-               year = sf.lMainLongWithDefault("CY", -1);
+    const long day = sf.mainLongWithDefault("CD", -1), month = sf.mainLongWithDefault("CM", -1),
+               year = sf.mainLongWithDefault("CY", -1);
     if (day > 0 && month > 0 && year > 0) {
         text = formatNumber(day, "00") + "/" + formatNumber(month, "00") + "/" +
                std::to_string(year) + "  ";
@@ -75,7 +75,7 @@ bool isVodLabel(const std::string& text, const std::string& vodUnit) {
     }
     double v = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(text.substr(0, text.size() - suffix.size()), v, found);
+    SettingsValues::parseDoubleCheckFound(text.substr(0, text.size() - suffix.size()), v, found);
     return found;
 }
 
@@ -90,13 +90,13 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
     }
     const SetFile& sf = ds.setFile();
     TestReport r;
-    r.setName = nameOfSet(ds.sSetFileName());
-    r.timeUnit = ds.sTimeUnits();
-    r.distanceUnit = g->sYunits();
-    r.vodUnit = findings.vodUnit.empty() ? g->sVODunits() : findings.vodUnit;
-    r.comment = withoutCarriageReturns(sf.sComment());
+    r.setName = nameOfSet(ds.setFileName());
+    r.timeUnit = ds.timeUnits();
+    r.distanceUnit = g->yUnits();
+    r.vodUnit = findings.vodUnit.empty() ? g->vodUnits() : findings.vodUnit;
+    r.comment = withoutCarriageReturns(sf.comment());
 
-    const std::string channel1 = SetFile::sChannelSection(1);
+    const std::string channel1 = SetFile::channelSection(1);
     const std::string perLength = optionalKey(ds, "settings", "Length unit for unit resistance");
     const std::vector<double>& table = ds.graphTable(1);
     const double probeLength = table.empty() ? 0 : *std::max_element(table.begin(), table.end());
@@ -104,11 +104,11 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
         {"Date Downloaded", optionalKey(ds, channel1, "Date Downloaded")},
         {"Recorder serial number", optionalKey(ds, "settings", "Serial Number")},
         {"Test number", optionalKey(ds, "settings", "Measurement")},
-        {"Sample speed", ReportTexts::sSampleSpeed(sf.lMainLongWithDefault("SampleSpeedInHz", 0))},
-        {"Pre-trigger", ReportTexts::sPercent(sf.lMainLongWithDefault("PreTrigTimeCode#", -1))},
+        {"Sample speed", ReportTexts::sampleSpeedText(sf.mainLongWithDefault("SampleSpeedInHz", 0))},
+        {"Pre-trigger", ReportTexts::percentText(sf.mainLongWithDefault("PreTrigTimeCode#", -1))},
         {"Unit resistance", optionalKey(ds, channel1, "Unit resistance") + " ohms/" +
                                 (perLength.empty() ? "m" : perLength)},
-        {"Probe length", ReportTexts::sLength(probeLength) + " " + r.distanceUnit},
+        {"Probe length", ReportTexts::lengthText(probeLength) + " " + r.distanceUnit},
         {"Calibration", calibrationText(ds)},
     };
     // Samples never received, a short raw file, an impossible calibration.
@@ -119,45 +119,45 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
     for (std::size_t i = 0; i < findings.regions.size(); ++i) {
         const FoundRegion& f = findings.regions[i];
         r.regions.push_back(
-            {std::to_string(i + 1), ReportTexts::sTime(f.startTime), ReportTexts::sTime(f.endTime),
-             ReportTexts::sLength(f.length), ReportTexts::sVodWithCi(f.vod, f.ciLow, f.ciHigh),
-             ReportTexts::sR2(f.r2), f.steadiness.empty() ? std::string("-") : f.steadiness});
+            {std::to_string(i + 1), ReportTexts::timeText(f.startTime), ReportTexts::timeText(f.endTime),
+             ReportTexts::lengthText(f.length), ReportTexts::vodWithCiText(f.vod, f.ciLow, f.ciHigh),
+             ReportTexts::r2Text(f.r2), f.steadiness.empty() ? std::string("-") : f.steadiness});
         r.regionLines.push_back({f.startTime, f.startDistance, f.endTime, f.endDistance,
                                  std::to_string(i + 1) + ": " +
-                                     ReportTexts::sVodWithCi(f.vod, f.ciLow, f.ciHigh) + " " +
+                                     ReportTexts::vodWithCiText(f.vod, f.ciLow, f.ciHigh) + " " +
                                      r.vodUnit});
     }
     r.verdict = findings.verdict;
     r.verdictReason = findings.verdictReason;
 
-    for (long n = 1; n <= ds.lGraphCount(); ++n) {
+    for (long n = 1; n <= ds.graphCount(); ++n) {
         Graph* sub = ds.graph(n);
-        if (!sub || !sub->bIsEventGraph()) {
+        if (!sub || !sub->isEventGraph()) {
             continue;
         }
         ChartState state;
-        if (!PlotFile::load(ds.sGetEventPlotName(sub->lEventNr()), state)) {
+        if (!PlotFile::load(ds.getEventPlotName(sub->eventNr()), state)) {
             continue;
         }
-        const std::string title = ds.sGetGraphIniStrDefault(n, "EventTitle", "");
+        const std::string title = ds.getGraphIniStrDefault(n, "EventTitle", "");
         for (const ChartAnnotation& a : state.annotations) {
-            if (a.type == 0 && isVodLabel(a.text, sub->sVODunits())) {
+            if (a.type == 0 && isVodLabel(a.text, sub->vodUnits())) {
                 r.subGraphLabels.push_back({n, title, a.text});
             }
         }
     }
-    r.footer = ReportTexts::sFooter(version, made);
+    r.footer = ReportTexts::footerText(version, made);
 
     // The picture spans the regions with a tenth of their run on either side.
-    double from = ds.dTimeOfLocation(1), to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
-    if (g->bIsEventGraph()) {
-        from = ds.dGetGraphIniValueDefault(graphNr, "StartTimeInMilliSec", from);
-        to = ds.dGetGraphIniValueDefault(graphNr, "EndTimeMilliSec", to);
+    double from = ds.timeOfLocation(1), to = ds.timeOfLocation(ds.pointsPerChannel() - 1);
+    if (g->isEventGraph()) {
+        from = ds.getGraphIniValueDefault(graphNr, "StartTimeInMilliSec", from);
+        to = ds.getGraphIniValueDefault(graphNr, "EndTimeMilliSec", to);
     }
     if (!findings.regions.empty()) {
         const double first = findings.regions.front().startTime;
         const double last = findings.regions.back().endTime;
-        const double margin = std::max((last - first) / 10, ds.dPointInterval() * 10);
+        const double margin = std::max((last - first) / 10, ds.pointInterval() * 10);
         from = std::max(from, first - margin);
         to = std::min(to, last + margin);
     }
@@ -165,7 +165,7 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
     constexpr long PicturePointLimit = 8000;
     bool thinned = false;
     double dataXmin = 0, dataXmax = 0, ylo = 0, yhi = 1;
-    ds.SetPlotDataMaxMinTimes(graphNr, r.x, r.y, PicturePointLimit, r.n, from, to, thinned,
+    ds.setPlotDataMaxMinTimes(graphNr, r.x, r.y, PicturePointLimit, r.n, from, to, thinned,
                               dataXmin, dataXmax, ylo, yhi);
     if (!GraphView::valueRangeIn(r.x, r.y, r.n, from, to, ylo, yhi)) {
         ylo = 0;
@@ -176,7 +176,7 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
     r.xmax = shown.xmax;
     r.ymin = shown.ymin;
     r.ymax = shown.ymax;
-    r.graphTitle = g->bIsEventGraph() ? ds.sGetGraphIniStrDefault(graphNr, "EventTitle", "")
-                                      : g->sGetGraphString(222);
+    r.graphTitle = g->isEventGraph() ? ds.getGraphIniStrDefault(graphNr, "EventTitle", "")
+                                      : g->getGraphString(222);
     return r;
 }

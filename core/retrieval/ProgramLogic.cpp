@@ -19,47 +19,47 @@ void ProgramLogic::changed() {
     }
 }
 
-void ProgramLogic::SetupForProgramQN2() {
-    control_.SetForProgram();
+void ProgramLogic::setupForProgramQn2() {
+    control_.setForProgram();
 }
 
-bool ProgramLogic::bPassUserValues() {
+bool ProgramLogic::passUserValues() {
     try {
-        control_.SetUserValues(metres_, Messages::sLineBreaksToNl(comment_), unitRes_, TimeDate);
+        control_.setUserValues(metres_, Messages::lineBreaksToNl(comment_), unitRes_, TimeDate);
         return true;
     } catch (const std::exception&) {
-        Messages::ShowMessage("Please re enter values.");
+        Messages::showMessage("Please re enter values.");
         return false;
     }
 }
 
 void ProgramLogic::Test() {
-    control_.InitCable();
-    if (!control_.bCableOpen()) {
+    control_.initCable();
+    if (!control_.cableOpen()) {
         return;
     }
-    if (bPassUserValues()) {
-        control_.CheckForSettings();
+    if (passUserValues()) {
+        control_.checkForSettings();
     }
 }
 
-void ProgramLogic::Download() {
-    control_.InitCable();
-    if (!control_.bCableOpen()) {
+void ProgramLogic::download() {
+    control_.initCable();
+    if (!control_.cableOpen()) {
         return;
     }
-    control_.CheckForSettings();
-    const std::vector<std::string> lost = RetrieveRules::UnholdableCharacters(comment_);
+    control_.checkForSettings();
+    const std::vector<std::string> lost = RetrieveRules::unholdableCharacters(comment_);
     if (!lost.empty()) {
         if (!userInteraction().askOkCancel(
                 "  Message",
-                Messages::sNlToLineBreaks(RetrieveRules::sUnholdableQuestion(lost)))) {
+                Messages::nlToLineBreaks(RetrieveRules::unholdableQuestion(lost)))) {
             if (view_ != nullptr) {
                 view_->focusComment();
             }
             return;
         }
-        comment_ = RetrieveRules::sHoldableText(comment_);
+        comment_ = RetrieveRules::holdableText(comment_);
         changed();
     }
     // A data set already there is replaced only when the user says so.
@@ -71,14 +71,14 @@ void ProgramLogic::Download() {
         return;
     }
     control_.setFileNameRoot(fileName_);
-    if (!bPassUserValues()) {
+    if (!passUserValues()) {
         return;
     }
     long code = 0;
-    control_.StoreTestToFile(code);
+    control_.storeTestToFile(code);
     if (code != 0) {
         const std::string cause = control_.storeFailureCause();
-        Messages::ShowMessage("Error - data not stored" + (cause.empty() ? "" : "[nl]" + cause));
+        Messages::showMessage("Error - data not stored" + (cause.empty() ? "" : "[nl]" + cause));
     }
 }
 
@@ -89,7 +89,7 @@ void ProgramLogic::controlClosed() {
 }
 
 void ProgramLogic::unitResEdited(const std::string& text) {
-    unitRes_ = RetrieveRules::sUnitResCharactersOnly(text);
+    unitRes_ = RetrieveRules::unitResCharactersOnly(text);
     changed();
 }
 

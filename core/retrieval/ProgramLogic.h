@@ -6,7 +6,7 @@ class RecorderControl;
 class ProgramView;
 
 // The programming window ProgramWindow without its window: the test bench around the control
-// (file name, comment, unit resistance, "Test" and "Download") and the events that close it.
+// (file name, comment, unit resistance, "Test" and "download") and the events that close it.
 // Messages go through userInteraction().
 class ProgramLogic {
 public:
@@ -22,12 +22,12 @@ public:
 
     // Shows the recorder's setup in the control; throws (NumberedError 8193) without a
     // recorder.
-    void SetupForProgramQN2();
+    void setupForProgramQn2();
     // "Test": the calibration listing, when a recorder answers.
     void Test();
-    // "Download": stores the recorder's test under the file name, when a recorder answers.
-    void Download();
-    // ProgramExit, ProgramStoreSettings or the window closed.
+    // "download": stores the recorder's test under the file name, when a recorder answers.
+    void download();
+    // programExit, programStoreSettings or the window closed.
     void controlClosed();
 
     void setFileName(const std::string& text) { fileName_ = text; }
@@ -45,7 +45,7 @@ public:
 private:
     void changed();
     // Passes the user's values to the control; false (message shown) when that fails.
-    bool bPassUserValues();
+    bool passUserValues();
 
     RecorderControl& control_;
     ProgramView* view_ = nullptr;

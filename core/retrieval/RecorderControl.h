@@ -8,19 +8,19 @@ class RecorderControl {
 public:
     virtual ~RecorderControl() = default;
 
-    virtual void InitCable() = 0;
-    virtual bool bCableOpen() const = 0;
+    virtual void initCable() = 0;
+    virtual bool cableOpen() const = 0;
     // Full path of the data set without extension.
-    virtual void setFileNameRoot(const std::string& vsFileNameRootWithPath) = 0;
-    virtual void SetUserValues(bool vbMetres, const std::string& vsComment,
-                               const std::string& vsUnitRes, const std::string& vsTimeDate) = 0;
-    // rlErrorCode: left unchanged on success; any other value is a failure.
-    virtual void StoreTestToFile(long& rlErrorCode) = 0;
+    virtual void setFileNameRoot(const std::string& fileNameRootWithPath) = 0;
+    virtual void setUserValues(bool metres, const std::string& comment,
+                               const std::string& unitRes, const std::string& timeDate) = 0;
+    // errorCode: left unchanged on success; any other value is a failure.
+    virtual void storeTestToFile(long& errorCode) = 0;
     // Why the last store failed and which files it kept, one line; empty when not known.
     virtual std::string storeFailureCause() const { return {}; }
-    virtual void CheckForSettings() = 0;
+    virtual void checkForSettings() = 0;
     // Throws NumberedError 8193 without a recorder.
-    virtual void SetForProgram() = 0;
+    virtual void setForProgram() = 0;
 };
 
 // Any object with the control's operations (the plugin's interface, UsbControlLogic) as a
@@ -29,17 +29,17 @@ template <typename Control> class RecorderControlOf final : public RecorderContr
 public:
     explicit RecorderControlOf(Control& control) : control_(control) {}
 
-    void InitCable() override { control_.InitCable(); }
-    bool bCableOpen() const override { return control_.bCableOpen(); }
+    void initCable() override { control_.initCable(); }
+    bool cableOpen() const override { return control_.cableOpen(); }
     void setFileNameRoot(const std::string& root) override { control_.setFileNameRoot(root); }
-    void SetUserValues(bool vbMetres, const std::string& vsComment, const std::string& vsUnitRes,
-                       const std::string& vsTimeDate) override {
-        control_.SetUserValues(vbMetres, vsComment, vsUnitRes, vsTimeDate);
+    void setUserValues(bool metres, const std::string& comment, const std::string& unitRes,
+                       const std::string& timeDate) override {
+        control_.setUserValues(metres, comment, unitRes, timeDate);
     }
-    void StoreTestToFile(long& rlErrorCode) override { control_.StoreTestToFile(rlErrorCode); }
+    void storeTestToFile(long& errorCode) override { control_.storeTestToFile(errorCode); }
     std::string storeFailureCause() const override { return control_.storeFailureCause(); }
-    void CheckForSettings() override { control_.CheckForSettings(); }
-    void SetForProgram() override { control_.SetForProgram(); }
+    void checkForSettings() override { control_.checkForSettings(); }
+    void setForProgram() override { control_.setForProgram(); }
 
 private:
     Control& control_;

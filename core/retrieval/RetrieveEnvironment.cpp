@@ -11,7 +11,7 @@
 
 namespace {
 
-// Mount points in /proc/self/mounts escape blanks and the like as octal "\040".
+// mount points in /proc/self/mounts escape blanks and the like as octal "\040".
 std::string unescapeMount(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -56,7 +56,7 @@ long systemFreeMegabytes(const std::string& folder) {
 
 } // namespace
 
-RetrieveEnvironment RetrieveEnvironment::System() {
+RetrieveEnvironment RetrieveEnvironment::system() {
     RetrieveEnvironment e;
     e.now = [] { return std::time(nullptr); };
     e.freeMegabytes = systemFreeMegabytes;
@@ -65,7 +65,7 @@ RetrieveEnvironment RetrieveEnvironment::System() {
     };
     e.mounts = systemMounts;
     e.reminderPause = [] {
-        PauseWholeSeconds(
+        pauseWholeSeconds(
             4, [] { return static_cast<long>(std::time(nullptr)); },
             [] {
                 userInteraction().processEvents();
@@ -76,7 +76,7 @@ RetrieveEnvironment RetrieveEnvironment::System() {
 }
 
 RetrieveEnvironment RetrieveEnvironment::completed() const {
-    const RetrieveEnvironment s = System();
+    const RetrieveEnvironment s = system();
     RetrieveEnvironment e = *this;
     if (!e.now) {
         e.now = s.now;
@@ -96,7 +96,7 @@ RetrieveEnvironment RetrieveEnvironment::completed() const {
     return e;
 }
 
-void RetrieveEnvironment::PauseWholeSeconds(int n, const std::function<long()>& secondsNow,
+void RetrieveEnvironment::pauseWholeSeconds(int n, const std::function<long()>& secondsNow,
                                             const std::function<void()>& whileWaiting) {
     const long start = secondsNow();
     while (secondsNow() - start < n) {

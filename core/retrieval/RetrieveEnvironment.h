@@ -6,7 +6,7 @@
 #include <vector>
 
 // What the retrieval window asks of the machine, replaceable in tests. Empty members take the
-// defaults of RetrieveEnvironment::System().
+// defaults of RetrieveEnvironment::system().
 struct RetrieveEnvironment {
     // The present time.
     std::function<std::time_t()> now;
@@ -14,7 +14,7 @@ struct RetrieveEnvironment {
     std::function<long(const std::string& folder)> freeMegabytes;
     // Whether new files can be made in a folder.
     std::function<bool(const std::string& folder)> folderWritable;
-    // Mount points of the mounted file systems (the drive list).
+    // mount points of the mounted file systems (the drive list).
     std::function<std::vector<std::string>()> mounts;
     // The reminder's pause: 4 whole seconds of the clock, window events running meanwhile.
     std::function<void()> reminderPause;
@@ -22,11 +22,11 @@ struct RetrieveEnvironment {
     // The machine's own: std::time, std::filesystem::space, access(2),
     // /proc/self/mounts and a pause of
     // 4 seconds that lets the user interaction's events run.
-    static RetrieveEnvironment System();
-    // This environment with every empty member taken from System().
+    static RetrieveEnvironment system();
+    // This environment with every empty member taken from system().
     RetrieveEnvironment completed() const;
 
     // Waits until secondsNow() has advanced by n, calling whileWaiting between looks.
-    static void PauseWholeSeconds(int n, const std::function<long()>& secondsNow,
+    static void pauseWholeSeconds(int n, const std::function<long()>& secondsNow,
                                   const std::function<void()>& whileWaiting);
 };

@@ -62,7 +62,7 @@ std::vector<std::string> setFilesIn(const std::string& folder) {
 }
 
 void message(const std::string& text) {
-    Messages::ShowMessage(text);
+    Messages::showMessage(text);
 }
 
 } // namespace
@@ -89,50 +89,50 @@ std::vector<std::string> RetrieveLogic::drives() const {
     return out;
 }
 
-void RetrieveLogic::Load() {
+void RetrieveLogic::load() {
     loading_ = true;
     std::string start;
     try {
-        start = UserFolders::sGetConfigSetting(StartDirectoryKey);
+        start = UserFolders::getConfigSetting(StartDirectoryKey);
     } catch (const NumberedError&) {
         start.clear(); // no start directory configured
     }
     if (!isDirectory(start)) {
-        start = UserFolders::sDataFolder();
+        start = UserFolders::dataFolder();
     }
     setFolder(start);
     loading_ = false;
 }
 
 void RetrieveLogic::Setup() {
-    SetFileBoxForContinuousVOD();
-    timeDate_ = RetrieveRules::sTimeAndDate(localTime(env_.now()));
+    setFileBoxForContinuousVod();
+    timeDate_ = RetrieveRules::timeAndDate(localTime(env_.now()));
     comment_ = "Data retrieved from QuenloII at " + timeDate_;
     changed();
 }
 
-void RetrieveLogic::SetFileBoxForContinuousVOD() {
+void RetrieveLogic::setFileBoxForContinuousVod() {
     if (folder_.empty() || !isDirectory(folder_)) {
-        Load();
+        load();
     } else {
         setFolder(folder_); // the file list shows what is there now
     }
     savedDrive_ = drive_;
     const std::tm t = localTime(env_.now());
-    comment_ = "Data retrieved from Quenlo II at " + RetrieveRules::sMediumTime(t) + " on " +
-               RetrieveRules::sDayMonthYear(t);
-    ProposeFileName();
+    comment_ = "Data retrieved from Quenlo II at " + RetrieveRules::mediumTime(t) + " on " +
+               RetrieveRules::dayMonthYear(t);
+    proposeFileName();
     changed();
 }
 
-void RetrieveLogic::ProposeFileName() {
+void RetrieveLogic::proposeFileName() {
     try {
         const std::tm t = localTime(env_.now());
         const std::string counted =
-            UserFolders::sNextDownloadNameFor(t.tm_year + 1900, t.tm_mon + 1);
+            UserFolders::nextDownloadNameFor(t.tm_year + 1900, t.tm_mon + 1);
         name_ = counted;
-        if (RetrieveRules::bNameInUse(withoutTrailingSlash(folder_), counted)) {
-            name_ = RetrieveRules::sTimeBasedName(t);
+        if (RetrieveRules::nameInUse(withoutTrailingSlash(folder_), counted)) {
+            name_ = RetrieveRules::timeBasedName(t);
             message("The file name " + counted +
                     " is in use.  A name based on the exact time is being used.");
         }
@@ -148,15 +148,15 @@ long RetrieveLogic::freeMegabytesOf(const std::string& folder) const {
 
 void RetrieveLogic::showFreeSpaceOf(const std::string& folder, const std::string& drive) {
     const long mb = freeMegabytesOf(folder);
-    freeSpaceCaption_ = RetrieveRules::sFreeSpaceCaption(mb);
+    freeSpaceCaption_ = RetrieveRules::freeSpaceCaption(mb);
     changed();
-    const std::string warning = RetrieveRules::sFreeSpaceWarning(mb, drive);
+    const std::string warning = RetrieveRules::freeSpaceWarning(mb, drive);
     if (!warning.empty()) {
         message(warning);
     }
 }
 
-void RetrieveLogic::ShowFreeSpace() {
+void RetrieveLogic::showFreeSpace() {
     showFreeSpaceOf(folder_, drive_);
 }
 
@@ -167,7 +167,7 @@ void RetrieveLogic::changeDrive(const std::string& drive) {
     try {
         showFreeSpaceOf(drive, drive);
         if (drive != savedDrive_ && freeMegabytesOf(drive) < 1) {
-            Messages::ShowTitledMessage("  Warning", "Drive not valid for saving data file.");
+            Messages::showTitledMessage("  Warning", "Drive not valid for saving data file.");
             drive_ = savedDrive_;
             changed();
             return;
@@ -177,25 +177,25 @@ void RetrieveLogic::changeDrive(const std::string& drive) {
             setFolder(drive);
         }
     } catch (const std::exception&) {
-        drive_ = RetrieveRules::sDriveOfFolder(folder_, env_.mounts());
+        drive_ = RetrieveRules::driveOfFolder(folder_, env_.mounts());
         changed();
     }
 }
 
 void RetrieveLogic::setFolder(const std::string& folder) {
     folder_ = withoutTrailingSlash(folder);
-    drive_ = RetrieveRules::sDriveOfFolder(folder_, env_.mounts());
+    drive_ = RetrieveRules::driveOfFolder(folder_, env_.mounts());
     setFiles_ = setFilesIn(folder_);
     changed();
 }
 
 void RetrieveLogic::fileClicked(const std::string& fileName) {
-    name_ = RetrieveRules::sNameCharactersOnly(fileName.substr(0, fileName.find('.')));
+    name_ = RetrieveRules::nameCharactersOnly(fileName.substr(0, fileName.find('.')));
     changed();
 }
 
 void RetrieveLogic::nameEdited(const std::string& text) {
-    name_ = RetrieveRules::sNameCharactersOnly(text);
+    name_ = RetrieveRules::nameCharactersOnly(text);
     changed();
     if (name_ != text) {
         message(kNameCharacters);
@@ -204,13 +204,13 @@ void RetrieveLogic::nameEdited(const std::string& text) {
 
 void RetrieveLogic::nameEnterPressed() {
     if (name_.empty()) {
-        Messages::ShowTitledMessage("Empty file name",
+        Messages::showTitledMessage("Empty file name",
                                         "File name must have more than one character.");
     }
 }
 
 void RetrieveLogic::unitResEdited(const std::string& text) {
-    unitRes_ = RetrieveRules::sUnitResCharactersOnly(text);
+    unitRes_ = RetrieveRules::unitResCharactersOnly(text);
     changed();
     if (unitRes_ != text) {
         message(kUnitResCharacters);
@@ -229,24 +229,24 @@ bool RetrieveLogic::createDirectory(const std::string& name) {
                        name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     const std::string path = folder_ + "/" + name;
     if (!plain || !fs::create_directory(path, ec) || ec) {
-        Messages::ShowTitledMessage("  Message", "Error: Directory not created.");
+        Messages::showTitledMessage("  Message", "Error: Directory not created.");
         return false;
     }
     setFolder(path);
     return true;
 }
 
-void RetrieveLogic::SetStartDirectory() {
-    UserFolders::WriteConfigSetting(StartDirectoryKey, folder_);
+void RetrieveLogic::setStartDirectory() {
+    UserFolders::writeConfigSetting(StartDirectoryKey, folder_);
 }
 
-void RetrieveLogic::Cancel() {
+void RetrieveLogic::cancel() {
     if (view_ != nullptr) {
         view_->closeToIntro();
     }
 }
 
-bool RetrieveLogic::bFolderUsable() {
+bool RetrieveLogic::folderUsable() {
     if (!isDirectory(folder_)) {
         message("The folder " + folder_ + " no longer exists.[nl]Please choose another folder.");
         setFiles_.clear();
@@ -268,44 +268,44 @@ bool RetrieveLogic::bFolderUsable() {
     return true;
 }
 
-bool RetrieveLogic::bCommentStorable() {
-    const std::vector<std::string> lost = RetrieveRules::UnholdableCharacters(comment_);
+bool RetrieveLogic::commentStorable() {
+    const std::vector<std::string> lost = RetrieveRules::unholdableCharacters(comment_);
     if (lost.empty()) {
         return true;
     }
     if (!userInteraction().askOkCancel(
-            "  Message", Messages::sNlToLineBreaks(RetrieveRules::sUnholdableQuestion(lost)))) {
+            "  Message", Messages::nlToLineBreaks(RetrieveRules::unholdableQuestion(lost)))) {
         if (view_ != nullptr) {
             view_->focusComment();
         }
         return false;
     }
-    comment_ = RetrieveRules::sHoldableText(comment_);
+    comment_ = RetrieveRules::holdableText(comment_);
     changed();
     return true;
 }
 
-void RetrieveLogic::RetrieveData() {
+void RetrieveLogic::retrieveData() {
     if (storing_) {
         return;
     }
-    for (const std::string& m : RetrieveRules::UnitResistanceMessages(unitRes_)) {
+    for (const std::string& m : RetrieveRules::unitResistanceMessages(unitRes_)) {
         message(m);
     }
-    if (!RetrieveRules::UnitResistanceMessages(unitRes_).empty()) {
+    if (!RetrieveRules::unitResistanceMessages(unitRes_).empty()) {
         return;
     }
     if (name_.empty()) {
         return;
     }
-    if (!RetrieveRules::bNameValid(name_)) {
+    if (!RetrieveRules::nameValid(name_)) {
         message(kNameCharacters);
         return;
     }
-    if (!bFolderUsable()) {
+    if (!folderUsable()) {
         return;
     }
-    const std::string free = RetrieveRules::sFreeName(folder_, name_);
+    const std::string free = RetrieveRules::freeName(folder_, name_);
     if (free.empty()) {
         message("Please choose another file name");
         if (view_ != nullptr) {
@@ -315,13 +315,13 @@ void RetrieveLogic::RetrieveData() {
     }
     name_ = free;
     changed();
-    if (!bCommentStorable()) {
+    if (!commentStorable()) {
         return;
     }
     if (!userInteraction().askOkCancel(
             "  Reminder", "Ensure that the Communications Cable is connected to the computer "
                           "and the Quenlo II.")) {
-        Cancel();
+        cancel();
         return;
     }
     env_.reminderPause();
@@ -348,9 +348,9 @@ void RetrieveLogic::storeTest(const std::string& root) {
         showDownloading(true);
         userInteraction().processEvents();
         control_.setFileNameRoot(root);
-        control_.SetUserValues(metres_, comment_, unitRes_, timeDate_);
+        control_.setUserValues(metres_, comment_, unitRes_, timeDate_);
         long code = 0;
-        control_.StoreTestToFile(code);
+        control_.storeTestToFile(code);
         if (code != 0) {
             const std::string cause = control_.storeFailureCause();
             message("Error - data not stored" + (cause.empty() ? "" : "[nl]" + cause));
@@ -363,7 +363,7 @@ void RetrieveLogic::storeTest(const std::string& root) {
             }
         }
         showDownloading(false);
-        SetFileBoxForContinuousVOD();
+        setFileBoxForContinuousVod();
     } catch (const std::exception&) {
         showDownloading(false);
         message("Error - could not download data.");

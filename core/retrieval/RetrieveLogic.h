@@ -24,16 +24,16 @@ public:
     void setView(RetrieveView* view) { view_ = view; }
 
     // Loading: the folder goes to the configured start directory, else the default data folder.
-    void Load();
+    void load();
     // Each showing: a fresh name, a fresh time-and-date string and the comment made of it.
     void Setup();
     // Prepares the file box and proposes a new name (also after every stored test).
-    void SetFileBoxForContinuousVOD();
+    void setFileBoxForContinuousVod();
     // The month's counter name, or the time-based name when that one is in use ("PlmTest"
     // when the counter cannot be read or written).
-    void ProposeFileName();
+    void proposeFileName();
     // Shows the chosen folder's free space and warns when it is low.
-    void ShowFreeSpace();
+    void showFreeSpace();
 
     // The drive list's choice; reverts to the saved drive when it has less than 1 MB free.
     void changeDrive(const std::string& drive);
@@ -54,11 +54,11 @@ public:
     // message shown) when the folder could not be made.
     bool createDirectory(const std::string& name);
     // "Set As Default Start Directory".
-    void SetStartDirectory();
-    // "&Cancel".
-    void Cancel();
+    void setStartDirectory();
+    // "&cancel".
+    void cancel();
     // "Retrieve &Data".
-    void RetrieveData();
+    void retrieveData();
 
     const std::string& folder() const { return folder_; }
     const std::string& drive() const { return drive_; }
@@ -83,8 +83,8 @@ private:
     long freeMegabytesOf(const std::string& folder) const;
     void showFreeSpaceOf(const std::string& folder, const std::string& drive);
     // The checks that must pass before the reminder: false after a refusal (message shown).
-    bool bFolderUsable();
-    bool bCommentStorable();
+    bool folderUsable();
+    bool commentStorable();
     void storeTest(const std::string& root);
 
     RecorderControl& control_;

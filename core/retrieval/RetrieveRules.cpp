@@ -59,31 +59,31 @@ std::size_t nextCharacter(const std::string& s, std::size_t i, char32_t& code) {
 
 namespace RetrieveRules {
 
-std::string sMediumTime(const std::tm& t) {
+std::string mediumTime(const std::tm& t) {
     const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d %s", hour12, t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
     return buf;
 }
 
-std::string sDayMonthYear(const std::tm& t) {
+std::string dayMonthYear(const std::tm& t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d %s %04d", t.tm_mday, monthName(t), t.tm_year + 1900);
     return buf;
 }
 
-std::string sTimeAndDate(const std::tm& t) {
-    return sMediumTime(t) + " on " + sDayMonthYear(t);
+std::string timeAndDate(const std::tm& t) {
+    return mediumTime(t) + " on " + dayMonthYear(t);
 }
 
-std::string sTimeBasedName(const std::tm& t) {
+std::string timeBasedName(const std::tm& t) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "M%d_%d%s%dh%02dm%02d", t.tm_year + 1900, t.tm_mday,
                   monthName(t), t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
 }
 
-bool bNameInUse(const std::string& folder, const std::string& name) {
+bool nameInUse(const std::string& folder, const std::string& name) {
     const std::string want = lowerAscii(name);
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -107,57 +107,57 @@ bool bNameInUse(const std::string& folder, const std::string& name) {
     return false;
 }
 
-std::string sFreeName(const std::string& folder, const std::string& name) {
+std::string freeName(const std::string& folder, const std::string& name) {
     std::string candidate = name;
     for (const char* suffix : {"_b_", "_c_"}) {
-        if (!bNameInUse(folder, candidate)) {
+        if (!nameInUse(folder, candidate)) {
             return candidate;
         }
         candidate += suffix;
     }
-    return bNameInUse(folder, candidate) ? std::string() : candidate;
+    return nameInUse(folder, candidate) ? std::string() : candidate;
 }
 
-bool bNameKeyAllowed(int key) {
+bool nameKeyAllowed(int key) {
     return isAsciiAlnum(key) || key == '_' || key == Backspace;
 }
 
-bool bUnitResKeyAllowed(int key) {
+bool unitResKeyAllowed(int key) {
     return (key >= '0' && key <= '9') || key == '.' || key == ',' || key == Backspace;
 }
 
-std::string sNameCharactersOnly(const std::string& text) {
+std::string nameCharactersOnly(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c != Backspace && bNameKeyAllowed(static_cast<unsigned char>(c))) {
+        if (c != Backspace && nameKeyAllowed(static_cast<unsigned char>(c))) {
             out += c;
         }
     }
     return out;
 }
 
-std::string sUnitResCharactersOnly(const std::string& text) {
+std::string unitResCharactersOnly(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c != Backspace && bUnitResKeyAllowed(static_cast<unsigned char>(c))) {
+        if (c != Backspace && unitResKeyAllowed(static_cast<unsigned char>(c))) {
             out += c;
         }
     }
     return out;
 }
 
-bool bNameValid(const std::string& name) {
-    return !name.empty() && sNameCharactersOnly(name) == name;
+bool nameValid(const std::string& name) {
+    return !name.empty() && nameCharactersOnly(name) == name;
 }
 
-std::vector<std::string> UnitResistanceMessages(const std::string& text) {
+std::vector<std::string> unitResistanceMessages(const std::string& text) {
     if (text.empty()) {
         return {"Please enter Unit Resistance", "Please re-enter Unit Resistance"};
     }
     double value = 0;
     bool found = false;
-    if (sUnitResCharactersOnly(text) == text) {
-        SettingsValues::ParseDoubleCheckFound(text, value, found);
+    if (unitResCharactersOnly(text) == text) {
+        SettingsValues::parseDoubleCheckFound(text, value, found);
     }
     if (!found) {
         return {"Please re-enter Unit Resistance"};
@@ -171,11 +171,11 @@ std::vector<std::string> UnitResistanceMessages(const std::string& text) {
     return {};
 }
 
-std::string sFreeSpaceCaption(long megabytes) {
+std::string freeSpaceCaption(long megabytes) {
     return megabytes < 0 ? "unknown" : std::to_string(megabytes) + " MB free";
 }
 
-std::string sFreeSpaceWarning(long megabytes, const std::string& drive) {
+std::string freeSpaceWarning(long megabytes, const std::string& drive) {
     if (megabytes < 0 || megabytes >= 25) {
         return {};
     }
@@ -197,7 +197,7 @@ std::string sFreeSpaceWarning(long megabytes, const std::string& drive) {
            "Temporary windows files may grow during the download.[nl]" + another;
 }
 
-std::string sDriveOfFolder(const std::string& folder, const std::vector<std::string>& mounts) {
+std::string driveOfFolder(const std::string& folder, const std::vector<std::string>& mounts) {
     std::string best = "/";
     for (const std::string& m : mounts) {
         if (m.empty() || m.size() < best.size() || m.size() > folder.size() ||
@@ -212,7 +212,7 @@ std::string sDriveOfFolder(const std::string& folder, const std::vector<std::str
     return best;
 }
 
-std::vector<std::string> UnholdableCharacters(const std::string& utf8) {
+std::vector<std::string> unholdableCharacters(const std::string& utf8) {
     std::vector<std::string> out;
     std::vector<char32_t> seen;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -238,7 +238,7 @@ std::vector<std::string> UnholdableCharacters(const std::string& utf8) {
     return out;
 }
 
-std::string sUnholdableQuestion(const std::vector<std::string>& characters) {
+std::string unholdableQuestion(const std::vector<std::string>& characters) {
     std::string list;
     for (const std::string& c : characters) {
         list += (list.empty() ? "" : ", ") + c;
@@ -248,7 +248,7 @@ std::string sUnholdableQuestion(const std::vector<std::string>& characters) {
            "editing.";
 }
 
-std::string sHoldableText(const std::string& utf8) {
+std::string holdableText(const std::string& utf8) {
     return Cp1252::toUtf8(Cp1252::fromUtf8(utf8));
 }
 

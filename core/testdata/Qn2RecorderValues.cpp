@@ -86,7 +86,7 @@ void Qn2RecorderValues::validate() const {
     checkRange("KVT", kvt, 0, 999999);
     checkRange("RP", rp, 0, 9999);
     checkRange("RSRF", rsrf, 0, 999999);
-    checkRange("VSinit", vsInit, 0, 9999);
+    checkRange("VSinit", init, 0, 9999);
     for (int i = 0; i < 16; ++i) {
         checkRange(("VT" + std::to_string(i)).c_str(), vt[static_cast<std::size_t>(i)], 0, 16383);
         checkRange(("VS" + std::to_string(i)).c_str(), vs[static_cast<std::size_t>(i)], 0, 16383);

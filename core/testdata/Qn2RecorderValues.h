@@ -23,7 +23,7 @@ struct Qn2RecorderValues {
     long kvt = 200000;         // gain of the total-voltage input, millionths, 0..999999
     long rp = 0;               // probe-side resistance, milliohms, 0..9999
     long rsrf = 250000;        // reference resistance, milliohms, 0..999999
-    long vsInit = 0;           // the start reading in converter millivolts, 0..9999
+    long init = 0;           // the start reading in converter millivolts, 0..9999
     std::array<long, 16> vt{}; // total-voltage readings, 14-bit counts
     std::array<long, 16> vs{}; // probe-voltage readings at the start, 14-bit counts
 

@@ -133,7 +133,7 @@ std::vector<SetFileEntry> setFileEntries(const Qn2ModelParams& params, const Qn2
     add(channel, "DAC", num(r.dac));
     add(channel, "DACLO", num(r.dacLo()));
     add(channel, "ADCHi", num(r.adcHi()));
-    add(channel, "VSinit", num(r.vsInit));
+    add(channel, "VSinit", num(r.init));
     for (int i = 0; i < 16; ++i) {
         add(channel, "VT" + std::to_string(i), num(r.vt[static_cast<std::size_t>(i)]));
     }

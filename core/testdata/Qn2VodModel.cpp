@@ -79,7 +79,7 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
         // The table reads the text, so it must say the same as the number the model uses.
         double read = 0;
         bool found = false;
-        SettingsValues::ParseDoubleCheckFound(p.unitResistanceText, read, found);
+        SettingsValues::parseDoubleCheckFound(p.unitResistanceText, read, found);
         if (!found || read != p.unitResistance) {
             invalid("Unit resistance text \"" + p.unitResistanceText + "\" does not read as " +
                     std::to_string(p.unitResistance));
@@ -166,8 +166,8 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
     // resistance for the supply's range gets the full supply and a smaller share of the range.
     long dac = c.dac;
     if (dac == 0) {
-        const double vsTarget = c.startReadingTarget * 5.0 / 4095 / kvs_ - vf_;
-        const double vtNeeded = vsTarget * (r0 + rsrf_) / (r0 + rp_);
+        const double target = c.startReadingTarget * 5.0 / 4095 / kvs_ - vf_;
+        const double vtNeeded = target * (r0 + rsrf_) / (r0 + rp_);
         dac = std::clamp(std::lround(vtNeeded / c.supplyVoltsAtFullDac * 4095), 1L, 4095L);
     }
     r.dac = dac;
@@ -188,13 +188,13 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
 
     const double x0 = vt_ * r0 / (r0 + rsrf_);
     const double vs0 = x0 + rp_ * (vt_ - x0) / rsrf_;
-    const double vsMean = 16383 * kvs_ * (vs0 + vf_) / 5;
-    if (vsMean < 1 || vsMean > 16382) {
+    const double mean = 16383 * kvs_ * (vs0 + vf_) / 5;
+    if (mean < 1 || mean > 16382) {
         invalid("The start reading lies outside the converter's range: lower the DAC, the "
                 "start reading target or the probe's resistance");
     }
     for (long& v : r.vs) {
-        v = roundClamp(vsMean + sigma14 * noise.next(), 16383);
+        v = roundClamp(mean + sigma14 * noise.next(), 16383);
     }
 
     scale_ = rsrf_ / ru;
@@ -222,7 +222,7 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
     if (!(vx0_ > 0 && vx0_ < vt_)) {
         invalid("The start probe voltage must lie between 0 and the supply voltage");
     }
-    r.vsInit = std::lround(sumVS / 16 * 5000 / 16383);
+    r.init = std::lround(sumVS / 16 * 5000 / 16383);
     r.validate();
 }
 

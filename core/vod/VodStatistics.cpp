@@ -66,10 +66,10 @@ double longRunVarianceOfSum(const ScoreSums& z, ScoreAt scoreAt, double& bandwid
     const double sumWW1 = (z.lag1 - z.second * z.first) - rho * z.lag2 -
                           rho * (z.lag0 - z.first * z.first - z.last * z.last) +
                           rho * rho * (z.lag1 - z.last * z.beforeLast);
-    const double w0 = z.second - rho * z.first, wLast = z.last - rho * z.beforeLast;
+    const double w0 = z.second - rho * z.first, last = z.last - rho * z.beforeLast;
     const double mean = sumW / md;
     const double w00 = sumWW - md * mean * mean;
-    const double w01 = sumWW1 - mean * ((sumW - w0) + (sumW - wLast)) + (md - 1) * mean * mean;
+    const double w01 = sumWW1 - mean * ((sumW - w0) + (sumW - last)) + (md - 1) * mean * mean;
     const double recolour = 1 / ((1 - rho) * (1 - rho));
     if (!(w00 > 0)) {
         return s00;
@@ -408,13 +408,13 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     if (!(half > 0)) {
         return s;
     }
-    const auto sOf = [&](std::size_t i) { return (timeMs[i] - mid) / half; };
+    const auto scaled = [&](std::size_t i) { return (timeMs[i] - mid) / half; };
     const double y00 = y[first];
     const double nd = static_cast<double>(count);
     double m1 = 0, m2 = 0, my = 0;
     for (std::size_t i = first; i <= last; ++i) {
         if (used(i)) {
-            const double x = sOf(i);
+            const double x = scaled(i);
             m1 += x;
             m2 += x * x;
             my += y[i] - y00;
@@ -428,9 +428,9 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     double sxx = 0, sxq = 0;
     for (std::size_t i = first; i <= last; ++i) {
         if (used(i)) {
-            const double x = sOf(i) - m1;
+            const double x = scaled(i) - m1;
             sxx += x * x;
-            sxq += x * (sOf(i) * sOf(i) - m2);
+            sxq += x * (scaled(i) * scaled(i) - m2);
         }
     }
     if (!(sxx > 0)) {
@@ -440,7 +440,7 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     double sqq = 0, sqy = 0, sxy = 0;
     for (std::size_t i = first; i <= last; ++i) {
         if (used(i)) {
-            const double x = sOf(i);
+            const double x = scaled(i);
             const double q = (x * x - m2) - beta * (x - m1);
             sqq += q * q;
             sqy += q * (y[i] - y00 - my);
@@ -458,7 +458,7 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     u.reserve(static_cast<std::size_t>(count));
     for (std::size_t i = first; i <= last; ++i) {
         if (used(i)) {
-            const double x = sOf(i);
+            const double x = scaled(i);
             const double q = (x * x - m2) - beta * (x - m1);
             const double e = (y[i] - y00) - (a + b * x + c * x * x);
             u.push_back(q * e);
@@ -467,15 +467,15 @@ Steadiness steadiness(const double* timeMs, const double* y, std::size_t n,
     double bandwidth = 1, df = 1;
     const double v = longRunVarianceOfSum(u, bandwidth, df, 3);
     const double seC = std::sqrt(std::max(v, 0.0)) / sqq;
-    const double sFirst = sOf(first), sLast = sOf(last);
+    const double scaledFirst = scaled(first), scaledLast = scaled(last);
     // VOD of the fit: dy/dt × 1000 = (b + 2c·s) / half × 1000.
-    s.vodStart = (b + 2 * c * sFirst) / half * 1000;
-    s.vodEnd = (b + 2 * c * sLast) / half * 1000;
+    s.vodStart = (b + 2 * c * scaledFirst) / half * 1000;
+    s.vodEnd = (b + 2 * c * scaledLast) / half * 1000;
     const double meanVod = std::fabs(b / half * 1000);
     if (!(meanVod > 0) || !std::isfinite(meanVod)) {
         return s;
     }
-    const double scale = 2 * (sLast - sFirst) / half * 1000 / meanVod * 100;
+    const double scale = 2 * (scaledLast - scaledFirst) / half * 1000 / meanVod * 100;
     s.changePercent = c * scale;
     const double halfWidth =
         criticalValue(df, bandwidth, static_cast<double>(u.size())) * seC * std::fabs(scale);

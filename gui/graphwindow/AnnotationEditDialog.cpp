@@ -169,21 +169,21 @@ AnnotationEditDialog::AnnotationEditDialog(QWidget* mainWindow)
             finish();
         });
     };
-    ok("cmdOKeditText", &AnnotationEditLogic::OkEditText);
-    ok("cmdOkAxis", &AnnotationEditLogic::OkAxis);
-    ok("cmdOKeditLine", &AnnotationEditLogic::OkEditLine);
-    ok("cmdOkArrow", &AnnotationEditLogic::OkArrow);
-    ok("cmdOkEditTitle", &AnnotationEditLogic::OkEditTitle);
-    ok("cmdDeleteTextEdit", &AnnotationEditLogic::DeleteAnnotation);
-    ok("cmdDeleteLine", &AnnotationEditLogic::DeleteAnnotation);
-    ok("cmdDeleteArrow", &AnnotationEditLogic::DeleteAnnotation);
+    ok("cmdOKeditText", &AnnotationEditLogic::okEditText);
+    ok("cmdOkAxis", &AnnotationEditLogic::okAxis);
+    ok("cmdOKeditLine", &AnnotationEditLogic::okEditLine);
+    ok("cmdOkArrow", &AnnotationEditLogic::okArrow);
+    ok("cmdOkEditTitle", &AnnotationEditLogic::okEditTitle);
+    ok("cmdDeleteTextEdit", &AnnotationEditLogic::deleteAnnotation);
+    ok("cmdDeleteLine", &AnnotationEditLogic::deleteAnnotation);
+    ok("cmdDeleteArrow", &AnnotationEditLogic::deleteAnnotation);
     for (const char* name : {"cmdCancelText", "cmdCancelEditText", "cmdCancelLine", "cmdCancelAxis",
                              "cmdCancelArrow"}) {
         connect(control<QPushButton>(name), &QPushButton::clicked, this, &QDialog::reject);
     }
-    connect(this, &QDialog::rejected, this, [this] { logic_.Cancel(); });
+    connect(this, &QDialog::rejected, this, [this] { logic_.cancel(); });
 
-    logic_.Load();
+    logic_.load();
     showState();
 }
 
@@ -254,13 +254,13 @@ void AnnotationEditDialog::finish() {
 
 void AnnotationEditDialog::prepareEdit(int kind, long annotNr, const std::string& text, long colour,
                                  int code) {
-    logic_.SetupEdit(kind, annotNr, text, colour, code, 0, 0, 0, 0, 0, 0);
+    logic_.setupEdit(kind, annotNr, text, colour, code, 0, 0, 0, 0, 0, 0);
     showState();
 }
 
 void AnnotationEditDialog::prepareTitle(int kind, const std::string& text, bool bold, bool italic,
                                   bool underline) {
-    logic_.SetupEditTitle(kind, text, bold, italic, underline, 0, 0);
+    logic_.setupEditTitle(kind, text, bold, italic, underline, 0, 0);
     showState();
 }
 
@@ -293,17 +293,17 @@ void AnnotationEditDialog::showModal() {
     exec();
 }
 
-void AnnotationEditDialog::SetupEdit(int kind, long annotNr, const std::string& text, long colour,
+void AnnotationEditDialog::setupEdit(int kind, long annotNr, const std::string& text, long colour,
                                int code, double x1, double y1, double x2, double y2, long xpos,
                                long ypos) {
-    logic_.SetupEdit(kind, annotNr, text, colour, code, x1, y1, x2, y2, xpos, ypos);
+    logic_.setupEdit(kind, annotNr, text, colour, code, x1, y1, x2, y2, xpos, ypos);
     showState();
     showModal();
 }
 
-void AnnotationEditDialog::SetupEditTitle(int kind, const std::string& text, bool bold, bool italic,
+void AnnotationEditDialog::setupEditTitle(int kind, const std::string& text, bool bold, bool italic,
                                     bool underline, long xpos, long ypos) {
-    logic_.SetupEditTitle(kind, text, bold, italic, underline, xpos, ypos);
+    logic_.setupEditTitle(kind, text, bold, italic, underline, xpos, ypos);
     showState();
     showModal();
 }

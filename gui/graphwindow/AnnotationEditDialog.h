@@ -26,9 +26,9 @@ public:
     AnnotationEditLogic& logic() { return logic_; }
     // Fills the dialog for one edit, places it and shows it modal; answers once it is closed.
     // left, top: the dialog's place on the screen (pixels).
-    void SetupEdit(int kind, long annotNr, const std::string& text, long colour, int code,
+    void setupEdit(int kind, long annotNr, const std::string& text, long colour, int code,
                    double x1, double y1, double x2, double y2, long xpos, long ypos);
-    void SetupEditTitle(int kind, const std::string& text, bool bold, bool italic, bool underline,
+    void setupEditTitle(int kind, const std::string& text, bool bold, bool italic, bool underline,
                         long xpos, long ypos);
     // Fills the dialog without showing it (tests, and before exec).
     void prepareEdit(int kind, long annotNr, const std::string& text, long colour, int code);

@@ -61,11 +61,11 @@ bool AxisLimitsDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void AxisLimitsDialog::InitAxisDialog(double xmin, double ymin, double xmax, double ymax) {
-    txtMinX_->setText(QString::fromStdString(AxisLimitFields::sLimitText(xmin)));
-    txtMinY_->setText(QString::fromStdString(AxisLimitFields::sLimitText(ymin)));
-    txtMaxX_->setText(QString::fromStdString(AxisLimitFields::sLimitText(xmax)));
-    txtMaxY_->setText(QString::fromStdString(AxisLimitFields::sLimitText(ymax)));
+void AxisLimitsDialog::initAxisDialog(double xmin, double ymin, double xmax, double ymax) {
+    txtMinX_->setText(QString::fromStdString(AxisLimitFields::limitText(xmin)));
+    txtMinY_->setText(QString::fromStdString(AxisLimitFields::limitText(ymin)));
+    txtMaxX_->setText(QString::fromStdString(AxisLimitFields::limitText(xmax)));
+    txtMaxY_->setText(QString::fromStdString(AxisLimitFields::limitText(ymax)));
     adjustSize();
     if (mainWindow_) {
         const QRect main = mainWindow_->frameGeometry();
@@ -75,7 +75,7 @@ void AxisLimitsDialog::InitAxisDialog(double xmin, double ymin, double xmax, dou
     raise();
 }
 
-void AxisLimitsDialog::CloseAxisBox() {
+void AxisLimitsDialog::closeAxisBox() {
     hide();
 }
 
@@ -85,19 +85,19 @@ void AxisLimitsDialog::apply() {
         txtMaxX_->text().toStdString(), txtMaxY_->text().toStdString()};
     std::array<double, 4> v{};
     std::string message;
-    if (!AxisLimitFields::bParse(fields, v, message)) {
-        Messages::ShowMessage(message);
+    if (!AxisLimitFields::parse(fields, v, message)) {
+        Messages::showMessage(message);
         return;
     }
-    DataSetRegistry::SetCurGraphAxisLimits(v[0], v[1], v[2], v[3]);
+    DataSetRegistry::setCurGraphAxisLimits(v[0], v[1], v[2], v[3]);
 }
 
 void AxisLimitsDialog::exitDialog() {
     hide();
-    DataSetRegistry::AxisDialogClosed();
+    DataSetRegistry::axisDialogClosed();
 }
 
 void AxisLimitsDialog::closeEvent(QCloseEvent* event) {
-    DataSetRegistry::AxisDialogClosed();
+    DataSetRegistry::axisDialogClosed();
     QDialog::closeEvent(event);
 }

@@ -14,8 +14,8 @@ public:
     explicit AxisLimitsDialog(QWidget* mainWindow);
 
     // Shows the limits ("#0.0####") and the dialog.
-    void InitAxisDialog(double xmin, double ymin, double xmax, double ymax);
-    void CloseAxisBox();
+    void initAxisDialog(double xmin, double ymin, double xmax, double ymax);
+    void closeAxisBox();
 
     QLineEdit* txtMinX() const { return txtMinX_; }
     QLineEdit* txtMinY() const { return txtMinY_; }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-// The graph window's "Save as" asks the program for its copy-set dialog through this hook: the
+// The graph window's "save as" asks the program for its copy-set dialog through this hook: the
 // main window installs the handler, the graph window passes its data set's set file.
 namespace CopySetRequest {
 

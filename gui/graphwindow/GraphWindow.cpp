@@ -81,48 +81,48 @@ GraphWindow::GraphWindow(QMdiArea* area)
     hide();
 
     connect(chart_, &ChartAdapter::zoomRectangle, this,
-            [this](GraphView::Range r) { ZoomCompleted(r); });
-    connect(chart_, &ChartAdapter::panned, this, [this](GraphView::Range r) { PanCompleted(r); });
+            [this](GraphView::Range r) { zoomCompleted(r); });
+    connect(chart_, &ChartAdapter::panned, this, [this](GraphView::Range r) { panCompleted(r); });
     connect(chart_, &ChartAdapter::clicked, this,
-            [this](double x, double y, long index) { MouseClicked(x, y, index); });
-    connect(chart_, &ChartAdapter::axisDoubleClicked, this, [this] { AxisDoubleClicked(); });
+            [this](double x, double y, long index) { mouseClicked(x, y, index); });
+    connect(chart_, &ChartAdapter::axisDoubleClicked, this, [this] { axisDoubleClicked(); });
     // The edit dialog is modal: it opens once the chart has finished with the mouse event.
     connect(
         chart_, &ChartAdapter::annotationDoubleClicked, this,
         [this](long index, QPoint pos) {
             const QPoint p = chart_->widget()->mapTo(this, pos);
-            AnnotationDoubleClicked(index, p.x(), p.y());
+            annotationDoubleClicked(index, p.x(), p.y());
         },
         Qt::QueuedConnection);
     connect(
         chart_, &ChartAdapter::titleDoubleClicked, this,
         [this](bool mainTitle, QPoint pos) {
             const QPoint p = chart_->widget()->mapTo(this, pos);
-            TitleDoubleClicked(mainTitle, p.x(), p.y());
+            titleDoubleClicked(mainTitle, p.x(), p.y());
         },
         Qt::QueuedConnection);
     connect(
         chart_, &ChartAdapter::axisTitleClicked, this,
         [this](bool xAxis, QPoint pos) {
             const QPoint p = chart_->widget()->mapTo(this, pos);
-            AxisTitleClicked(xAxis, p.x(), p.y());
+            axisTitleClicked(xAxis, p.x(), p.y());
         },
         Qt::QueuedConnection);
     connect(chart_, &ChartAdapter::annotationPressed, this, [this](long index) {
-        if (AnnotationPressed(index)) {
+        if (annotationPressed(index)) {
             chart_->setTextDragging(true);
         }
     });
     connect(chart_, &ChartAdapter::textDragged, this,
-            [this](double x, double y) { MouseMoved(x, y); });
-    connect(chart_, &ChartAdapter::textDragEnded, this, [this] { MouseReleased(); });
+            [this](double x, double y) { mouseMoved(x, y); });
+    connect(chart_, &ChartAdapter::textDragEnded, this, [this] { mouseReleased(); });
 
     auto* escape = new QAction(this);
     escape->setObjectName("EscapeMode");
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
     escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(escape);
-    connect(escape, &QAction::triggered, this, [this] { EscapePressed(); });
+    connect(escape, &QAction::triggered, this, [this] { escapePressed(); });
 }
 
 GraphWindow::~GraphWindow() {
@@ -276,11 +276,11 @@ void GraphWindow::fillGraphList() {
 
 // Leaving the graphs closes this window's data set, so it runs once the menu has returned.
 void GraphWindow::menuFileOpen() {
-    QTimer::singleShot(0, [] { DataSetRegistry::ExitGraphsToOpenSet(); });
+    QTimer::singleShot(0, [] { DataSetRegistry::exitGraphsToOpenSet(); });
 }
 
 void GraphWindow::menuFileExit() {
-    QTimer::singleShot(0, [] { DataSetRegistry::ExitGraphsToIntro(); });
+    QTimer::singleShot(0, [] { DataSetRegistry::exitGraphsToIntro(); });
 }
 
 void GraphWindow::setTestReportHandler(TestReportHandler handler) {
@@ -308,39 +308,39 @@ void GraphWindow::menuSaveAsSet() {
         return;
     }
     // The copy closes this window's data set, so the dialog opens once the menu has returned.
-    const std::string setFile = graph()->dataset()->sSetFileName();
+    const std::string setFile = graph()->dataset()->setFileName();
     QTimer::singleShot(0, [setFile] { CopySetRequest::request(setFile); });
 }
 
 void GraphWindow::menuGraphSave() {
-    SaveAs();
+    saveAs();
 }
 void GraphWindow::menuSaveTimes() {
-    SaveCurrentStartEndTimes();
+    saveCurrentStartEndTimes();
 }
 void GraphWindow::menuRename() {
-    Rename();
+    rename();
 }
 void GraphWindow::menuDelete() {
-    Delete();
+    deleteThisGraph();
 }
 void GraphWindow::menuPreviewPortrait() {
-    SetPrintPreviewMode(2);
+    setPrintPreviewMode(2);
 }
 void GraphWindow::menuPreviewLandscape() {
-    SetPrintPreviewMode(1);
+    setPrintPreviewMode(1);
 }
 void GraphWindow::menuPreviewOff() {
-    SetPrintPreviewMode(0);
+    setPrintPreviewMode(0);
 }
 void GraphWindow::menuPrint() {
     Print();
 }
 void GraphWindow::menuCopyGraph() {
-    CopyGraph();
+    copyGraph();
 }
 void GraphWindow::menuChangeAxes() {
-    ChangeAxes();
+    changeAxes();
 }
 void GraphWindow::menuCopyMeta() {
     Picture(PictureTarget::Clipboard, ImageKind::Vector);
@@ -361,58 +361,58 @@ void GraphWindow::menuExportJpeg() {
     Picture(PictureTarget::File, ImageKind::Jpeg);
 }
 void GraphWindow::menuAllChannels() {
-    MakeDataFileFromAllChannels();
+    makeDataFileFromAllChannels();
 }
 void GraphWindow::menuCopyXData() {
-    CopyData(0);
+    copyData(0);
 }
 void GraphWindow::menuCopyYData() {
-    CopyData(1);
+    copyData(1);
 }
 void GraphWindow::menuCopyXYData() {
-    CopyData(2);
+    copyData(2);
 }
 void GraphWindow::menuMakeDataFile() {
-    MakeDataFile();
+    makeDataFile();
 }
 void GraphWindow::menuExportToExcel() {
-    ExportToExcel();
+    exportToExcel();
 }
 void GraphWindow::menuRemoveBadDataPt() {
-    RemoveBadDataPoints();
+    removeBadDataPoints();
 }
 void GraphWindow::menuMoveBadDataPt() {
-    MoveBadDataPoints();
+    moveBadDataPoints();
 }
 void GraphWindow::menuRemoveDownSpikes() {
-    RemoveNegativeDistanceChanges();
+    removeNegativeDistanceChanges();
 }
 void GraphWindow::menuNotAvailable() {
-    NotAvailableYet();
+    notAvailableYet();
 }
 void GraphWindow::menuZoom() {
-    MenuZoom();
+    GraphWindowLogic::menuZoom();
 }
 void GraphWindow::menuUnzoom() {
-    Unzoom();
+    unzoom();
 }
 void GraphWindow::menuResetToFullRange() {
-    ResetToFullRange();
+    resetToFullRange();
 }
 void GraphWindow::menuFindVodRegions() {
-    FindVodRegions();
+    findVodRegions();
 }
 void GraphWindow::menuVodLR() {
-    CalculateVodRegression();
+    calculateVodRegression();
 }
 void GraphWindow::menuVod2pt() {
-    CalculateVod2Points();
+    calculateVod2Points();
 }
 void GraphWindow::menuDeltaY() {
-    CalculateDeltaY();
+    calculateDeltaY();
 }
 void GraphWindow::menuDelay() {
-    CalculateDelay();
+    calculateDelay();
 }
 
 void GraphWindow::menuTileHorizontally() {
@@ -451,11 +451,11 @@ void GraphWindow::onSubWindowActivated(QMdiSubWindow* window) {
         return;
     }
     lastActivated = this;
-    Activated();
+    activated();
 }
 
 void GraphWindow::closeEvent(QCloseEvent* event) {
-    if (!QueryClose()) {
+    if (!queryClose()) {
         event->ignore();
         return;
     }
@@ -598,7 +598,7 @@ void GraphWindow::minimize() {
     showMinimized();
 }
 
-bool GraphWindow::bMinimized() const {
+bool GraphWindow::minimized() const {
     return isMinimized();
 }
 

@@ -27,7 +27,7 @@ public:
 
     ChartAdapter& chart() { return *chart_; }
     QMenuBar* menuBar() const { return menuBar_; }
-    // A menu item by its name (MenuZoom, MenuGraphSave...), or nullptr.
+    // A menu item by its name (menuZoom, MenuGraphSave...), or nullptr.
     QAction* menuAction(const QString& name) const;
     bool statusBoxVisible() const;
 
@@ -59,7 +59,7 @@ private:
     void showVodMenus(bool visible) override;
     void showWindow() override;
     void minimize() override;
-    bool bMinimized() const override;
+    bool minimized() const override;
     void restoreNormal() override;
     void takeFocus() override;
     void unload() override;

@@ -96,16 +96,16 @@ PointsBox::PointsBox(QWidget* mainWindow)
         setTabOrder(chain[i], chain[i + 1]);
     }
 
-    connect(button("cmdSelectPt1"), &QPushButton::clicked, this, [this] { logic_.SelectPt(1); });
-    connect(button("cmdSelectPt2"), &QPushButton::clicked, this, [this] { logic_.SelectPt(2); });
+    connect(button("cmdSelectPt1"), &QPushButton::clicked, this, [this] { logic_.selectPt(1); });
+    connect(button("cmdSelectPt2"), &QPushButton::clicked, this, [this] { logic_.selectPt(2); });
     connect(button("cmdDeltaT"), &QPushButton::clicked, this, [this] { logic_.DeltaT(); });
     connect(button("cmdDeltaY"), &QPushButton::clicked, this, [this] { logic_.DeltaY(); });
-    connect(button("cmdAvg"), &QPushButton::clicked, this, [this] { logic_.Avg(); });
-    connect(button("cmdVod2pt"), &QPushButton::clicked, this, [this] { logic_.Vod2pt(); });
+    connect(button("cmdAvg"), &QPushButton::clicked, this, [this] { logic_.avg(); });
+    connect(button("cmdVod2pt"), &QPushButton::clicked, this, [this] { logic_.vod2pt(); });
     connect(button("cmdVodLR"), &QPushButton::clicked, this, [this] { logic_.VodLR(); });
     connect(button("cmdImpulsePt1toPt2"), &QPushButton::clicked, this,
-            [this] { logic_.ImpulsePt1toPt2(); });
-    connect(button("cmdZoom"), &QPushButton::clicked, this, [this] { logic_.Zoom(); });
+            [this] { logic_.impulsePt1toPt2(); });
+    connect(button("cmdZoom"), &QPushButton::clicked, this, [this] { logic_.zoom(); });
     connect(button("cmdCopy"), &QPushButton::clicked, this, [this] { logic_.Copy(); });
     adjustSize();
     hide();
@@ -116,7 +116,7 @@ QPushButton* PointsBox::button(const QString& name) const {
 }
 
 void PointsBox::closeEvent(QCloseEvent* event) {
-    if (logic_.QueryClose()) {
+    if (logic_.queryClose()) {
         event->accept();
     } else {
         event->ignore();

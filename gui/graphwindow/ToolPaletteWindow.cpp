@@ -105,13 +105,13 @@ ToolPaletteWindow::ToolPaletteWindow(QWidget* mainWindow)
         a->setCheckable(true);
         group_->addAction(a);
         connect(a, &QAction::triggered, this, [key] {
-            DataSetRegistry::SendCurGraphMsg(ToolPalette::messageForKey(key.toStdString()));
+            DataSetRegistry::sendCurGraphMsg(ToolPalette::messageForKey(key.toStdString()));
         });
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(tbarMain_);
-    ResetToolbar();
+    resetToolbar();
     adjustSize();
     setFixedSize(sizeHint());
 }
@@ -139,7 +139,7 @@ void ToolPaletteWindow::placeBesideMainWindow() {
     move(main.right() - 1070 / TwipsPerPixel, main.top() + 670 / TwipsPerPixel);
 }
 
-void ToolPaletteWindow::SetVisible(bool visible) {
+void ToolPaletteWindow::showBesideMainWindow(bool visible) {
     if (visible == isVisible()) {
         return;
     }

@@ -17,10 +17,10 @@ public:
 
     // Presses a tool by key without sending anything.
     void pressTool(const std::string& key);
-    void ResetToolbar() { pressTool("NormalMouse"); }
-    void SetZoomCursorOn() { pressTool("ZoomGraph"); }
-    void SetDataCursorOn() { pressTool("ShowDataValue"); }
-    void SetVisible(bool visible);
+    void resetToolbar() { pressTool("NormalMouse"); }
+    void setZoomCursorOn() { pressTool("ZoomGraph"); }
+    void setDataCursorOn() { pressTool("ShowDataValue"); }
+    void showBesideMainWindow(bool visible);
     // The key of the pressed tool.
     std::string pressedTool() const;
     QAction* tool(const std::string& key) const;

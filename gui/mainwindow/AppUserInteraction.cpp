@@ -92,9 +92,9 @@ void AppUserInteraction::setBottomMessage(const std::string& text) {
         return;
     }
     if (text.empty()) {
-        mainWindow_->CloseBottomMsg();
+        mainWindow_->closeBottomMsg();
     } else {
-        mainWindow_->ShowBottomMsg(text);
+        mainWindow_->showBottomMsg(text);
     }
 }
 

@@ -128,34 +128,34 @@ CopySetDialog::CopySetDialog(QWidget* mainWindow, std::function<void()> closeAll
     connect(cmdSave_, &QPushButton::clicked, this, [this] { clickSave(); });
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFolder(UserFolders::sDataFolder());
+    setFolder(UserFolders::dataFolder());
 }
 
-void CopySetDialog::prepare(const std::string& vsSetName) {
-    logic_.SetFileBoxForCopy(vsSetName);
-    lblCompressed_->setText(QString::fromStdString(logic_.sCompressedCaption()));
+void CopySetDialog::prepare(const std::string& setName) {
+    logic_.setFileBoxForCopy(setName);
+    lblCompressed_->setText(QString::fromStdString(logic_.compressedCaption()));
     filList_->setEnabled(true);
     cmdCancel_->setEnabled(true);
     picRetrieve_->show();
     cmdSave_->show();
     setWindowTitle(" Save Data Set As ...");
-    txtNewName_->setText(QString::fromStdString(logic_.sProposedName()));
-    lblSetName_->setText(QString::fromStdString(logic_.sSetNameCaption()));
-    lblSpaceFree_->setText(QString::fromStdString(CopySetLogic::sFreeSpaceText(folder_)));
+    txtNewName_->setText(QString::fromStdString(logic_.proposedName()));
+    lblSetName_->setText(QString::fromStdString(logic_.setNameCaption()));
+    lblSpaceFree_->setText(QString::fromStdString(CopySetLogic::freeSpaceText(folder_)));
 }
 
-void CopySetDialog::SetFileBoxForCopy(const std::string& vsSetName) {
-    prepare(vsSetName);
+void CopySetDialog::setFileBoxForCopy(const std::string& setName) {
+    prepare(setName);
     exec();
 }
 
 void CopySetDialog::setFolder(const std::string& folder) {
     folder_ = folder;
     filList_->clear();
-    for (const std::string& name : OpenSetSteps::SetFilesIn(folder)) {
+    for (const std::string& name : OpenSetSteps::setFilesIn(folder)) {
         filList_->addItem(QString::fromStdString(name));
     }
-    lblSpaceFree_->setText(QString::fromStdString(CopySetLogic::sFreeSpaceText(folder)));
+    lblSpaceFree_->setText(QString::fromStdString(CopySetLogic::freeSpaceText(folder)));
     const QModelIndex index = folders_->index(QString::fromStdString(folder));
     if (index.isValid() && dirList_->currentIndex() != index) {
         loading_ = true;
@@ -167,14 +167,14 @@ void CopySetDialog::setFolder(const std::string& folder) {
 void CopySetDialog::fileClicked() {
     if (const QListWidgetItem* item = filList_->currentItem()) {
         txtNewName_->setText(
-            QString::fromStdString(CopySetLogic::sNameFromFile(item->text().toStdString())));
+            QString::fromStdString(CopySetLogic::nameFromFile(item->text().toStdString())));
     }
 }
 
 CopySetLogic::SaveResult CopySetDialog::clickSave() {
     const std::string name = txtNewName_->text().toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = logic_.Save(
+    const auto result = logic_.save(
         folder_, name, chkCompress_->isChecked(),
         [this] {
             hide();
@@ -196,12 +196,12 @@ bool CopySetDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtNewName_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            CopySetLogic::bEnterInEmptyName(txtNewName_->text().toStdString());
+            CopySetLogic::enterInEmptyName(txtNewName_->text().toStdString());
             return txtNewName_->text().isEmpty();
         }
         const QString text = key->text();
         if (text.size() == 1 && text[0].unicode() >= 32 &&
-            !CopySetLogic::bNameKeyAllowed(text[0].unicode())) {
+            !CopySetLogic::nameKeyAllowed(text[0].unicode())) {
             return true; // refused key
         }
     }

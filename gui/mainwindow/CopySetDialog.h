@@ -15,7 +15,7 @@ class QListWidget;
 class QPushButton;
 class QTreeView;
 
-// The copy-set dialog " Save Data Set As ...": a folder tree (dirList) with the set files of
+// The copy-set dialog " save Data Set As ...": a folder tree (dirList) with the set files of
 // the chosen folder (filList), the free space, the source set and whether it is compressed,
 // the name box, "   Compress File" and the buttons. Its rules are CopySetLogic's.
 class CopySetDialog : public QDialog {
@@ -25,10 +25,10 @@ public:
     CopySetDialog(QWidget* mainWindow, std::function<void()> closeAllSets,
                std::function<void()> showIntroBox);
 
-    // Prepares the dialog for the set file vsSetName (full path) and shows it modally.
-    void SetFileBoxForCopy(const std::string& vsSetName);
+    // Prepares the dialog for the set file setName (full path) and shows it modally.
+    void setFileBoxForCopy(const std::string& setName);
     // Prepares without showing (tests and the modal show above).
-    void prepare(const std::string& vsSetName);
+    void prepare(const std::string& setName);
     void setFolder(const std::string& folder);
     std::string folder() const { return folder_; }
 
@@ -40,7 +40,7 @@ public:
     QLabel* lblCompressed() const { return lblCompressed_; }
     QPushButton* cmdSave() const { return cmdSave_; }
     QPushButton* cmdCancel() const { return cmdCancel_; }
-    // Runs "&Save Data" as its button does.
+    // Runs "&save Data" as its button does.
     CopySetLogic::SaveResult clickSave();
 
 protected:

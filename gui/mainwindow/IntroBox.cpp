@@ -115,7 +115,7 @@ void IntroBox::showCentred() {
     if (mainWindow_) {
         const QRect main = mainWindow_->geometry();
         int left = 0, top = 0;
-        MainWindowRules::CentreFormInParent(main.width(), main.height(), width(), height(), left, top);
+        MainWindowRules::centreFormInParent(main.width(), main.height(), width(), height(), left, top);
         move(main.left() + left, main.top() + top);
     }
     show();

@@ -38,14 +38,14 @@ MainWindow::MainWindow()
       pointsBox_(new PointsBox(this)), graphDialog_(new AnnotationEditDialog(this)) {
     setObjectName("frmMDImain");
     setWindowTitle("QuenloII");
-    // A graph window's "Save as": the copy-set dialog, made on first use.
+    // A graph window's "save as": the copy-set dialog, made on first use.
     CopySetRequest::setHandler([this](const std::string& setFile) {
         auto* dialog = findChild<CopySetDialog*>();
         if (!dialog) {
             dialog = new CopySetDialog(
-                this, [] { DataSetRegistry::CloseAllDataSets(); }, [this] { ShowIntroBox(); });
+                this, [] { DataSetRegistry::closeAllDataSets(); }, [this] { showIntroBox(); });
         }
-        dialog->SetFileBoxForCopy(setFile);
+        dialog->setFileBoxForCopy(setFile);
     });
     connect(this, &QObject::destroyed, [] { CopySetRequest::setHandler({}); });
     mdiArea_->setObjectName("mdiArea");
@@ -76,7 +76,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() {
     // Graph windows belong to their graph objects; they go before the MDI area does.
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
 
 void MainWindow::buildMenus() {
@@ -85,14 +85,14 @@ void MainWindow::buildMenus() {
     file->menuAction()->setObjectName("MenuFile");
     QAction* exitItem = file->addAction("E&xit");
     exitItem->setObjectName("MenuExit");
-    connect(exitItem, &QAction::triggered, this, &MainWindow::ProcessMdiMainExit);
+    connect(exitItem, &QAction::triggered, this, &MainWindow::processMdiMainExit);
 
     QAction* analyze = menuBar()->addAction("&Analyze");
     analyze->setObjectName("MenuAnalyze");
-    connect(analyze, &QAction::triggered, this, &MainWindow::SetupForAnalysis);
+    connect(analyze, &QAction::triggered, this, &MainWindow::setupForAnalysis);
     QAction* retrieve = menuBar()->addAction("&Retrieve");
     retrieve->setObjectName("MenuRetrieve");
-    connect(retrieve, &QAction::triggered, this, &MainWindow::SetupForRetrieval);
+    connect(retrieve, &QAction::triggered, this, &MainWindow::setupForRetrieval);
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->menuAction()->setObjectName("MenuHelp");
@@ -124,7 +124,7 @@ void MainWindow::buildMenus() {
     QAction* copyDrivers = drivers->addAction("Copy Driver Location to Clipboard");
     copyDrivers->setObjectName("MenuCopyDriverDir");
     connect(copyDrivers, &QAction::triggered, this, [this] {
-        userInteraction().setClipboardText(StartupSteps::sDriversFolder(installFolder()));
+        userInteraction().setClipboardText(StartupSteps::driversFolder(installFolder()));
     });
     QAction* about = help->addAction("About");
     about->setObjectName("MenuHelpAbout");
@@ -132,43 +132,43 @@ void MainWindow::buildMenus() {
 }
 
 std::string MainWindow::installFolder() const {
-    return Paths::sNoTrailingBackslash(QCoreApplication::applicationDirPath().toStdString());
+    return Paths::noTrailingBackslash(QCoreApplication::applicationDirPath().toStdString());
 }
 
 void MainWindow::openManual(const std::string& document) {
-    Messages::OpenDocument(Paths::sProgramFolder() + document);
+    Messages::openDocument(Paths::programFolder() + document);
 }
 
-void MainWindow::RecordInstallation(const std::string& install) {
+void MainWindow::recordInstallation(const std::string& install) {
     // At the top level: a group named "General" would be written as "[%General]".
     QSettings settings("QuenloII", "QuenloII");
     settings.setValue("Installed", QString::fromStdString(install));
-    settings.setValue("Drivers", QString::fromStdString(StartupSteps::sDriversFolder(install)));
+    settings.setValue("Drivers", QString::fromStdString(StartupSteps::driversFolder(install)));
     settings.sync();
 }
 
-void MainWindow::Startup(const std::string& setFile, const std::string& argumentsProblem) {
+void MainWindow::startup(const std::string& setFile, const std::string& argumentsProblem) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().topLeft());
     }
     if (!argumentsProblem.empty()) {
-        Messages::ShowMessage(argumentsProblem);
+        Messages::showMessage(argumentsProblem);
     }
     const std::string& path = setFile;
-    const bool openRequested = !path.empty() && StartupSteps::bCommandLineFileOpens(path);
+    const bool openRequested = !path.empty() && StartupSteps::commandLineFileOpens(path);
 
     const std::string install = installFolder();
-    RecordInstallation(install);
+    recordInstallation(install);
 
-    StartupSteps::bWarnAboutPeriod(install);
+    StartupSteps::warnAboutPeriod(install);
 
     bool opened = false;
     if (openRequested && !commandLineOpened_) {
         commandLineOpened_ = true;
-        opened = StartupSteps::bOpenCommandLineFile(path);
+        opened = StartupSteps::openCommandLineFile(path);
     }
     if (!opened) {
-        ShowIntroBox();
+        showIntroBox();
     }
     setWindowTitle("QuenloII");
 }
@@ -184,16 +184,16 @@ IntroBox* MainWindow::introBox() {
 OpenSetDialog* MainWindow::openSetDialog() {
     if (!openSet_) {
         openSet_ = new OpenSetDialog(this);
-        openSet_->setExpander(OpenSetSteps::LibraryExpander());
+        openSet_->setExpander(OpenSetSteps::libraryExpander());
     }
     return openSet_;
 }
 
-void MainWindow::ShowIntroBox() {
+void MainWindow::showIntroBox() {
     introBox()->showCentred();
 }
 
-void MainWindow::UnloadIntroBox() {
+void MainWindow::unloadIntroBox() {
     if (introBox_) {
         introBox_->hide();
     }
@@ -202,25 +202,25 @@ void MainWindow::UnloadIntroBox() {
 void MainWindow::introCommand(IntroCommand command) {
     switch (command) {
     case IntroCommand::Analyze:
-        SetupForAnalysis();
+        setupForAnalysis();
         break;
     case IntroCommand::Retrieve:
-        SetupForRetrieval();
+        setupForRetrieval();
         break;
     case IntroCommand::Program:
-        UnloadIntroBox();
-        MDIProgramQuenloII();
+        unloadIntroBox();
+        programQuenloII();
         break;
     case IntroCommand::Exit:
-        ProcessMdiMainExit();
+        processMdiMainExit();
         break;
     case IntroCommand::None:
         break;
     }
 }
 
-void MainWindow::SetupForAnalysis() {
-    UnloadIntroBox();
+void MainWindow::setupForAnalysis() {
+    unloadIntroBox();
     openSetDialog()->Setup();
 }
 
@@ -228,7 +228,7 @@ RetrievalWindows& MainWindow::retrievalWindows() {
     if (retrieval_ == nullptr) {
         if (!ownRetrieval_) {
             ownRetrieval_ = std::make_unique<RecorderWindows>(
-                this, [this] { ShowIntroBox(); },
+                this, [this] { showIntroBox(); },
                 [this](const std::string& setFile) { openSetDialog()->preselect(setFile); });
         }
         return *ownRetrieval_;
@@ -236,39 +236,39 @@ RetrievalWindows& MainWindow::retrievalWindows() {
     return *retrieval_;
 }
 
-void MainWindow::SetupForRetrieval() {
-    UnloadIntroBox();
+void MainWindow::setupForRetrieval() {
+    unloadIntroBox();
     try {
-        retrievalWindows().SetupForRetrieval();
+        retrievalWindows().setupForRetrieval();
     } catch (const NumberedError& e) {
-        Messages::ShowMessage(e.description());
-        ShowIntroBox();
+        Messages::showMessage(e.description());
+        showIntroBox();
     }
 }
 
-void MainWindow::MDIProgramQuenloII() {
+void MainWindow::programQuenloII() {
     try {
-        retrievalWindows().SetupForProgramQN2();
+        retrievalWindows().setupForProgramQn2();
     } catch (...) {
-        retrievalWindows().UnloadProgramWindow();
-        Messages::ShowMessage("Error - could not find QuenloII.");
-        ShowIntroBox();
+        retrievalWindows().unloadProgramWindow();
+        Messages::showMessage("Error - could not find QuenloII.");
+        showIntroBox();
     }
 }
 
-void MainWindow::ProcessMdiMainExit() {
-    DataSetRegistry::CloseAllDataSets();
+void MainWindow::processMdiMainExit() {
+    DataSetRegistry::closeAllDataSets();
     close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!MainWindowRules::bMayClose()) {
+    if (!MainWindowRules::mayClose()) {
         event->ignore();
         return;
     }
     toolbar_->hide();
     axisDialog_->hide();
-    pointsBox_->logic().SetAllowCloseShowPts(true);
+    pointsBox_->logic().setAllowCloseShowPts(true);
     pointsBox_->close();
     if (introBox_) {
         introBox_->hide();
@@ -285,13 +285,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     MdiArrange::arrangeIcons(mdiArea_);
 }
 
-void MainWindow::ShowBottomMsg(const std::string& text) {
+void MainWindow::showBottomMsg(const std::string& text) {
     lblMessage_->setText(QString::fromStdString(text));
     picMessage_->show();
     lblMessage_->repaint();
 }
 
-void MainWindow::CloseBottomMsg() {
+void MainWindow::closeBottomMsg() {
     picMessage_->hide();
 }
 
@@ -303,16 +303,16 @@ QString MainWindow::bottomMessage() const {
     return lblMessage_->text();
 }
 
-void MainWindow::SetNrPtsMoved(long moved) {
+void MainWindow::setNrPtsMoved(long moved) {
     lblMessage_->setText(
-        QString::fromStdString(MainWindowRules::sMovedPointsText(moved, nrPtsToMove_)));
+        QString::fromStdString(MainWindowRules::movedPointsText(moved, nrPtsToMove_)));
 }
 
-void MainWindow::ShowMovedPtsStopButton() {
+void MainWindow::showMovedPtsStopButton() {
     lblMessage_->clear();
     picMessage_->show();
 }
 
-void MainWindow::HideMovedPtsStopButton() {
+void MainWindow::hideMovedPtsStopButton() {
     picMessage_->hide();
 }

@@ -32,24 +32,24 @@ public:
     // for none; argumentsProblem, when not empty, is shown instead), the per-user application
     // settings, the installation folder's check, the data set named on the command line or the
     // intro box, the caption.
-    void Startup(const std::string& setFile, const std::string& argumentsProblem = {});
+    void startup(const std::string& setFile, const std::string& argumentsProblem = {});
     // The two per-user application settings ("Installed", "Drivers"), at the top level of the
     // settings file, which files them under "[General]".
-    static void RecordInstallation(const std::string& installFolder);
+    static void recordInstallation(const std::string& installFolder);
 
-    void SetupForAnalysis();
-    void SetupForRetrieval();
-    void MDIProgramQuenloII();
+    void setupForAnalysis();
+    void setupForRetrieval();
+    void programQuenloII();
     // Closes every data set, then the main window.
-    void ProcessMdiMainExit();
-    void ShowIntroBox();
-    void UnloadIntroBox();
-    void ShowBottomMsg(const std::string& text);
-    void CloseBottomMsg();
-    void SetNrPts2move(long count) { nrPtsToMove_ = count; }
-    void SetNrPtsMoved(long moved);
-    void ShowMovedPtsStopButton();
-    void HideMovedPtsStopButton();
+    void processMdiMainExit();
+    void showIntroBox();
+    void unloadIntroBox();
+    void showBottomMsg(const std::string& text);
+    void closeBottomMsg();
+    void setNrPts2move(long count) { nrPtsToMove_ = count; }
+    void setNrPtsMoved(long moved);
+    void showMovedPtsStopButton();
+    void hideMovedPtsStopButton();
     // Other retrieval and programming windows (not owned) in place of the program's own.
     void setRetrievalWindows(RetrievalWindows* windows) { retrieval_ = windows; }
     // The retrieval and programming windows in use, made on first use.

@@ -157,7 +157,7 @@ OpenSetDialog::OpenSetDialog(QWidget* mainWindow)
 void OpenSetDialog::load() {
     loading_ = true;
     setWindowTitle(" Choose QuenloII file");
-    setFolder(OpenSetSteps::sStartFolder());
+    setFolder(OpenSetSteps::startFolder());
     loaded_ = true;
     loading_ = false;
 }
@@ -181,7 +181,7 @@ bool OpenSetDialog::Setup() {
     if (!loaded_) {
         load();
     } else {
-        setFolder(folder_.empty() ? OpenSetSteps::sStartFolder() : folder_);
+        setFolder(folder_.empty() ? OpenSetSteps::startFolder() : folder_);
     }
     if (!preselected_.empty()) {
         const auto slash = preselected_.rfind('/');
@@ -203,7 +203,7 @@ bool OpenSetDialog::Setup() {
     try {
         return OpenSetSteps::OpenSet(chosen_);
     } catch (...) {
-        Messages::ShowMessage("Error - cannot open file.");
+        Messages::showMessage("Error - cannot open file.");
         return false;
     }
 }
@@ -223,7 +223,7 @@ void OpenSetDialog::setFolder(const std::string& folder) {
     }
     filList_->blockSignals(true);
     filList_->clear();
-    for (const std::string& name : OpenSetSteps::SetFilesIn(folder)) {
+    for (const std::string& name : OpenSetSteps::setFilesIn(folder)) {
         filList_->addItem(QString::fromStdString(name));
     }
     filList_->blockSignals(false);
@@ -244,7 +244,7 @@ void OpenSetDialog::fileClicked() {
         return;
     }
     txtShowComment_->clear();
-    const OpenSetSteps::Selection s = OpenSetSteps::Select(folder_, item->text().toStdString());
+    const OpenSetSteps::Selection s = OpenSetSteps::select(folder_, item->text().toStdString());
     txtNewName_->setText(QString::fromStdString(s.name));
     QString comment = QString::fromStdString(s.comment);
     comment.replace("\r\n", "\n");
@@ -264,7 +264,7 @@ bool OpenSetDialog::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (txtNewName_->text().isEmpty()) {
-                Messages::ShowMessage("File name must have more than one character.");
+                Messages::showMessage("File name must have more than one character.");
             } else {
                 clickOpen();
             }
@@ -272,7 +272,7 @@ bool OpenSetDialog::eventFilter(QObject* watched, QEvent* event) {
         }
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint() &&
-            !OpenSetSteps::bNameKeyAllowed(text.at(0).unicode())) {
+            !OpenSetSteps::nameKeyAllowed(text.at(0).unicode())) {
             return true;
         }
     } else if (watched == txtShowComment_ && event->type() == QEvent::FocusIn) {
@@ -290,7 +290,7 @@ bool OpenSetDialog::eventFilter(QObject* watched, QEvent* event) {
 void OpenSetDialog::clickOpen() {
     cmdOpen_->setEnabled(false);
     const std::string path =
-        OpenSetSteps::sCheckOpen(folder_, txtNewName_->text().toStdString(), expander_);
+        OpenSetSteps::checkOpen(folder_, txtNewName_->text().toStdString(), expander_);
     if (path.empty()) {
         cmdOpen_->setEnabled(!txtNewName_->text().isEmpty());
         return;
@@ -304,7 +304,7 @@ void OpenSetDialog::cancel() {
     reject();
 }
 
-// Cancel, Escape and the close box all lead back to the intro box.
+// cancel, Escape and the close box all lead back to the intro box.
 void OpenSetDialog::reject() {
     QDialog::reject();
     DataSetRegistry::graphShell().showIntroBox();
@@ -312,10 +312,10 @@ void OpenSetDialog::reject() {
 
 void OpenSetDialog::homeDirectory() {
     loading_ = true;
-    setFolder(OpenSetSteps::sHomeFolder());
+    setFolder(OpenSetSteps::homeFolder());
     loading_ = false;
 }
 
 void OpenSetDialog::setStartDirectory() {
-    OpenSetSteps::SetStartDirectory(folder_);
+    OpenSetSteps::setStartDirectory(folder_);
 }

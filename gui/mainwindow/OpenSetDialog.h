@@ -22,7 +22,7 @@ class OpenSetDialog : public QDialog {
 public:
     explicit OpenSetDialog(QWidget* mainWindow);
 
-    // Shows the dialog modally; a set chosen with "&Open" is then opened for analysis, Cancel
+    // Shows the dialog modally; a set chosen with "&Open" is then opened for analysis, cancel
     // shows the intro box. Answers whether a data set was opened.
     bool Setup();
     // The set file "&Open" accepted in the last Setup, or empty.

@@ -18,7 +18,7 @@ std::unique_ptr<GraphWindowInterface> QtGraphShell::createGraphWindow() {
 }
 
 void QtGraphShell::showToolPalette(bool visible) {
-    main_.toolPalette()->SetVisible(visible);
+    main_.toolPalette()->showBesideMainWindow(visible);
 }
 
 void QtGraphShell::pressTool(const std::string& toolKey) {
@@ -30,7 +30,7 @@ void QtGraphShell::arrangeIcons() {
 }
 
 void QtGraphShell::showIntroBox() {
-    main_.ShowIntroBox();
+    main_.showIntroBox();
 }
 
 void QtGraphShell::showOpenSetDialog() {
@@ -38,31 +38,31 @@ void QtGraphShell::showOpenSetDialog() {
 }
 
 void QtGraphShell::openAxisDialog(double xmin, double ymin, double xmax, double ymax) {
-    main_.axisDialog()->InitAxisDialog(xmin, ymin, xmax, ymax);
+    main_.axisDialog()->initAxisDialog(xmin, ymin, xmax, ymax);
 }
 
 void QtGraphShell::closeAxisDialog() {
-    main_.axisDialog()->CloseAxisBox();
+    main_.axisDialog()->closeAxisBox();
 }
 
 void QtGraphShell::openPointsBox() {
-    main_.pointsBox()->logic().OpenPointsBox();
+    main_.pointsBox()->logic().openPointsBox();
 }
 
 void QtGraphShell::closePointsBox() {
-    main_.pointsBox()->logic().ClosePointsBox_Final();
+    main_.pointsBox()->logic().closePointsBoxFinal();
 }
 
 void QtGraphShell::clearPickedPoints() {
-    main_.pointsBox()->logic().ClearTexts();
+    main_.pointsBox()->logic().clearTexts();
 }
 
 void QtGraphShell::setPickedPointsGraph(long, long) {
-    main_.pointsBox()->logic().CurGraphChanged();
+    main_.pointsBox()->logic().curGraphChanged();
 }
 
 void QtGraphShell::showClickedPoint() {
-    main_.pointsBox()->logic().ShowClickedPoint();
+    main_.pointsBox()->logic().showClickedPoint();
 }
 
 void QtGraphShell::placeEditDialog(int kind, long xpos, long ypos) {
@@ -80,11 +80,11 @@ void QtGraphShell::placeEditDialog(int kind, long xpos, long ypos) {
 void QtGraphShell::openGraphEditDialog(int kind, long annotNr, const std::string& text, long colour,
                                        int code, long xpos, long ypos) {
     placeEditDialog(kind, xpos, ypos);
-    main_.graphDialog()->SetupEdit(kind, annotNr, text, colour, code, 0, 0, 0, 0, xpos, ypos);
+    main_.graphDialog()->setupEdit(kind, annotNr, text, colour, code, 0, 0, 0, 0, xpos, ypos);
 }
 
 void QtGraphShell::openTitleEditDialog(int kind, const std::string& text, bool bold, bool italic,
                                        bool underline, long xpos, long ypos) {
     placeEditDialog(kind, xpos, ypos);
-    main_.graphDialog()->SetupEditTitle(kind, text, bold, italic, underline, xpos, ypos);
+    main_.graphDialog()->setupEditTitle(kind, text, bold, italic, underline, xpos, ypos);
 }

@@ -13,7 +13,7 @@ RecorderWindows::RecorderWindows(QWidget* mainWindow, std::function<void()> show
 // The windows are children of the main window, which deletes them.
 RecorderWindows::~RecorderWindows() = default;
 
-void RecorderWindows::SetupForRetrieval() {
+void RecorderWindows::setupForRetrieval() {
     if (retrieve_ == nullptr) {
         retrieve_ = new RetrieveWindow(mainWindow_);
         QObject::connect(retrieve_, &RetrieveWindow::closedToIntro, retrieve_,
@@ -24,16 +24,16 @@ void RecorderWindows::SetupForRetrieval() {
     retrieve_->Setup();
 }
 
-void RecorderWindows::SetupForProgramQN2() {
+void RecorderWindows::setupForProgramQn2() {
     if (program_ == nullptr) {
         program_ = new ProgramWindow(mainWindow_);
         QObject::connect(program_, &ProgramWindow::closedToIntro, program_,
                          [this] { showIntroBox_(); });
     }
-    program_->SetupForProgramQN2();
+    program_->setupForProgramQn2();
 }
 
-void RecorderWindows::UnloadProgramWindow() {
+void RecorderWindows::unloadProgramWindow() {
     delete program_;
     program_ = nullptr;
 }

@@ -17,9 +17,9 @@ public:
                     std::function<void(const std::string& setFile)> testStored);
     ~RecorderWindows() override;
 
-    void SetupForRetrieval() override;
-    void SetupForProgramQN2() override;
-    void UnloadProgramWindow() override;
+    void setupForRetrieval() override;
+    void setupForProgramQn2() override;
+    void unloadProgramWindow() override;
 
     RetrieveWindow* retrieveWindow() const { return retrieve_; }
     ProgramWindow* programWindow() const { return program_; }

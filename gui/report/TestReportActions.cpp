@@ -41,7 +41,7 @@ void exportWithDialog(GraphWindow& window) {
     if (!g || !g->dataset()) {
         return;
     }
-    const std::filesystem::path set(g->dataset()->sSetFileName());
+    const std::filesystem::path set(g->dataset()->setFileName());
     const std::string proposed =
         (set.parent_path() / (set.stem().string() + "_report.pdf")).string();
     QString chosen = QFileDialog::getSaveFileName(
@@ -98,18 +98,18 @@ TestReport reportOf(GraphWindow& window) {
         throw std::runtime_error("the window shows no graph");
     }
     DataSet& ds = *g->dataset();
-    const RegionFindings findings = RegionFindingsSource::find(ds, g->lGraphNr());
-    return TestReport::build(ds, g->lGraphNr(), findings, QN2_VERSION_TEXT, std::time(nullptr));
+    const RegionFindings findings = RegionFindingsSource::find(ds, g->graphNr());
+    return TestReport::build(ds, g->graphNr(), findings, QN2_VERSION_TEXT, std::time(nullptr));
 }
 
-bool exportPdf(GraphWindow& window, const std::string& path, std::string& rsError) {
+bool exportPdf(GraphWindow& window, const std::string& path, std::string& error) {
     try {
         if (Graph* g = window.graph(); g && g->dataset()) {
-            DataExport::CheckExportTarget(*g->dataset(), path);
+            DataExport::checkExportTarget(*g->dataset(), path);
         }
-        return TestReportPage::writePdf(path, reportOf(window), rsError);
+        return TestReportPage::writePdf(path, reportOf(window), error);
     } catch (const std::exception& e) {
-        rsError = describe(e);
+        error = describe(e);
         return false;
     }
 }

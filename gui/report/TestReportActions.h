@@ -18,7 +18,7 @@ void install();
 // std::runtime_error when the graph cannot be analysed.
 TestReport reportOf(GraphWindow& window);
 
-// Writes the report of the window's graph to path; false with the reason in rsError.
-bool exportPdf(GraphWindow& window, const std::string& path, std::string& rsError);
+// Writes the report of the window's graph to path; false with the reason in error.
+bool exportPdf(GraphWindow& window, const std::string& path, std::string& error);
 
 } // namespace TestReportActions

@@ -265,7 +265,7 @@ bool paint(QPagedPaintDevice& device, const TestReport& r) {
     return painter.end();
 }
 
-bool writePdf(const std::string& path, const TestReport& r, std::string& rsError) {
+bool writePdf(const std::string& path, const TestReport& r, std::string& error) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -277,7 +277,7 @@ bool writePdf(const std::string& path, const TestReport& r, std::string& rsError
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
         if (!paint(pdf, r)) {
-            rsError = "cannot draw the report";
+            error = "cannot draw the report";
             return false;
         }
     }
@@ -288,7 +288,7 @@ bool writePdf(const std::string& path, const TestReport& r, std::string& rsError
         file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         file.commit();
     } catch (const NumberedError& e) {
-        rsError = e.description();
+        error = e.description();
         return false;
     }
     return true;

@@ -20,7 +20,7 @@ bool paint(QPagedPaintDevice& device, const TestReport& report);
 
 // Writes the page as a PDF file, under a temporary name in the target's folder renamed over the
 // target when complete (a link there is replaced, not followed). False, with the reason in
-// rsError, when the file cannot be written or the target is a folder, pipe or device.
-bool writePdf(const std::string& path, const TestReport& report, std::string& rsError);
+// error, when the file cannot be written or the target is a folder, pipe or device.
+bool writePdf(const std::string& path, const TestReport& report, std::string& error);
 
 } // namespace TestReportPage

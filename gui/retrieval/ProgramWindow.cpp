@@ -43,7 +43,7 @@ ProgramWindow::ProgramWindow(QWidget* parent)
     ctl_->widget()->setObjectName("ctlCurQN2Cable");
     control_ = std::make_unique<RecorderControlOf<UsbControlInterface>>(*ctl_);
     // The test bench's first file name: a data set in the default data folder.
-    logic_ = std::make_unique<ProgramLogic>(*control_, UserFolders::sDataFolder() + "/test06");
+    logic_ = std::make_unique<ProgramLogic>(*control_, UserFolders::dataFolder() + "/test06");
 
     named(txtFileName_, "txtFileName", "File name");
     named(txtComment_, "txtComment", "Comment");
@@ -106,9 +106,9 @@ ProgramWindow::ProgramWindow(QWidget* parent)
         }
     });
     connect(cmdStart_, &QPushButton::clicked, this, [this] { logic_->Test(); });
-    connect(cmdDownload_, &QPushButton::clicked, this, [this] { logic_->Download(); });
-    connect(ctl_->widget(), UsbControlSignals::ProgramExit(), this, SLOT(controlEvent()));
-    connect(ctl_->widget(), UsbControlSignals::ProgramStoreSettings(), this, SLOT(controlEvent()));
+    connect(cmdDownload_, &QPushButton::clicked, this, [this] { logic_->download(); });
+    connect(ctl_->widget(), UsbControlSignals::programExit(), this, SLOT(controlEvent()));
+    connect(ctl_->widget(), UsbControlSignals::programStoreSettings(), this, SLOT(controlEvent()));
 
     logic_->setView(this);
     stateChanged();
@@ -118,11 +118,11 @@ ProgramWindow::~ProgramWindow() {
     logic_->setView(nullptr);
 }
 
-void ProgramWindow::SetupForProgramQN2() {
+void ProgramWindow::setupForProgramQn2() {
     show();
     raise();
     activateWindow();
-    logic_->SetupForProgramQN2();
+    logic_->setupForProgramQn2();
 }
 
 void ProgramWindow::controlEvent() {

@@ -17,7 +17,7 @@ class UsbControlInterface;
 
 // The programming window "Program QN2": the USB control (ctlCurQN2Cable) from the plugin with
 // its programming panel, and a test bench of file name, comment, unit resistance, "Test" and
-// "Download". Its rules are ProgramLogic's.
+// "download". Its rules are ProgramLogic's.
 class ProgramWindow final : public QDialog, private ProgramView {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
 
     // Shows the window (not modally) and the recorder's setup; throws when no recorder
     // answers.
-    void SetupForProgramQN2();
+    void setupForProgramQn2();
 
     ProgramLogic& logic() { return *logic_; }
     UsbControlInterface* control() const { return ctl_; }

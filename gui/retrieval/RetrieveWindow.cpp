@@ -247,12 +247,12 @@ RetrieveWindow::RetrieveWindow(QWidget* parent, RetrieveEnvironment environment)
         picNewDirectory_->hide();
         logic_->createDirectory(txtNewDirectory_->text().toStdString());
     });
-    connect(cmdSetStartDir_, &QPushButton::clicked, this, [this] { logic_->SetStartDirectory(); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { logic_->Cancel(); });
-    connect(cmdRetrieveData_, &QPushButton::clicked, this, [this] { logic_->RetrieveData(); });
+    connect(cmdSetStartDir_, &QPushButton::clicked, this, [this] { logic_->setStartDirectory(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { logic_->cancel(); });
+    connect(cmdRetrieveData_, &QPushButton::clicked, this, [this] { logic_->retrieveData(); });
 
     logic_->setView(this);
-    logic_->Load();
+    logic_->load();
 }
 
 RetrieveWindow::~RetrieveWindow() {
@@ -277,7 +277,7 @@ void RetrieveWindow::buildDriveList() {
         const QStorageInfo info(qs(drive));
         const long mb =
             info.isValid() ? static_cast<long>(info.bytesAvailable() / (1024 * 1024)) : -1;
-        drvList_->addItem(qs(drive + "  (" + RetrieveRules::sFreeSpaceCaption(mb) + ")"),
+        drvList_->addItem(qs(drive + "  (" + RetrieveRules::freeSpaceCaption(mb) + ")"),
                           qs(drive));
     }
     updating_ = was;
@@ -377,10 +377,10 @@ bool RetrieveWindow::eventFilter(QObject* watched, QEvent* event) {
                 }
                 return false;
             }
-            return refusedKey(key, RetrieveRules::bNameKeyAllowed);
+            return refusedKey(key, RetrieveRules::nameKeyAllowed);
         }
         if (watched == txtUnitRes_) {
-            return refusedKey(key, RetrieveRules::bUnitResKeyAllowed);
+            return refusedKey(key, RetrieveRules::unitResKeyAllowed);
         }
     } else if (event->type() == QEvent::FocusIn && watched == txtNewName_) {
         QTimer::singleShot(0, txtNewName_, &QLineEdit::selectAll);
@@ -397,7 +397,7 @@ void RetrieveWindow::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         QTimer::singleShot(0, this, [this] {
             if (isVisible()) {
-                logic_->ShowFreeSpace();
+                logic_->showFreeSpace();
             }
         });
     }
@@ -409,11 +409,11 @@ void RetrieveWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    logic_->Cancel();
+    logic_->cancel();
 }
 
 void RetrieveWindow::reject() {
     if (!logic_->storing()) {
-        logic_->Cancel();
+        logic_->cancel();
     }
 }

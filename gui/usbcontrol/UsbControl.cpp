@@ -90,7 +90,7 @@ UsbControl::UsbControl(QWidget* parent) : QWidget(parent) {
     framProgram_->hide();
     top->addWidget(framProgram_);
 
-    // Download area.
+    // download area.
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("File:"), this));
     txtFileName_ = new QLineEdit(this);
@@ -139,7 +139,7 @@ UsbControl::UsbControl(QWidget* parent) : QWidget(parent) {
             logic_.selectEdge(static_cast<QN2RecorderSetup::Edge>(id));
         }
     });
-    connect(cmdStoreSettings, &QPushButton::clicked, this, [this] { logic_.StoreSettings(); });
+    connect(cmdStoreSettings, &QPushButton::clicked, this, [this] { logic_.storeSettings(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { logic_.Exit(); });
 
     logic_.setView(this);
@@ -167,33 +167,33 @@ void UsbControl::checkInGroup(QButtonGroup* group, int id) {
     group->setExclusive(true);
 }
 
-void UsbControl::InitCable() {
-    logic_.InitCable();
+void UsbControl::initCable() {
+    logic_.initCable();
 }
 void UsbControl::setFileNameRoot(const std::string& root) {
     logic_.setFileNameRoot(root);
 }
-void UsbControl::SetForProgram() {
-    logic_.SetForProgram();
+void UsbControl::setForProgram() {
+    logic_.setForProgram();
 }
-void UsbControl::GetNthValue(long vlN, long& rlValue, std::string& rsIdent) {
-    logic_.GetNthValue(vlN, rlValue, rsIdent);
+void UsbControl::getNthValue(long n, long& value, std::string& ident) {
+    logic_.getNthValue(n, value, ident);
 }
-void UsbControl::StoreTestToFile(long& rlErrorCode) {
-    logic_.StoreTestToFile(rlErrorCode);
+void UsbControl::storeTestToFile(long& errorCode) {
+    logic_.storeTestToFile(errorCode);
 }
-void UsbControl::SetUserValues(bool vbMetres, const std::string& vsComment,
-                              const std::string& vsUnitRes, const std::string& vsTimeDate) {
-    logic_.SetUserValues(vbMetres, vsComment, vsUnitRes, vsTimeDate);
+void UsbControl::setUserValues(bool metres, const std::string& comment,
+                              const std::string& unitRes, const std::string& timeDate) {
+    logic_.setUserValues(metres, comment, unitRes, timeDate);
 }
-void UsbControl::CheckForSettings() {
-    logic_.CheckForSettings();
+void UsbControl::checkForSettings() {
+    logic_.checkForSettings();
 }
-void UsbControl::CloseCable() {
-    logic_.CloseCable();
+void UsbControl::closeCable() {
+    logic_.closeCable();
 }
-bool UsbControl::bCableOpen() const {
-    return logic_.bCableOpen();
+bool UsbControl::cableOpen() const {
+    return logic_.cableOpen();
 }
 
 void UsbControl::showCableState(const std::string& caption) {
@@ -237,8 +237,8 @@ void UsbControl::showTimes(const std::string& total, const std::string& preTrigg
 }
 
 void UsbControl::raiseProgramExit() {
-    emit ProgramExit();
+    emit programExit();
 }
 void UsbControl::raiseProgramStoreSettings() {
-    emit ProgramStoreSettings();
+    emit programStoreSettings();
 }

@@ -26,23 +26,23 @@ public:
     ~UsbControl() override;
 
     QWidget* widget() override { return this; }
-    void InitCable() override;
-    void setFileNameRoot(const std::string& vsFileNameRootWithPath) override;
-    void SetForProgram() override;
-    void GetNthValue(long vlN, long& rlValue, std::string& rsIdent) override;
-    void StoreTestToFile(long& rlErrorCode) override;
+    void initCable() override;
+    void setFileNameRoot(const std::string& fileNameRootWithPath) override;
+    void setForProgram() override;
+    void getNthValue(long n, long& value, std::string& ident) override;
+    void storeTestToFile(long& errorCode) override;
     std::string storeFailureCause() const override { return logic_.storeFailureCause(); }
-    void SetUserValues(bool vbMetres, const std::string& vsComment, const std::string& vsUnitRes,
-                       const std::string& vsTimeDate) override;
-    void CheckForSettings() override;
-    void CloseCable() override;
-    bool bCableOpen() const override;
+    void setUserValues(bool metres, const std::string& comment, const std::string& unitRes,
+                       const std::string& timeDate) override;
+    void checkForSettings() override;
+    void closeCable() override;
+    bool cableOpen() const override;
 
     UsbControlLogic& logic() { return logic_; }
 
 signals:
-    void ProgramExit();
-    void ProgramStoreSettings();
+    void programExit();
+    void programStoreSettings();
 
 private:
     // UsbControlView

@@ -15,5 +15,5 @@ public:
     ~UsbControlPlugin() override;
 
     UsbControlInterface* createControl(QWidget* parent) override;
-    std::string sDescription() const override { return "USB download for QuenloII"; }
+    std::string description() const override { return "USB download for QuenloII"; }
 };

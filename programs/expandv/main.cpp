@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     }
     CmpError result = CmpError::BadArguments;
     try {
-        const std::string source = SettingsValues::sGetIniStr(config, Section, "source", "");
-        const std::string target = SettingsValues::sGetIniStr(config, Section, "target", "");
+        const std::string source = SettingsValues::getIniStr(config, Section, "source", "");
+        const std::string target = SettingsValues::getIniStr(config, Section, "target", "");
         if (source.empty() || target.empty() || source == target) {
             result = CmpError::BadArguments;
         } else if (endsWith(source, ".raw") && endsWith(target, ".cmp")) {
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         }
         if (result != CmpError::None) {
             std::fprintf(stderr, "expandv: %s -> %s: %s\n", source.c_str(), target.c_str(),
-                         sCmpErrorText(result));
+                         cmpErrorText(result));
         }
         // "Error" before "Done": whoever waits for "Done" then reads this run's result.
         if (!IniFile::writeValue(config, Section, "Error",

@@ -24,8 +24,8 @@ extern "C" {
 
 int32_t Quenlo2_Open(int16_t /*flags*/) {
     try {
-        const std::string folder = RecorderSimulator::sFolder();
-        if (!RecorderSimulator::bConnect(folder)) {
+        const std::string folder = RecorderSimulator::folder();
+        if (!RecorderSimulator::connect(folder)) {
             return 0;
         }
         openFolder = folder;
@@ -50,7 +50,7 @@ int32_t Quenlo2_ReadEEPage(int32_t handle, int32_t page, uint8_t* buffer64) {
         return kNotOpen;
     }
     try {
-        return static_cast<int32_t>(RecorderSimulator::lReadPage(openFolder, page, buffer64));
+        return static_cast<int32_t>(RecorderSimulator::readPage(openFolder, page, buffer64));
     } catch (...) {
         return RecorderSimulator::PageMissing;
     }
@@ -61,7 +61,7 @@ int32_t Quenlo2_WriteEEPage(int32_t handle, int32_t page, uint8_t* buffer64) {
         return kNotOpen;
     }
     try {
-        return static_cast<int32_t>(RecorderSimulator::lWritePage(openFolder, page, buffer64));
+        return static_cast<int32_t>(RecorderSimulator::writePage(openFolder, page, buffer64));
     } catch (...) {
         return RecorderSimulator::FolderNotWritten;
     }
@@ -73,7 +73,7 @@ int32_t Quenlo2_ReadTestRaw(int32_t handle, int16_t* buffer, Quenlo2ProgressCall
     }
     try {
         return static_cast<int32_t>(
-            RecorderSimulator::lReadMemory(openFolder, buffer, [progress](int pct) {
+            RecorderSimulator::readMemory(openFolder, buffer, [progress](int pct) {
                 if (progress != nullptr) {
                     progress(pct);
                 }

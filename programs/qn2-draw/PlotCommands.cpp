@@ -47,7 +47,7 @@ public:
     void showVodMenus(bool) override {}
     void showWindow() override {}
     void minimize() override {}
-    bool bMinimized() const override { return false; }
+    bool minimized() const override { return false; }
     void restoreNormal() override {}
     void takeFocus() override {}
     void unload() override {}
@@ -65,10 +65,10 @@ public:
 // Graph windows that keep their chart state; every other window is absent.
 class PlotShell final : public GraphShell {
 public:
-    PlotShell() { DataSetRegistry::SetGraphShell(this); }
+    PlotShell() { DataSetRegistry::setGraphShell(this); }
     ~PlotShell() override {
-        DataSetRegistry::CloseAllDataSets();
-        DataSetRegistry::SetGraphShell(nullptr);
+        DataSetRegistry::closeAllDataSets();
+        DataSetRegistry::setGraphShell(nullptr);
     }
     PlotShell(const PlotShell&) = delete;
     PlotShell& operator=(const PlotShell&) = delete;
@@ -148,13 +148,13 @@ int plot(const PlotOptions& o) {
     PlotInteraction ui;
     PlotShell shell;
     const std::unique_ptr<SetReading> reading = readSet(o.set);
-    if (!DataSetRegistry::OpenDataSet(o.set, true)) {
-        printError("cannot open the data set " + o.set + ": " + DataSet::sLastOpeningFailure());
+    if (!DataSetRegistry::openDataSet(o.set, true)) {
+        printError("cannot open the data set " + o.set + ": " + DataSet::lastOpeningFailure());
         return ExitCode::Failed;
     }
-    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     warnIfNotFullyDownloaded(o.set);
-    if (!ds->bRawDataOpen()) {
+    if (!ds->rawDataOpen()) {
         printError("the raw data of " + o.set + " cannot be read");
         return ExitCode::Failed;
     }
@@ -174,9 +174,9 @@ int plot(const PlotOptions& o) {
     if (o.from) {
         // Either order, as the windows take two times.
         const double from = std::min(*o.from, *o.to), to = std::max(*o.from, *o.to);
-        g->ResetPlotPtsChannel(from, to, true, false);
+        g->resetPlotPtsChannel(from, to, true, false);
         double ymin = -1, ymax = 1;
-        if (!GraphView::valueRangeIn(g->X(), g->Y(), g->lPlotCount(), from, to, ymin, ymax)) {
+        if (!GraphView::valueRangeIn(g->X(), g->Y(), g->plotCount(), from, to, ymin, ymax)) {
             printError("no data between --from and --to");
             return ExitCode::Failed;
         }
@@ -189,11 +189,11 @@ int plot(const PlotOptions& o) {
     }
     ChartAdapter chart;
     chart.widget()->resize(o.width, o.height);
-    chart.setSeries(g->X(), g->Y(), g->lPlotCount());
+    chart.setSeries(g->X(), g->Y(), g->plotCount());
     chart.setState(state);
     // Written as the exports are: under a temporary name, renamed only when complete.
     try {
-        DataExport::CheckExportTarget(*ds, o.output);
+        DataExport::checkExportTarget(*ds, o.output);
         ExportFile file(o.output);
         file.releaseForWriter();
         if (!chart.save(file.temporaryName(), format, o.width, o.height)) {

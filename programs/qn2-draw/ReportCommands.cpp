@@ -69,7 +69,7 @@ int report(const ReportOptions& o) {
     }
     // Never onto a file of the set, whatever name or link leads there.
     try {
-        DataExport::CheckExportTarget(ds, o.output);
+        DataExport::checkExportTarget(ds, o.output);
     } catch (const NumberedError& e) {
         throw CommandError{ExitCode::Failed, "cannot write " + o.output + ": " + e.description()};
     }

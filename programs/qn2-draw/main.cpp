@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     CLI::App app{"qn2: the commands that draw", "qn2"};
     // Drawing only reads: the set file is left as it is.
-    DataSet::SetOpeningWritesNothing(true);
+    DataSet::setOpeningWritesNothing(true);
     int rc = ExitCode::Ok;
     // One call per command file; each command also needs its line in kDrawingCommands.
     addPlotCommands(app, rc);

@@ -56,21 +56,21 @@ public:
 struct OpenSet {
     DataSet* ds = nullptr;
     std::unique_ptr<SetReading> reading;
-    ~OpenSet() { DataSetRegistry::CloseAllDataSets(); }
+    ~OpenSet() { DataSetRegistry::closeAllDataSets(); }
 };
 
 void open(OpenSet& set, const std::string& path, CliInteraction& ui,
           FileLock::Mode mode = FileLock::Mode::Shared) {
     set.reading = readSet(path, mode);
     // The commands calculate from the samples: no graph needs its plot series.
-    if (!DataSetRegistry::OpenDataSet(path, false, false)) {
+    if (!DataSetRegistry::openDataSet(path, false, false)) {
         ui.flush();
         throw CommandError{ExitCode::Failed, "cannot open the data set " + path};
     }
-    set.ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+    set.ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     ui.flush();
     warnIfNotFullyDownloaded(path);
-    if (!set.ds->bRawDataOpen()) {
+    if (!set.ds->rawDataOpen()) {
         throw CommandError{ExitCode::Failed, "the raw data of " + path + " cannot be read"};
     }
 }
@@ -89,15 +89,15 @@ struct Range {
 };
 
 Range recording(const DataSet& ds) {
-    return {ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel())};
+    return {ds.timeOfLocation(1), ds.timeOfLocation(ds.pointsPerChannel())};
 }
 
 Range graphRange(DataSet& ds, Graph& g) {
-    if (!g.bIsEventGraph()) {
-        return {ds.dTimeOfLocation(1), ds.dTimeOfLocation(ds.lPointsPerChannel() - 1)};
+    if (!g.isEventGraph()) {
+        return {ds.timeOfLocation(1), ds.timeOfLocation(ds.pointsPerChannel() - 1)};
     }
-    return {ds.dGetGraphIniValue(g.lGraphNr(), "StartTimeInMilliSec"),
-            ds.dGetGraphIniValue(g.lGraphNr(), "EndTimeMilliSec")};
+    return {ds.getGraphIniValue(g.graphNr(), "StartTimeInMilliSec"),
+            ds.getGraphIniValue(g.graphNr(), "EndTimeMilliSec")};
 }
 
 std::string timeText(double t, const std::string& unit) {
@@ -116,7 +116,7 @@ Range chosenRange(DataSet& ds, Graph& g, const std::optional<double>& from,
         return graphRange(ds, g);
     }
     const Range rec = recording(ds);
-    const std::string unit = ds.sTimeUnits();
+    const std::string unit = ds.timeUnits();
     for (const auto& [name, t] : {std::pair<const char*, double>{"--from", *from}, {"--to", *to}}) {
         if (!std::isfinite(t)) {
             throw CommandError{ExitCode::BadUsage, std::string(name) + " is not a finite time"};
@@ -128,7 +128,7 @@ Range chosenRange(DataSet& ds, Graph& g, const std::optional<double>& from,
                                                      timeText(rec.to, unit) + ")"};
         }
     }
-    if (ds.lLocationOfTime(*from) == ds.lLocationOfTime(*to)) {
+    if (ds.locationOfTime(*from) == ds.locationOfTime(*to)) {
         throw CommandError{ExitCode::Failed, "--from and --to fall on the same sample"};
     }
     return {*from, *to};
@@ -148,7 +148,7 @@ std::string extension(const std::string& path) {
 json numberOrText(const std::string& text) {
     double v = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(text, v, found);
+    SettingsValues::parseDoubleCheckFound(text, v, found);
     if (found && v == std::floor(v) && std::fabs(v) < 9e15) {
         return static_cast<long long>(v);
     }
@@ -163,30 +163,30 @@ int info(const std::string& path, bool asJson) {
     const SetFile& sf = ds.setFile();
     std::string unit;
     bool unitFound = false;
-    ds.GetDistanceUnitVOD(unit, unitFound);
+    ds.distanceUnitVod(unit, unitFound);
     double unitRes = 0;
     bool metres = false, unitSet = false;
     try {
-        ds.GetUnitResValuePlm(1, unitRes, metres, unitSet);
+        ds.getUnitResValuePlm(1, unitRes, metres, unitSet);
     } catch (const NumberedError&) {
         unitRes = 0;
     }
     json j;
     j["kind"] = extension(path);
     j["serial_number"] =
-        numberOrText(SettingsValues::sGetIniStr(path, "settings", "Serial Number", ""));
-    j["measurement"] = numberOrText(SettingsValues::sGetIniStr(path, "settings", "Measurement", ""));
-    j["sample_speed_hz"] = sf.lMainLongWithDefault("SampleSpeedInHz", 0);
-    j["pre_trigger_pts"] = sf.lMainLongWithDefault("PreTriggerPts", 0);
-    j["points_per_channel"] = ds.lPointsPerChannel();
-    j["t0_ms"] = ds.dTimeOrigin();
-    j["dt_ms"] = ds.dPointInterval();
-    j["time_unit"] = ds.sTimeUnits();
+        numberOrText(SettingsValues::getIniStr(path, "settings", "Serial Number", ""));
+    j["measurement"] = numberOrText(SettingsValues::getIniStr(path, "settings", "Measurement", ""));
+    j["sample_speed_hz"] = sf.mainLongWithDefault("SampleSpeedInHz", 0);
+    j["pre_trigger_pts"] = sf.mainLongWithDefault("PreTriggerPts", 0);
+    j["points_per_channel"] = ds.pointsPerChannel();
+    j["t0_ms"] = ds.timeOrigin();
+    j["dt_ms"] = ds.pointInterval();
+    j["time_unit"] = ds.timeUnits();
     j["distance_unit"] = unit;
     j["unit_resistance"] = unitRes;
-    j["comment"] = sf.sComment();
+    j["comment"] = sf.comment();
     json graphs = json::array();
-    for (long n = 1; n <= ds.lGraphCount(); ++n) {
+    for (long n = 1; n <= ds.graphCount(); ++n) {
         Graph* g = ds.graph(n);
         if (!g) {
             continue;
@@ -194,17 +194,17 @@ int info(const std::string& path, bool asJson) {
         const Range r = graphRange(ds, *g);
         graphs.push_back(
             {{"number", n},
-             {"event", g->lEventNr()},
-             {"section", g->bIsEventGraph()
-                             ? SetFile::sEventSection(static_cast<int>(g->lEventNr()))
-                             : SetFile::sChannelSection(1)},
-             {"title", g->bIsEventGraph() ? ds.sGetGraphIniStrDefault(n, "EventTitle", "")
-                                          : g->sGetGraphString(GraphString::MainTitle)},
+             {"event", g->eventNr()},
+             {"section", g->isEventGraph()
+                             ? SetFile::eventSection(static_cast<int>(g->eventNr()))
+                             : SetFile::channelSection(1)},
+             {"title", g->isEventGraph() ? ds.getGraphIniStrDefault(n, "EventTitle", "")
+                                          : g->getGraphString(GraphString::MainTitle)},
              {"start_ms", r.from},
              {"end_ms", r.to},
              // The point files' own counts: they are the truth where a counter lags.
-             {"removed", ds.lRemovedPtCount(n)},
-             {"moved", ds.lMovedPtCount(n)}});
+             {"removed", ds.removedPtCount(n)},
+             {"moved", ds.movedPtCount(n)}});
     }
     j["graphs"] = graphs;
     if (asJson) {
@@ -221,8 +221,8 @@ int info(const std::string& path, bool asJson) {
     for (const auto& g : graphs) {
         std::cout << "graph " << g["number"].dump() << ": " << g["section"].get<std::string>()
                   << " \"" << g["title"].get<std::string>() << "\" "
-                  << timeText(g["start_ms"].get<double>(), ds.sTimeUnits()) << " to "
-                  << timeText(g["end_ms"].get<double>(), ds.sTimeUnits()) << ", removed "
+                  << timeText(g["start_ms"].get<double>(), ds.timeUnits()) << " to "
+                  << timeText(g["end_ms"].get<double>(), ds.timeUnits()) << ", removed "
                   << g["removed"].dump() << ", moved " << g["moved"].dump() << '\n';
     }
     return ExitCode::Ok;
@@ -308,20 +308,20 @@ int vod(const RangeOptions& o, const std::string& method) {
     DataSet& ds = c.ds;
     Graph& g = c.g;
     const Range r = chosenRange(ds, g, o.from, o.to);
-    const std::string units = g.sVODunits();
+    const std::string units = g.vodUnits();
     json j{{"method", method}, {"graph", o.graph}, {"from", r.from}, {"to", r.to}, {"unit", units}};
     std::string label;
     if (method == "two-point") {
         double d1 = 0, d2 = 0;
-        const long l1 = ds.lLocationOfTime(r.from), l2 = ds.lLocationOfTime(r.to);
-        if (!ds.bLocationValue(o.graph, l1, d1) || !ds.bLocationValue(o.graph, l2, d2)) {
+        const long l1 = ds.locationOfTime(r.from), l2 = ds.locationOfTime(r.to);
+        if (!ds.locationValue(o.graph, l1, d1) || !ds.locationValue(o.graph, l2, d2)) {
             throw CommandError{ExitCode::Failed, "a chosen point is a removed point"};
         }
-        const double t1 = ds.dTimeOfLocation(l1), t2 = ds.dTimeOfLocation(l2);
-        const double m = ds.dTimeMultiplier();
-        label = TwoPointTexts::sTwoPointVod(t1, d1, t2, d2, units, m);
+        const double t1 = ds.timeOfLocation(l1), t2 = ds.timeOfLocation(l2);
+        const double m = ds.timeMultiplier();
+        label = TwoPointTexts::twoPointVodText(t1, d1, t2, d2, units, m);
         double v = 0;
-        j["vod"] = TwoPointTexts::TwoPointVod(t1, d1, t2, d2, v, m) ? json(v) : json(nullptr);
+        j["vod"] = TwoPointTexts::twoPointVod(t1, d1, t2, d2, v, m) ? json(v) : json(nullptr);
         const auto bound = GraphVodAnalysis::twoPointBound(ds, o.graph, r.from, r.to);
         if (bound.ok) {
             j["quantisation_bound"] = bound.bound;
@@ -335,14 +335,14 @@ int vod(const RangeOptions& o, const std::string& method) {
         bool ok = false;
         double average = 0, slope = 0, intercept = 0;
         long samples = 0;
-        TwoPointCalc::GetSlopeInterceptAverage(ds, ok, r.from, r.to, o.graph, average, slope,
+        TwoPointCalc::getSlopeInterceptAverage(ds, ok, r.from, r.to, o.graph, average, slope,
                                                intercept, &samples);
         if (!ok) {
             throw CommandError{ExitCode::Failed,
                                "the regression cannot be computed over this range (fewer than two "
                                "usable samples)"};
         }
-        label = TwoPointTexts::sRegressionVod(slope, units);
+        label = TwoPointTexts::regressionVodText(slope, units);
         j["vod"] = slope * 1000;
         j["slope"] = slope;
         j["intercept"] = intercept;
@@ -362,11 +362,11 @@ int average(const RangeOptions& o) {
     const Range r = chosenRange(ds, g, o.from, o.to);
     bool ok = false;
     double avg = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    TwoPointCalc::GetAverage(ds, o.graph, r.from, r.to, avg, ok, x1, x2, y1, y2, false);
+    TwoPointCalc::getAverage(ds, o.graph, r.from, r.to, avg, ok, x1, x2, y1, y2, false);
     if (!ok) {
         throw CommandError{ExitCode::Failed, TwoPointTexts::AverageFailed};
     }
-    const std::string text = TwoPointTexts::sAverage(x1, y1, x2, y2, avg);
+    const std::string text = TwoPointTexts::averageText(x1, y1, x2, y2, avg);
     report(o.json, {{"value", avg}, {"text", text}}, text);
     return ExitCode::Ok;
 }
@@ -378,7 +378,7 @@ int integral(const RangeOptions& o, bool stopAtBaseline) {
     const Range r = chosenRange(ds, g, o.from, o.to);
     bool ok = false;
     double result = 0, end = 0;
-    TwoPointCalc::CalculateIntegral2pts(ds, o.graph, r.from, r.to, stopAtBaseline, result, ok, end);
+    TwoPointCalc::calculateIntegral2pts(ds, o.graph, r.from, r.to, stopAtBaseline, result, ok, end);
     if (!ok) {
         const std::string why =
             c.ui.messages.empty() ? "Error - while calculating Integral" : c.ui.messages.back();
@@ -386,7 +386,7 @@ int integral(const RangeOptions& o, bool stopAtBaseline) {
         throw CommandError{ExitCode::Failed, withLineFeeds(why)};
     }
     const std::string text =
-        TwoPointTexts::sIntegral(result, g.sYunits() + " * ms", stopAtBaseline, end);
+        TwoPointTexts::integralText(result, g.yUnits() + " * ms", stopAtBaseline, end);
     report(o.json, {{"value", result}, {"text", text}, {"end_time", end}}, text);
     return ExitCode::Ok;
 }
@@ -396,12 +396,12 @@ int despike(const RangeOptions& o, bool dryRun) {
     GraphCommand c(o, true, dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive);
     DataSet& ds = c.ds;
     Graph& g = c.g;
-    if (!g.bIsEventGraph()) {
+    if (!g.isEventGraph()) {
         throw CommandError{ExitCode::Failed, "This function can not be used with an Original "
                                              "graph. Save as a Sub-Graph and try again."};
     }
     const Range r = chosenRange(ds, g, o.from, o.to);
-    const long n = TwoPointCalc::RemoveSpikes(ds, o.graph, r.from, r.to, 0, 1);
+    const long n = TwoPointCalc::removeSpikes(ds, o.graph, r.from, r.to, 0, 1);
     json j{{"graph", o.graph}, {"from", r.from}, {"to", r.to}, {"count", n}, {"moved", 0}};
     std::string text;
     if (n == 0) {
@@ -412,7 +412,7 @@ int despike(const RangeOptions& o, bool dryRun) {
     } else if (dryRun) {
         text = std::to_string(n) + " negative distance changes found; nothing moved.";
     } else {
-        const long moved = TwoPointCalc::RemoveSpikes(ds, o.graph, r.from, r.to, n, 2);
+        const long moved = TwoPointCalc::removeSpikes(ds, o.graph, r.from, r.to, n, 2);
         j["moved"] = moved;
         text = std::to_string(moved) + " points moved.";
     }
@@ -426,9 +426,9 @@ int regions(const RangeOptions& o) {
     DataSet& ds = c.ds;
     Graph& g = c.g;
     const Range r = chosenRange(ds, g, o.from, o.to);
-    const std::string units = g.sVODunits();
-    const std::string tu = ds.sTimeUnits();
-    const double m = ds.dTimeMultiplier();
+    const std::string units = g.vodUnits();
+    const std::string tu = ds.timeUnits();
+    const double m = ds.timeMultiplier();
     const VodRegions::Options opt = GraphVodAnalysis::regionOptions(ds, o.graph);
     const VodRegions::Result res = GraphVodAnalysis::findRegions(ds, o.graph, r.from, r.to);
     const auto shown = [m](double ms) { return ms / m; };
@@ -454,7 +454,7 @@ int regions(const RangeOptions& o) {
                {"end_distance", reg.endDistance},
                {"length", reg.length},
                {"vod", reg.stats.vod},
-               {"label", TwoPointTexts::sRegressionVod(reg.stats.slope, units)},
+               {"label", TwoPointTexts::regressionVodText(reg.stats.slope, units)},
                {"samples", reg.stats.samples},
                {"backward_steps", reg.backwardSteps},
                {"text", GraphVodAnalysis::regionStatisticsText(reg, opt.distanceUnit)}};

@@ -186,7 +186,7 @@ std::string setOwning(const std::string& path, const std::string& folder,
         }
         SetFile set;
         set.Setup((fs::path(folder) / s).string());
-        if (set.bIsOwnFile(path)) {
+        if (set.isOwnFile(path)) {
             return s;
         }
     }
@@ -313,14 +313,14 @@ int batch(const BatchOptions& o) {
         } else if (row.analysed && !o.reports.empty()) {
             row.problems.push_back("report not written: cannot write to " + o.reports);
         }
-        return BatchRun::sEncode(row);
+        return BatchRun::encode(row);
     };
     std::vector<BatchRun::Row> rows(sets.size());
     std::vector<bool> arrived(sets.size(), false);
     std::size_t shown = 0, finished = 0, maxRegions = 0;
     auto collect = [&](std::size_t i, bool ok, const std::string& data) {
         BatchRun::Row& row = rows[i];
-        if (!ok || !BatchRun::bDecode(data, row)) {
+        if (!ok || !BatchRun::decode(data, row)) {
             row = BatchRun::Row();
             row.problems.push_back(ok ? "the analysis gave no result" : data);
         }
@@ -359,9 +359,9 @@ int batch(const BatchOptions& o) {
         std::cerr << "\r\x1b[K" << std::flush;
     }
 
-    std::string csv = BatchCsv::sLine(BatchRun::header(maxRegions));
+    std::string csv = BatchCsv::line(BatchRun::header(maxRegions));
     for (const BatchRun::Row& row : rows) {
-        csv += BatchCsv::sLine(BatchRun::fields(row, maxRegions));
+        csv += BatchCsv::line(BatchRun::fields(row, maxRegions));
     }
     std::ostream& summaryStream = table || tableRefused ? std::cout : std::cerr;
     if (tableRefused) {

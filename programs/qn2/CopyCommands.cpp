@@ -1,4 +1,4 @@
-// qn2 copy: the copy-set dialog's "&Save Data" on the command line, and the expansion step
+// qn2 copy: the copy-set dialog's "&save Data" on the command line, and the expansion step
 // that every command runs before it opens a compressed data set.
 #include "core/commandline/CommandSupport.h"
 #include "core/compression/DataSetCopy.h"
@@ -50,7 +50,7 @@ int copySet(const CopyOptions& o) {
                            "--name takes letters, digits, \"-\", \"_\", \"&\" and \"+\" only: " +
                                o.name};
     }
-    if (!Paths::bFileExists(o.set)) {
+    if (!Paths::fileExists(o.set)) {
         throw CommandError{ExitCode::Failed, "File not found. " + o.set};
     }
     std::error_code ec;
@@ -58,9 +58,9 @@ int copySet(const CopyOptions& o) {
         throw CommandError{ExitCode::Failed, "the folder " + o.folder + " does not exist"};
     }
     const std::string sourceBase = DataSetCopy::sourceBaseOfSet(o.set);
-    const bool sourceCompressed = Paths::bFileExists(sourceBase + ".cmp");
-    const std::string targetBase = Paths::sNoTrailingBackslash(o.folder) + "/" + o.name;
-    if (DataSetCopy::bAnyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp")) {
+    const bool sourceCompressed = Paths::fileExists(sourceBase + ".cmp");
+    const std::string targetBase = Paths::noTrailingBackslash(o.folder) + "/" + o.name;
+    if (DataSetCopy::anyTargetFileExists(targetBase, ".qn2", ".raw", ".cmp")) {
         throw CommandError{ExitCode::Failed, "Please choose another file"};
     }
     if (const std::string existing = DataSetCopy::fileOfNameAt(o.folder, o.name);
@@ -69,7 +69,7 @@ int copySet(const CopyOptions& o) {
                            "Please choose another file\n" + existing + " exists already"};
     }
     CopyInteraction ui;
-    return DataSetCopy::CopyDataSetFiles(o.compress, sourceCompressed, sourceBase, o.name,
+    return DataSetCopy::copyDataSetFiles(o.compress, sourceCompressed, sourceBase, o.name,
                                             o.folder)
                ? ExitCode::Ok
                : ExitCode::Failed;

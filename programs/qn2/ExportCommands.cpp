@@ -57,12 +57,12 @@ public:
 
 // Closes the data sets opened by the command, whatever happens.
 struct OpenedSets {
-    ~OpenedSets() { DataSetRegistry::CloseAllDataSets(); }
+    ~OpenedSets() { DataSetRegistry::closeAllDataSets(); }
 };
 
 std::string folderOf(const std::string& path) {
     std::string folder, name;
-    Paths::SplitFolderAndName(path, folder, name);
+    Paths::splitFolderAndName(path, folder, name);
     return folder.empty() ? std::string(".") : folder;
 }
 
@@ -82,26 +82,26 @@ int runExport(const ExportOptions& o) {
     const bool rangeGiven = o.rangeGiven;
     double from = 0, to = 0;
     if (rangeGiven) {
-        if (!ExportRequest::bParseTime(o.from, from)) {
+        if (!ExportRequest::parseTime(o.from, from)) {
             throw CommandError{ExitCode::BadUsage,
                                "--from is not a finite number: \"" + o.from + "\""};
         }
-        if (!ExportRequest::bParseTime(o.to, to)) {
+        if (!ExportRequest::parseTime(o.to, to)) {
             throw CommandError{ExitCode::BadUsage, "--to is not a finite number: \"" + o.to + "\""};
         }
         // Either order, as the windows and the other commands take two times.
         if (from > to) {
             std::swap(from, to);
         }
-        const std::string order = ExportRequest::sTimeOrderProblem(from, to);
+        const std::string order = ExportRequest::timeOrderProblem(from, to);
         if (!order.empty()) {
             throw CommandError{ExitCode::BadUsage, order};
         }
     }
-    if (const std::string problem = Paths::sNotRegularProblem(o.setFile); !problem.empty()) {
+    if (const std::string problem = Paths::notRegularProblem(o.setFile); !problem.empty()) {
         throw CommandError{ExitCode::Failed, problem};
     }
-    if (!Paths::bFileExists(o.setFile)) {
+    if (!Paths::fileExists(o.setFile)) {
         throw CommandError{ExitCode::Failed, "no set file " + o.setFile};
     }
     if (!o.output.empty()) {
@@ -109,7 +109,7 @@ int runExport(const ExportOptions& o) {
         if (std::filesystem::is_directory(o.output, ec)) {
             throw CommandError{ExitCode::Failed, o.output + " is a folder"};
         }
-        if (!DataExport::bFolderWritable(folderOf(o.output))) {
+        if (!DataExport::folderWritable(folderOf(o.output))) {
             throw CommandError{ExitCode::Failed,
                                "cannot write in the folder " + folderOf(o.output)};
         }
@@ -122,41 +122,41 @@ int runExport(const ExportOptions& o) {
     const std::unique_ptr<SetReading> reading = readSet(o.setFile);
     OpenedSets closer;
     // The export reads the samples: no graph needs its plot series.
-    if (!DataSetRegistry::OpenDataSet(o.setFile, true, false)) {
+    if (!DataSetRegistry::openDataSet(o.setFile, true, false)) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +
-                                                 DataSet::sLastOpeningFailure()};
+                                                 DataSet::lastOpeningFailure()};
     }
     DataSet* ds = DataSetRegistry::dataSet(1);
     warnIfNotFullyDownloaded(o.setFile);
-    const std::string graphProblem = ExportRequest::sGraphProblem(*ds, o.graph);
+    const std::string graphProblem = ExportRequest::graphProblem(*ds, o.graph);
     if (!graphProblem.empty()) {
         throw CommandError{ExitCode::Failed, graphProblem};
     }
     if (rangeGiven) {
-        const std::string outside = ExportRequest::sRangeProblem(*ds, from, to);
+        const std::string outside = ExportRequest::rangeProblem(*ds, from, to);
         if (!outside.empty()) {
             throw CommandError{ExitCode::Failed, outside};
         }
     } else {
-        ExportRequest::GraphRange(*ds, o.graph, from, to);
+        ExportRequest::graphRange(*ds, o.graph, from, to);
     }
 
     DataExport::Outcome outcome;
     if (toClipboard) {
         outcome =
-            DataExport::CopyDataToClipboardOnly(*ds, o.graph, clipTypes.at(o.format), from, to);
+            DataExport::copyDataToClipboardOnly(*ds, o.graph, clipTypes.at(o.format), from, to);
     } else if (o.format == "text") {
         double t1 = 0, t2 = 0;
-        if (DataExport::bFolderSettingsRange(*ds, t1, t2)) {
+        if (DataExport::folderSettingsRange(*ds, t1, t2)) {
             printError("dir-settings.txt sets the range: Time1 " + std::to_string(t1) + ", Time2 " +
                        std::to_string(t2));
         }
         // The file's full name reaches standard output as the clipboard text.
-        outcome = DataExport::CopyGraphNrDataToFile(*ds, o.graph, from, to, o.output);
+        outcome = DataExport::copyGraphNrDataToFile(*ds, o.graph, from, to, o.output);
     } else {
         Graph& g = *ds->graph(o.graph);
-        outcome = DataExport::CopyDataToExcel(*ds, o.graph, g.sQUstr(), from, to,
-                                              g.sCurrentFileInfo(), o.output);
+        outcome = DataExport::copyDataToExcel(*ds, o.graph, g.quantityUnitText(), from, to,
+                                              g.currentFileInfo(), o.output);
         if (outcome.done) {
             ui.setClipboardText(outcome.fileName);
         }

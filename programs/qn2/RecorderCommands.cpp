@@ -35,7 +35,7 @@ std::string speedName(long hz) {
     return "none selected";
 }
 
-// Download progress on a terminal; nothing when standard error is not one.
+// download progress on a terminal; nothing when standard error is not one.
 class TerminalProgress final : public UsbControlView {
 public:
     TerminalProgress() : tty_(::isatty(STDERR_FILENO) != 0) {}
@@ -69,7 +69,7 @@ std::vector<std::string> unitResistanceProblems(const std::string& text) {
     }
     double value = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(text, value, found);
+    SettingsValues::parseDoubleCheckFound(text, value, found);
     if (!found) {
         return {"Please re-enter Unit Resistance"};
     }
@@ -82,7 +82,7 @@ std::vector<std::string> unitResistanceProblems(const std::string& text) {
     return {};
 }
 
-bool bNameCharactersOk(const std::string& name) {
+bool nameCharactersOk(const std::string& name) {
     for (char c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
             return false;
@@ -93,7 +93,7 @@ bool bNameCharactersOk(const std::string& name) {
 
 // The retrieval window's search for folder/name??.???: each "?" matches one character or none
 // at the end of the name part or of the extension; letter case does not count.
-bool bNameInUse(const std::string& folder, const std::string& name) {
+bool nameInUse(const std::string& folder, const std::string& name) {
     const auto lower = [](std::string s) {
         for (auto& c : s) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -131,7 +131,7 @@ int retrieve(const RetrieveOptions& o) {
         printError("File name must have more than one character.");
         return ExitCode::BadUsage;
     }
-    if (!bNameCharactersOk(o.name)) {
+    if (!nameCharactersOk(o.name)) {
         printError("A file name holds only the letters A-Z and a-z, digits and \"_\".");
         return ExitCode::BadUsage;
     }
@@ -143,7 +143,7 @@ int retrieve(const RetrieveOptions& o) {
     const std::string folder = fs::path(o.folder).lexically_normal().string();
     const std::string folderNoSlash =
         folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-    if (bNameInUse(folderNoSlash, o.name)) {
+    if (nameInUse(folderNoSlash, o.name)) {
         printError("Please choose another file name");
         return ExitCode::BadUsage;
     }
@@ -153,7 +153,7 @@ int retrieve(const RetrieveOptions& o) {
         o.comment.empty() ? "Data retrieved from QuenloII at " + timeDate : o.comment;
     const std::string root = folderNoSlash + "/" + o.name;
     // The window asks before it stores such a comment; here nobody can be asked.
-    if (const auto lost = RetrieveRules::UnholdableCharacters(comment); !lost.empty()) {
+    if (const auto lost = RetrieveRules::unholdableCharacters(comment); !lost.empty()) {
         std::string list;
         for (const std::string& c : lost) {
             list += (list.empty() ? "" : ", ") + c;
@@ -166,11 +166,11 @@ int retrieve(const RetrieveOptions& o) {
     TerminalProgress progress;
     control.setView(&progress);
     control.setFileNameRoot(root);
-    control.SetUserValues(!o.feet, comment, o.unitRes, timeDate);
+    control.setUserValues(!o.feet, comment, o.unitRes, timeDate);
     long code = 0;
-    control.StoreTestToFile(code);
+    control.storeTestToFile(code);
     control.setView(nullptr);
-    control.CloseCable();
+    control.closeCable();
     if (code != 0) {
         const std::string cause = control.storeFailureCause();
         printError("Error - data not stored\n" +
@@ -198,13 +198,13 @@ void printSetup(const UsbControlLogic& control) {
 
 int program(const ProgramOptions& o) {
     UsbControlLogic control;
-    control.SetForProgram();
+    control.setForProgram();
     if (o.preTrigger == 0 && o.speed.empty() && o.edge.empty()) {
-        control.CheckForSettings();
+        control.checkForSettings();
         printSetup(control);
         std::cout << "Serial number: " << control.serialNrText() << '\n'
                   << withLineFeeds(control.listing()) << '\n';
-        control.CloseCable();
+        control.closeCable();
         return ExitCode::Ok;
     }
     if (o.preTrigger != 0) {
@@ -217,7 +217,7 @@ int program(const ProgramOptions& o) {
         control.selectEdge(o.edge == "break" ? QN2RecorderSetup::Edge::Break
                                              : QN2RecorderSetup::Edge::Make);
     }
-    if (!control.StoreSettings()) {
+    if (!control.storeSettings()) {
         return ExitCode::Failed;
     }
     printSetup(control);
@@ -235,7 +235,7 @@ struct SimulatorOptions {
 };
 
 std::string simulatorFolder(const std::string& given) {
-    const std::string folder = given.empty() ? RecorderSimulator::sFolder() : given;
+    const std::string folder = given.empty() ? RecorderSimulator::folder() : given;
     if (folder == RecorderSimulator::NoRecorder) {
         throw CLI::ValidationError("--folder", "QUENLO2_SIMULATOR is \"none\": name a folder");
     }
@@ -247,7 +247,7 @@ int simulatorMake(SimulatorOptions o) {
     o.setup.sampleSpeedHz = kSpeeds.at(o.speed);
     o.setup.breakEdge = o.edge == "break";
     o.setup.shot.arrivalMs = o.arrivalMs;
-    RecorderSimulator::MakeFolder(folder, o.setup);
+    RecorderSimulator::makeFolder(folder, o.setup);
     const auto& s = o.setup;
     std::cout << "Simulated recorder in " << folder << ": test " << s.measurement << ", VOD "
               << s.shot.vodMetresPerSecond << " m/s over " << s.shot.probeLengthMetres
@@ -262,7 +262,7 @@ int simulatorFail(const SimulatorOptions& o) {
         printError("Give either --at PERCENT or --never");
         return ExitCode::BadUsage;
     }
-    RecorderSimulator::SetFailDownloadAtPercent(folder, o.never ? -1 : o.failAt);
+    RecorderSimulator::setFailDownloadAtPercent(folder, o.never ? -1 : o.failAt);
     std::cout << (o.never ? std::string("Downloads complete")
                           : "Downloads break off at " + std::to_string(o.failAt) + " %")
               << " (" << folder << ")\n";

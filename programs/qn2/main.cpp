@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     CLI::App app{"qn2: analyse QN2 velocity-of-detonation data sets and drive the recorder"};
     // Commands that only read leave the set file as it is; edits write what they change.
-    DataSet::SetOpeningWritesNothing(true);
+    DataSet::setOpeningWritesNothing(true);
     app.set_version_flag("--version", std::string("qn2 (QN2Analyze) ") + QN2_VERSION_TEXT,
                          "print the program's version and exit");
     int rc = ExitCode::Ok;

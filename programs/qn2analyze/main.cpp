@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--data-folder") == 0) {
-        std::cout << UserFolders::sDataFolder() << '\n';
+        std::cout << UserFolders::dataFolder() << '\n';
         return 0;
     }
     QApplication app(argc, argv);
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         arguments.push_back(remaining[i].toStdString());
     }
     std::string argumentsProblem;
-    const std::string setFile = StartupSteps::sArgumentsPath(arguments, argumentsProblem);
+    const std::string setFile = StartupSteps::argumentsPath(arguments, argumentsProblem);
     QApplication::setApplicationName("QN2Analyze");
     QApplication::setQuitOnLastWindowClosed(false);
     int rc = 0;
@@ -38,12 +38,12 @@ int main(int argc, char** argv) {
         AppUserInteraction ui(&mainWindow);
         setUserInteraction(&ui);
         QtGraphShell shell(mainWindow);
-        DataSetRegistry::SetGraphShell(&shell);
+        DataSetRegistry::setGraphShell(&shell);
         mainWindow.show();
-        QTimer::singleShot(0, &mainWindow, [&] { mainWindow.Startup(setFile, argumentsProblem); });
+        QTimer::singleShot(0, &mainWindow, [&] { mainWindow.startup(setFile, argumentsProblem); });
         rc = QApplication::exec();
-        DataSetRegistry::CloseAllDataSets();
-        DataSetRegistry::SetGraphShell(nullptr);
+        DataSetRegistry::closeAllDataSets();
+        DataSetRegistry::setGraphShell(nullptr);
         setUserInteraction(nullptr);
     }
     return rc;

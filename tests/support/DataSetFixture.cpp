@@ -72,7 +72,7 @@ std::string DataSetFixture::writeRamp(const std::string& folder, std::size_t n, 
 
 long DataSetFixture::plottedIndexNear(const Graph& g, double t) {
     const std::vector<double>& x = g.X();
-    const long last = std::min(g.lPlotCount(), static_cast<long>(x.size()) - 1);
+    const long last = std::min(g.plotCount(), static_cast<long>(x.size()) - 1);
     long best = 1;
     for (long i = 1; i <= last; ++i) {
         if (std::fabs(x[static_cast<std::size_t>(i)] - t) <

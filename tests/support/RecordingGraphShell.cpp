@@ -4,66 +4,66 @@
 
 #include <algorithm>
 
-void RecordingGraphWindow::InitGraph(Graph* graph, long dataSetNr, long graphNr) {
+void RecordingGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     log_.push_back("InitGraph " + std::to_string(dataSetNr) + " " + std::to_string(graphNr));
-    HeadlessGraphWindow::InitGraph(graph, dataSetNr, graphNr);
+    HeadlessGraphWindow::initGraph(graph, dataSetNr, graphNr);
 }
 
-void RecordingGraphWindow::Load() {
-    log_.push_back("Load " + DataSetRegistry::sPlotFileToLoad());
-    HeadlessGraphWindow::Load();
+void RecordingGraphWindow::load() {
+    log_.push_back("Load " + DataSetRegistry::plotFileToLoad());
+    HeadlessGraphWindow::load();
 }
 
-void RecordingGraphWindow::SetCaption(const std::string& caption) {
+void RecordingGraphWindow::setCaption(const std::string& caption) {
     log_.push_back("SetCaption " + caption);
-    HeadlessGraphWindow::SetCaption(caption);
+    HeadlessGraphWindow::setCaption(caption);
 }
 
-void RecordingGraphWindow::SetCurRootCaption(const std::string& caption) {
+void RecordingGraphWindow::setCurRootCaption(const std::string& caption) {
     log_.push_back("SetCurRootCaption " + caption);
-    HeadlessGraphWindow::SetCurRootCaption(caption);
+    HeadlessGraphWindow::setCurRootCaption(caption);
 }
 
-void RecordingGraphWindow::SetData(const std::vector<double>& x, const std::vector<double>& y,
+void RecordingGraphWindow::setData(const std::vector<double>& x, const std::vector<double>& y,
                                    long n, double xmin, double xmax, double ymin, double ymax) {
     log_.push_back("SetData " + std::to_string(n));
     setDataYmin = ymin;
     setDataYmax = ymax;
-    HeadlessGraphWindow::SetData(x, y, n, xmin, xmax, ymin, ymax);
+    HeadlessGraphWindow::setData(x, y, n, xmin, xmax, ymin, ymax);
 }
 
-void RecordingGraphWindow::ReSetData(const std::vector<double>& x, const std::vector<double>& y,
+void RecordingGraphWindow::reSetData(const std::vector<double>& x, const std::vector<double>& y,
                                      long n, bool refresh) {
     log_.push_back("ReSetData " + std::to_string(n));
-    HeadlessGraphWindow::ReSetData(x, y, n, refresh);
+    HeadlessGraphWindow::reSetData(x, y, n, refresh);
 }
 
-void RecordingGraphWindow::ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
+void RecordingGraphWindow::resetAxisLimits(double xmin, double ymin, double xmax, double ymax) {
     log_.push_back("ResetAxisLimits");
-    HeadlessGraphWindow::ResetAxisLimits(xmin, ymin, xmax, ymax);
+    HeadlessGraphWindow::resetAxisLimits(xmin, ymin, xmax, ymax);
 }
 
-void RecordingGraphWindow::ProcessMsg(long code) {
+void RecordingGraphWindow::processMsg(long code) {
     log_.push_back("ProcessMsg " + std::to_string(code));
     messages.push_back(code);
-    HeadlessGraphWindow::ProcessMsg(code);
+    HeadlessGraphWindow::processMsg(code);
     if (onMessage) {
         onMessage(code);
     }
 }
 
-void RecordingGraphWindow::ExitClose() {
+void RecordingGraphWindow::exitClose() {
     log_.push_back("ExitClose " + std::to_string(graphNr()));
-    HeadlessGraphWindow::ExitClose();
+    HeadlessGraphWindow::exitClose();
 }
 
 RecordingGraphShell::RecordingGraphShell() {
-    DataSetRegistry::SetGraphShell(this);
+    DataSetRegistry::setGraphShell(this);
 }
 
 RecordingGraphShell::~RecordingGraphShell() {
-    DataSetRegistry::CloseAllDataSets();
-    DataSetRegistry::SetGraphShell(nullptr);
+    DataSetRegistry::closeAllDataSets();
+    DataSetRegistry::setGraphShell(nullptr);
 }
 
 std::unique_ptr<GraphWindowInterface> RecordingGraphShell::createGraphWindow() {

@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-// A graph window that records every call it receives, in order ("SetData", "ProcessMsg 45"...).
+// A graph window that records every call it receives, in order ("setData", "processMsg 45"...).
 class RecordingGraphWindow : public HeadlessGraphWindow {
 public:
     explicit RecordingGraphWindow(std::vector<std::string>& log) : log_(log) {}
 
-    void InitGraph(Graph* graph, long dataSetNr, long graphNr) override;
-    void Load() override;
-    void SetCaption(const std::string& caption) override;
-    void SetCurRootCaption(const std::string& caption) override;
-    void SetData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
+    void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
+    void load() override;
+    void setCaption(const std::string& caption) override;
+    void setCurRootCaption(const std::string& caption) override;
+    void setData(const std::vector<double>& x, const std::vector<double>& y, long n, double xmin,
                  double xmax, double ymin, double ymax) override;
-    void ReSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
+    void reSetData(const std::vector<double>& x, const std::vector<double>& y, long n,
                    bool refresh) override;
-    void ResetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
-    void ProcessMsg(long code) override;
-    void ExitClose() override;
+    void resetAxisLimits(double xmin, double ymin, double xmax, double ymax) override;
+    void processMsg(long code) override;
+    void exitClose() override;
 
-    // Runs inside ProcessMsg, to test what happens when a window acts during a message.
+    // Runs inside processMsg, to test what happens when a window acts during a message.
     std::function<void(long)> onMessage;
     std::vector<long> messages;
     double setDataYmin = 0, setDataYmax = 0;

@@ -17,15 +17,15 @@ RecorderSimulator::Setup SimulatedRecorder::quickSetup() {
 
 SimulatedRecorder::SimulatedRecorder(const RecorderSimulator::Setup& setup, bool make)
     : folder_(dir_.file("recorder")) {
-    DeviceConnection::UseLibrary("");
+    DeviceConnection::useLibrary("");
     ::setenv("QUENLO2_SIMULATOR", folder_.c_str(), 1);
     if (make) {
-        RecorderSimulator::MakeFolder(folder_, setup);
+        RecorderSimulator::makeFolder(folder_, setup);
     }
 }
 
 SimulatedRecorder::~SimulatedRecorder() {
-    DeviceConnection::Close();
+    DeviceConnection::close();
     ::unsetenv("QUENLO2_SIMULATOR");
 }
 

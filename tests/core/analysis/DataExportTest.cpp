@@ -98,7 +98,7 @@ protected:
         fs::create_directories(data_);
     }
     void TearDown() override {
-        DataExport::SetFolderWritableCheck(nullptr);
+        DataExport::setFolderWritableCheck(nullptr);
         if (hadDocs_) {
             setenv("XDG_DOCUMENTS_DIR", oldDocs_.c_str(), 1);
         } else {
@@ -111,7 +111,7 @@ protected:
                       double end = 0) {
         const std::string set = DataSetFixture::write(data_, "set", ramp(samples), 0, speedHz);
         if (end > 0) {
-            SettingsValues::WriteIniStr(set, "settings", "NrEventGraphs", "1");
+            SettingsValues::writeIniStr(set, "settings", "NrEventGraphs", "1");
             DataSetFixture::addSection(set, "Event1",
                                        {{"EventTitle", "Event 1"},
                                         {"EventChannelNr", "1"},
@@ -121,15 +121,15 @@ protected:
         return set;
     }
     DataSet* open(const std::string& set) {
-        DataSetRegistry::CloseAllDataSets();
-        if (!DataSetRegistry::OpenDataSet(set, true)) {
+        DataSetRegistry::closeAllDataSets();
+        if (!DataSetRegistry::openDataSet(set, true)) {
             return nullptr;
         }
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
     static double valueAt(DataSet& ds, long graphNr, long location) {
         double v = 0;
-        EXPECT_TRUE(ds.bLocationValue(graphNr, location, v)) << location;
+        EXPECT_TRUE(ds.locationValue(graphNr, location, v)) << location;
         return v;
     }
     std::string dataFolder() const { return docs_ + "/Zandor/QN2/data"; }
@@ -152,8 +152,8 @@ TEST_F(ExportTest, ClipboardCopiesTimesValuesOrPairsInTheirOwnPatterns) {
     DataSet* ds = open(write(2000, 1000000, 0.05, 0.9));
     ASSERT_NE(ds, nullptr);
     ASSERT_NE(ds->graph(2), nullptr);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(203), 2, 1);
-    ds->StoreMovedPtAtLocation(2, 205, 1.234567891);
+    ds->storeRemovedPt(ds->timeOfLocation(203), 2, 1);
+    ds->storeMovedPtAtLocation(2, 205, 1.234567891);
 
     const struct {
         const char* name;
@@ -169,12 +169,12 @@ TEST_F(ExportTest, ClipboardCopiesTimesValuesOrPairsInTheirOwnPatterns) {
         SCOPED_TRACE(c.name);
         ui.clear();
         // Given in reverse order: the export orders them.
-        const auto outcome = DataExport::CopyDataToClipboardOnly(
-            *ds, 2, c.type, ds->dTimeOfLocation(210), ds->dTimeOfLocation(200));
+        const auto outcome = DataExport::copyDataToClipboardOnly(
+            *ds, 2, c.type, ds->timeOfLocation(210), ds->timeOfLocation(200));
         EXPECT_TRUE(outcome.done);
         std::string expected;
         for (long loc = 200; loc <= 210; ++loc) {
-            const std::string time = formatNumber(ds->dTimeOfLocation(loc), "0.0###");
+            const std::string time = formatNumber(ds->timeOfLocation(loc), "0.0###");
             if (c.type == DataExport::CopyTimes) {
                 expected += time + "\r\n";
             } else if (loc != 203) {
@@ -217,8 +217,8 @@ TEST_F(ExportTest, ClipboardAsksAbove32767Points) {
         if (c.answer) {
             ui.answerText(c.answer);
         }
-        const auto outcome = DataExport::CopyDataToClipboardOnly(
-            *ds, 1, DataExport::CopyValues, ds->dTimeOfLocation(1), ds->dTimeOfLocation(c.last));
+        const auto outcome = DataExport::copyDataToClipboardOnly(
+            *ds, 1, DataExport::CopyValues, ds->timeOfLocation(1), ds->timeOfLocation(c.last));
         EXPECT_EQ(outcome.done, c.copied);
         EXPECT_EQ(ui.pendingAnswers(), 0u);
         if (c.answer) {
@@ -253,18 +253,18 @@ TEST_F(ExportTest, FileHoldsTimeValueLinesWithoutRemovedLocationsAndNamesItself)
     const std::string set = write(3000, 1000000, 0.5, 2.5);
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(1030), 2, 1);
-    ds->StoreMovedPtAtLocation(2, 1040, 7.25);
+    ds->storeRemovedPt(ds->timeOfLocation(1030), 2, 1);
+    ds->storeMovedPtAtLocation(2, 1040, 7.25);
 
-    const auto outcome = DataExport::CopyGraphNrDataToFile(*ds, 2, ds->dTimeOfLocation(1000),
-                                                           ds->dTimeOfLocation(1100));
+    const auto outcome = DataExport::copyGraphNrDataToFile(*ds, 2, ds->timeOfLocation(1000),
+                                                           ds->timeOfLocation(1100));
     const std::string name = data_ + "/set_Ch1G02.txt";
     ASSERT_TRUE(outcome.done) << outcome.failure;
     EXPECT_EQ(outcome.fileName, name);
     std::string expected;
     for (long loc = 1000; loc <= 1100; ++loc) {
         if (loc != 1030) {
-            expected += formatNumber(ds->dTimeOfLocation(loc), "0.0000") + "," +
+            expected += formatNumber(ds->timeOfLocation(loc), "0.0000") + "," +
                         formatNumber(valueAt(*ds, 2, loc), "0.000000") + "\r\n";
         }
     }
@@ -301,15 +301,15 @@ TEST_F(ExportTest, FolderSettingsTimesReplaceTheRequestedRange) {
         DataSet* ds = open(set);
         ASSERT_NE(ds, nullptr);
         const std::string out = dir.file("out.txt");
-        const auto outcome = DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(101),
-                                                               ds->dTimeOfLocation(201), out);
+        const auto outcome = DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(101),
+                                                               ds->timeOfLocation(201), out);
         ASSERT_TRUE(outcome.done) << outcome.failure;
         const auto got = lines(readBytes(out));
         ASSERT_EQ(got.size(), static_cast<std::size_t>(c.last - c.first + 1));
         EXPECT_EQ(got.front().substr(0, got.front().find(',')),
-                  formatNumber(ds->dTimeOfLocation(c.first), "0.0000"));
+                  formatNumber(ds->timeOfLocation(c.first), "0.0000"));
         EXPECT_EQ(got.back().substr(0, got.back().find(',')),
-                  formatNumber(ds->dTimeOfLocation(c.last), "0.0000"));
+                  formatNumber(ds->timeOfLocation(c.last), "0.0000"));
     }
 }
 
@@ -317,9 +317,9 @@ TEST_F(ExportTest, SecondExportInTheSameFolderCarriesTheTimeOfDay) {
     DataSet* ds = open(write(1000));
     ASSERT_NE(ds, nullptr);
     const auto first =
-        DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(10), ds->dTimeOfLocation(20));
+        DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(10), ds->timeOfLocation(20));
     const auto second =
-        DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(30), ds->dTimeOfLocation(50));
+        DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(30), ds->timeOfLocation(50));
     ASSERT_TRUE(first.done && second.done);
     EXPECT_EQ(first.fileName, data_ + "/set_Ch1G01.txt");
     // "_" + hours + "h" + minutes + "m" + seconds, two digits each.
@@ -339,10 +339,10 @@ TEST_F(ExportTest, SecondExportInTheSameFolderCarriesTheTimeOfDay) {
 TEST_F(ExportTest, UnwritableSetFolderSendsTheFileToTheDataFolder) {
     DataSet* ds = open(write(1000));
     ASSERT_NE(ds, nullptr);
-    DataExport::SetFolderWritableCheck([](const std::string&) { return false; });
-    EXPECT_EQ(DataExport::AsciiExportFileName(*ds, 1), dataFolder() + "/set_Ch1G01.txt");
+    DataExport::setFolderWritableCheck([](const std::string&) { return false; });
+    EXPECT_EQ(DataExport::asciiExportFileName(*ds, 1), dataFolder() + "/set_Ch1G01.txt");
     const auto outcome =
-        DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(10), ds->dTimeOfLocation(20));
+        DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(10), ds->timeOfLocation(20));
     ASSERT_TRUE(outcome.done) << outcome.failure;
     EXPECT_EQ(outcome.fileName, dataFolder() + "/set_Ch1G01.txt");
     EXPECT_TRUE(fs::is_regular_file(outcome.fileName));
@@ -383,7 +383,7 @@ TEST(ExportFileName, FollowsTheNamingRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DataExport::sExportFileName(c.set, c.channel, c.graph, c.extension, c.writable,
+        EXPECT_EQ(DataExport::exportFileName(c.set, c.channel, c.graph, c.extension, c.writable,
                                               c.dataFolder, when),
                   c.expected);
     }
@@ -391,10 +391,10 @@ TEST(ExportFileName, FollowsTheNamingRule) {
 
 TEST(ExportFolderCheck, TellsWhetherFilesCanBeMadeThere) {
     TempDir dir;
-    EXPECT_TRUE(DataExport::bFolderWritable(dir.path()));
-    EXPECT_TRUE(DataExport::bFolderWritable(dir.path() + "/"));
-    EXPECT_FALSE(DataExport::bFolderWritable(dir.file("missing")));
-    EXPECT_FALSE(DataExport::bFolderWritable("/proc"));
+    EXPECT_TRUE(DataExport::folderWritable(dir.path()));
+    EXPECT_TRUE(DataExport::folderWritable(dir.path() + "/"));
+    EXPECT_FALSE(DataExport::folderWritable(dir.file("missing")));
+    EXPECT_FALSE(DataExport::folderWritable("/proc"));
     EXPECT_EQ(folderFiles(dir.path()).size(), 0u); // the probe is gone
 }
 
@@ -424,12 +424,12 @@ TEST_F(ExportTest, AFullDiskLeavesNoFileClaimedComplete) {
         {
             FileSizeLimit limit(256 * 1024);
             if (std::string(c.file) == "out.txt") {
-                outcome = DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(1),
-                                                            ds->dTimeOfLocation(199999), out);
+                outcome = DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(1),
+                                                            ds->timeOfLocation(199999), out);
             } else {
                 outcome =
-                    DataExport::CopyDataToExcel(*ds, 1, "Distance (m)", ds->dTimeOfLocation(1),
-                                                ds->dTimeOfLocation(199999), "info", out);
+                    DataExport::copyDataToExcel(*ds, 1, "Distance (m)", ds->timeOfLocation(1),
+                                                ds->timeOfLocation(199999), "info", out);
             }
         }
         EXPECT_FALSE(outcome.done);
@@ -446,7 +446,7 @@ TEST_F(ExportTest, FailuresShowTheirOwnMessage) {
     const std::string set = write(1000);
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    const double t1 = ds->dTimeOfLocation(10), t2 = ds->dTimeOfLocation(20);
+    const double t1 = ds->timeOfLocation(10), t2 = ds->timeOfLocation(20);
     const std::string missingFolder = dir.file("missing/out");
     const struct {
         const char* name;
@@ -454,25 +454,25 @@ TEST_F(ExportTest, FailuresShowTheirOwnMessage) {
         const char* message;
     } cases[] = {
         {"clipboard, no such graph",
-         [&] { return DataExport::CopyDataToClipboardOnly(*ds, 7, 2, t1, t2); },
+         [&] { return DataExport::copyDataToClipboardOnly(*ds, 7, 2, t1, t2); },
          "Error: Data not copied to clipboard"},
         {"clipboard, time not a number",
-         [&] { return DataExport::CopyDataToClipboardOnly(*ds, 1, 1, std::nan(""), t2); },
+         [&] { return DataExport::copyDataToClipboardOnly(*ds, 1, 1, std::nan(""), t2); },
          "Error: Data not copied to clipboard"},
         {"clipboard, second time not a number",
-         [&] { return DataExport::CopyDataToClipboardOnly(*ds, 1, 0, t1, std::nan("")); },
+         [&] { return DataExport::copyDataToClipboardOnly(*ds, 1, 0, t1, std::nan("")); },
          "Error: Data not copied to clipboard"},
-        {"file, no such graph", [&] { return DataExport::CopyGraphNrDataToFile(*ds, 7, t1, t2); },
+        {"file, no such graph", [&] { return DataExport::copyGraphNrDataToFile(*ds, 7, t1, t2); },
          "Error - while copying data to a file"},
         {"file, folder missing",
-         [&] { return DataExport::CopyGraphNrDataToFile(*ds, 1, t1, t2, missingFolder + ".txt"); },
+         [&] { return DataExport::copyGraphNrDataToFile(*ds, 1, t1, t2, missingFolder + ".txt"); },
          "Error - while copying data to a file"},
         {"workbook, no such graph",
-         [&] { return DataExport::CopyDataToExcel(*ds, 0, "Distance (m)", t1, t2, "info"); },
+         [&] { return DataExport::copyDataToExcel(*ds, 0, "Distance (m)", t1, t2, "info"); },
          "Error - while copying data to Excel"},
         {"workbook, folder missing",
          [&] {
-             return DataExport::CopyDataToExcel(*ds, 1, "Distance (m)", t1, t2, "info",
+             return DataExport::copyDataToExcel(*ds, 1, "Distance (m)", t1, t2, "info",
                                                 missingFolder + ".xlsx");
          },
          "Error - while copying data to Excel"},
@@ -496,7 +496,7 @@ TEST_F(ExportTest, FailuresShowTheirOwnMessage) {
     ds = open(set);
     ASSERT_NE(ds, nullptr);
     ui.clear();
-    EXPECT_FALSE(DataExport::CopyDataToClipboardOnly(*ds, 1, 1, 0.01, 0.02).done);
+    EXPECT_FALSE(DataExport::copyDataToClipboardOnly(*ds, 1, 1, 0.01, 0.02).done);
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error: Data not copied to clipboard"});
 }
 
@@ -530,7 +530,7 @@ std::string columnName(int column) {
 TEST_F(ExportTest, WorkbookFillsBlocksOf65000RowsSideBySide) {
     DataSet* ds = open(write(140000));
     ASSERT_NE(ds, nullptr);
-    const std::string info = ds->graph(1)->sCurrentFileInfo();
+    const std::string info = ds->graph(1)->currentFileInfo();
     ASSERT_FALSE(info.empty());
     const struct {
         const char* name;
@@ -549,8 +549,8 @@ TEST_F(ExportTest, WorkbookFillsBlocksOf65000RowsSideBySide) {
         const long first = 5;
         const long last = first + c.count - 1;
         const auto outcome =
-            DataExport::CopyDataToExcel(*ds, 1, ds->graph(1)->sQUstr(), ds->dTimeOfLocation(first),
-                                        ds->dTimeOfLocation(last), info);
+            DataExport::copyDataToExcel(*ds, 1, ds->graph(1)->quantityUnitText(), ds->timeOfLocation(first),
+                                        ds->timeOfLocation(last), info);
         ASSERT_TRUE(outcome.done) << outcome.failure;
         EXPECT_TRUE(ui.messages().empty());
         EXPECT_EQ(ui.texts(Kind::Open), std::vector<std::string>{outcome.fileName});
@@ -581,7 +581,7 @@ TEST_F(ExportTest, WorkbookFillsBlocksOf65000RowsSideBySide) {
             const XlsxCell& value = cells.at(columnName(2 * j + 1) + row);
             ASSERT_FALSE(time.isText);
             ASSERT_FALSE(value.isText);
-            ASSERT_NEAR(time.number, ds->dTimeOfLocation(loc), 1e-12) << loc;
+            ASSERT_NEAR(time.number, ds->timeOfLocation(loc), 1e-12) << loc;
             ASSERT_NEAR(value.number, valueAt(*ds, 1, loc), 1e-12) << loc;
         }
         EXPECT_EQ(cells.count(c.lastCell), 1u);
@@ -592,11 +592,11 @@ TEST_F(ExportTest, WorkbookFillsBlocksOf65000RowsSideBySide) {
 TEST_F(ExportTest, WorkbookRowsStayContiguousOverRemovedLocationsAndShowMovedValues) {
     DataSet* ds = open(write(3000, 1000000, 0.5, 2.5));
     ASSERT_NE(ds, nullptr);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(1002), 2, 1);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(1003), 2, 1);
-    ds->StoreMovedPtAtLocation(2, 1005, 3.5);
-    const auto outcome = DataExport::CopyDataToExcel(
-        *ds, 2, "Distance (m)", ds->dTimeOfLocation(1000), ds->dTimeOfLocation(1009), "graph info");
+    ds->storeRemovedPt(ds->timeOfLocation(1002), 2, 1);
+    ds->storeRemovedPt(ds->timeOfLocation(1003), 2, 1);
+    ds->storeMovedPtAtLocation(2, 1005, 3.5);
+    const auto outcome = DataExport::copyDataToExcel(
+        *ds, 2, "Distance (m)", ds->timeOfLocation(1000), ds->timeOfLocation(1009), "graph info");
     ASSERT_TRUE(outcome.done) << outcome.failure;
     EXPECT_EQ(outcome.fileName, data_ + "/set_Ch1G02.xlsx");
     const auto cells = readFirstSheet(outcome.fileName);
@@ -604,7 +604,7 @@ TEST_F(ExportTest, WorkbookRowsStayContiguousOverRemovedLocationsAndShowMovedVal
     long row = 7;
     for (long loc : expectedLocations) {
         SCOPED_TRACE(loc);
-        EXPECT_NEAR(cells.at("B" + std::to_string(row)).number, ds->dTimeOfLocation(loc), 1e-12);
+        EXPECT_NEAR(cells.at("B" + std::to_string(row)).number, ds->timeOfLocation(loc), 1e-12);
         EXPECT_NEAR(cells.at("C" + std::to_string(row)).number, valueAt(*ds, 2, loc), 1e-12);
         ++row;
     }
@@ -615,24 +615,24 @@ TEST_F(ExportTest, WorkbookRowsStayContiguousOverRemovedLocationsAndShowMovedVal
 TEST_F(ExportTest, RescaledTimeGoesToClipboardAndWorkbookButTheFileKeepsMilliseconds) {
     // 1000 samples per second: location k lies at k - 1 ms, or (k - 1) / 1000 s.
     const std::string set = write(3000, 1000);
-    SettingsValues::WriteIniStr(set, "settings", "Change Time", "T");
-    SettingsValues::WriteIniStr(set, "settings", "Change Time Factor", "1000");
-    SettingsValues::WriteIniStr(set, "settings", "Change Time Units", "s");
+    SettingsValues::writeIniStr(set, "settings", "Change Time", "T");
+    SettingsValues::writeIniStr(set, "settings", "Change Time Factor", "1000");
+    SettingsValues::writeIniStr(set, "settings", "Change Time Units", "s");
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    ASSERT_EQ(ds->sTimeUnits(), "s");
+    ASSERT_EQ(ds->timeUnits(), "s");
 
     ASSERT_TRUE(
-        DataExport::CopyDataToClipboardOnly(*ds, 1, DataExport::CopyTimes, 1.234, 1.236).done);
+        DataExport::copyDataToClipboardOnly(*ds, 1, DataExport::CopyTimes, 1.234, 1.236).done);
     EXPECT_EQ(ui.clipboard(), "1.234\r\n1.235\r\n1.236\r\n");
 
-    const auto file = DataExport::CopyGraphNrDataToFile(*ds, 1, 1.234, 1.235, dir.file("out.txt"));
+    const auto file = DataExport::copyGraphNrDataToFile(*ds, 1, 1.234, 1.235, dir.file("out.txt"));
     ASSERT_TRUE(file.done);
     const auto got = lines(readBytes(file.fileName));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].substr(0, got[0].find(',')), "1234.0000");
 
-    const auto book = DataExport::CopyDataToExcel(*ds, 1, "Distance (m)", 1.234, 1.235, "info");
+    const auto book = DataExport::copyDataToExcel(*ds, 1, "Distance (m)", 1.234, 1.235, "info");
     ASSERT_TRUE(book.done) << book.failure;
     const auto cells = readFirstSheet(book.fileName);
     EXPECT_EQ(cells.at("B6").text, "Time (s)");
@@ -655,17 +655,17 @@ TEST_F(ExportTest, RescaledClipboardTimesTellEverySampleApart) {
         SCOPED_TRACE(c.name);
         const std::string set = write(3000, c.speedHz);
         if (c.rescaled) {
-            SettingsValues::WriteIniStr(set, "settings", "Change Time", "T");
-            SettingsValues::WriteIniStr(set, "settings", "Change Time Factor", "1000");
-            SettingsValues::WriteIniStr(set, "settings", "Change Time Units", "s");
+            SettingsValues::writeIniStr(set, "settings", "Change Time", "T");
+            SettingsValues::writeIniStr(set, "settings", "Change Time Factor", "1000");
+            SettingsValues::writeIniStr(set, "settings", "Change Time Units", "s");
         }
         DataSet* ds = open(set);
         ASSERT_NE(ds, nullptr);
         for (const int type : {DataExport::CopyTimes, DataExport::CopyPairs}) {
             SCOPED_TRACE(type);
             ui.clear();
-            ASSERT_TRUE(DataExport::CopyDataToClipboardOnly(*ds, 1, type, ds->dTimeOfLocation(1001),
-                                                            ds->dTimeOfLocation(2000))
+            ASSERT_TRUE(DataExport::copyDataToClipboardOnly(*ds, 1, type, ds->timeOfLocation(1001),
+                                                            ds->timeOfLocation(2000))
                             .done);
             const auto got = lines(ui.clipboard());
             ASSERT_EQ(got.size(), 1000u);
@@ -677,7 +677,7 @@ TEST_F(ExportTest, RescaledClipboardTimesTellEverySampleApart) {
             EXPECT_EQ(got[0].substr(0, got[0].find(',')), c.firstTimes[0]);
             EXPECT_EQ(got[1].substr(0, got[1].find(',')), c.firstTimes[1]);
         }
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
     }
 }
 
@@ -685,7 +685,7 @@ TEST_F(ExportTest, ExportsRefuseTheSetsOwnFilesAndFilesThatAreNotRegular) {
     const std::string set = write(2000, 1000000, 0.05, 0.9);
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(300), 2, 1);
+    ds->storeRemovedPt(ds->timeOfLocation(300), 2, 1);
     const std::string raw = data_ + "/set.raw";
     const std::string points = data_ + "/set.r01";
     ASSERT_TRUE(fs::exists(points));
@@ -716,14 +716,14 @@ TEST_F(ExportTest, ExportsRefuseTheSetsOwnFilesAndFilesThatAreNotRegular) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        const auto text = DataExport::CopyGraphNrDataToFile(*ds, 2, ds->dTimeOfLocation(100),
-                                                            ds->dTimeOfLocation(200), c.target);
+        const auto text = DataExport::copyGraphNrDataToFile(*ds, 2, ds->timeOfLocation(100),
+                                                            ds->timeOfLocation(200), c.target);
         EXPECT_FALSE(text.done);
         EXPECT_NE(text.failure.find(c.why), std::string::npos) << text.failure;
         EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - while copying data to a file"});
         const auto book =
-            DataExport::CopyDataToExcel(*ds, 2, "Distance (m)", ds->dTimeOfLocation(100),
-                                        ds->dTimeOfLocation(200), "info", c.target);
+            DataExport::copyDataToExcel(*ds, 2, "Distance (m)", ds->timeOfLocation(100),
+                                        ds->timeOfLocation(200), "info", c.target);
         EXPECT_FALSE(book.done);
         EXPECT_NE(book.failure.find(c.why), std::string::npos) << book.failure;
     }
@@ -733,8 +733,8 @@ TEST_F(ExportTest, ExportsRefuseTheSetsOwnFilesAndFilesThatAreNotRegular) {
     EXPECT_TRUE(fs::is_symlink(dir.file("elsewhere/null.txt")));
     EXPECT_EQ(fs::status(dir.file("elsewhere/fifo.txt")).type(), fs::file_type::fifo);
     // An ordinary file of another name beside the set is still written.
-    EXPECT_TRUE(DataExport::CopyGraphNrDataToFile(*ds, 2, ds->dTimeOfLocation(100),
-                                                  ds->dTimeOfLocation(200), data_ + "/set.txt")
+    EXPECT_TRUE(DataExport::copyGraphNrDataToFile(*ds, 2, ds->timeOfLocation(100),
+                                                  ds->timeOfLocation(200), data_ + "/set.txt")
                     .done);
 }
 
@@ -748,8 +748,8 @@ TEST_F(ExportTest, TheNextExportRemovesTemporaryFilesOfKilledExports) {
     for (const auto& f : {dead, alive, other}) {
         writeBytes(f, std::string(4096, 'x'));
     }
-    ASSERT_TRUE(DataExport::CopyGraphNrDataToFile(*ds, 1, ds->dTimeOfLocation(100),
-                                                  ds->dTimeOfLocation(200), data_ + "/out.txt")
+    ASSERT_TRUE(DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(100),
+                                                  ds->timeOfLocation(200), data_ + "/out.txt")
                     .done);
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(alive));
@@ -764,8 +764,8 @@ TEST_F(ExportTest, AWorkbookNoProgramCanOpenIsNamedToTheUser) {
         ui.clear();
         ui.setOpenDocumentResult(opens);
         const auto book =
-            DataExport::CopyDataToExcel(*ds, 1, "Distance (m)", ds->dTimeOfLocation(100),
-                                        ds->dTimeOfLocation(200), "info", dir.file("b.xlsx"));
+            DataExport::copyDataToExcel(*ds, 1, "Distance (m)", ds->timeOfLocation(100),
+                                        ds->timeOfLocation(200), "info", dir.file("b.xlsx"));
         ASSERT_TRUE(book.done) << book.failure;
         EXPECT_EQ(book.fileName, fs::absolute(dir.file("b.xlsx")).lexically_normal().string());
         if (opens) {
@@ -782,11 +782,11 @@ TEST(ExportWorkbookCheck, FindsAWorksheetThatIsNotWhole) {
     TempDir dir;
     const std::string book = dir.file("b.xlsx");
     std::vector<double> times(10, 1.5), values(10, 2.5);
-    ExportWorkbook::Write(book, "info", "Time (ms)", "Distance (m)", times, values);
-    EXPECT_NO_THROW(ExportWorkbook::CheckComplete(book, 16));
+    ExportWorkbook::write(book, "info", "Time (ms)", "Distance (m)", times, values);
+    EXPECT_NO_THROW(ExportWorkbook::checkComplete(book, 16));
     EXPECT_EQ(readFirstSheet(book).at("C16").number, 2.5);
     // The same workbook read as one whose rows should have gone further.
-    EXPECT_THROW(ExportWorkbook::CheckComplete(book, 17), NumberedError);
+    EXPECT_THROW(ExportWorkbook::checkComplete(book, 17), NumberedError);
     const std::string whole = readBytes(book);
     const struct {
         const char* name;
@@ -805,9 +805,9 @@ TEST(ExportWorkbookCheck, FindsAWorksheetThatIsNotWhole) {
     for (const auto& d : damaged) {
         SCOPED_TRACE(d.name);
         writeBytes(dir.file("d.xlsx"), d.bytes);
-        EXPECT_THROW(ExportWorkbook::CheckComplete(dir.file("d.xlsx"), 16), NumberedError);
+        EXPECT_THROW(ExportWorkbook::checkComplete(dir.file("d.xlsx"), 16), NumberedError);
     }
-    EXPECT_THROW(ExportWorkbook::CheckComplete(dir.file("missing.xlsx"), 16), NumberedError);
+    EXPECT_THROW(ExportWorkbook::checkComplete(dir.file("missing.xlsx"), 16), NumberedError);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(ExportRequest, TimesMustBeFiniteDecimalNumbers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         double v = -1;
-        EXPECT_EQ(ExportRequest::bParseTime(c.text, v), c.ok);
+        EXPECT_EQ(ExportRequest::parseTime(c.text, v), c.ok);
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value);
         }
@@ -39,9 +39,9 @@ TEST(ExportRequest, TimesMustBeFiniteDecimalNumbers) {
 }
 
 TEST(ExportRequest, TimesMustDifferAndComeInOrder) {
-    EXPECT_EQ(ExportRequest::sTimeOrderProblem(1, 2), "");
-    EXPECT_EQ(ExportRequest::sTimeOrderProblem(2, 2), "the start and end times are equal (2.0)");
-    EXPECT_EQ(ExportRequest::sTimeOrderProblem(3, 2.5),
+    EXPECT_EQ(ExportRequest::timeOrderProblem(1, 2), "");
+    EXPECT_EQ(ExportRequest::timeOrderProblem(2, 2), "the start and end times are equal (2.0)");
+    EXPECT_EQ(ExportRequest::timeOrderProblem(3, 2.5),
               "the start time 3.0 is after the end time 2.5");
 }
 
@@ -49,7 +49,7 @@ class ExportRequestData : public ::testing::Test {
 protected:
     void SetUp() override {
         set = DataSetFixture::write(dir.path(), "r", std::vector<std::uint16_t>(2000, 3000));
-        SettingsValues::WriteIniStr(set, "settings", "NrEventGraphs", "1");
+        SettingsValues::writeIniStr(set, "settings", "NrEventGraphs", "1");
         DataSetFixture::addSection(set, "Event1",
                                    {{"EventTitle", "E"},
                                     {"EventChannelNr", "1"},
@@ -57,10 +57,10 @@ protected:
                                     {"EndTimeMilliSec", "0.75"}});
     }
     DataSet* open() {
-        if (!DataSetRegistry::OpenDataSet(set, true)) {
+        if (!DataSetRegistry::openDataSet(set, true)) {
             return nullptr;
         }
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
 
     TempDir dir;
@@ -73,7 +73,7 @@ TEST_F(ExportRequestData, RangeMustLieWithinTheRecording) {
     DataSet* ds = open();
     ASSERT_NE(ds, nullptr);
     // 1 MHz, no pre-trigger: location k at (k - 1) us; plotted locations 1..1999.
-    const double first = ds->dTimeOfLocation(1), last = ds->dTimeOfLocation(1999);
+    const double first = ds->timeOfLocation(1), last = ds->timeOfLocation(1999);
     EXPECT_NEAR(first, 0.0, 1e-12);
     EXPECT_NEAR(last, 1.998, 1e-12);
     const struct {
@@ -89,40 +89,40 @@ TEST_F(ExportRequestData, RangeMustLieWithinTheRecording) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string problem = ExportRequest::sRangeProblem(*ds, c.from, c.to);
+        const std::string problem = ExportRequest::rangeProblem(*ds, c.from, c.to);
         EXPECT_EQ(problem.empty(), c.ok) << problem;
     }
-    EXPECT_EQ(ExportRequest::sRangeProblem(*ds, 0.5, 2.5),
+    EXPECT_EQ(ExportRequest::rangeProblem(*ds, 0.5, 2.5),
               "the time 2.5 is outside the recording (0.0 to 1.998 ms)");
 }
 
 TEST_F(ExportRequestData, GraphMustExistAndNotBeDeleted) {
     DataSet* ds = open();
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 1), "");
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 2), "");
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 3),
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 1), "");
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 2), "");
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 3),
               "graph 3 does not exist (the data set has 2 graphs)");
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 0),
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 0),
               "graph 0 does not exist (the data set has 2 graphs)");
-    ds->graph(2)->SetAsDeleted();
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 2), "graph 2 has been deleted");
+    ds->graph(2)->setAsDeleted();
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 2), "graph 2 has been deleted");
 
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     std::filesystem::remove(dir.file("r.raw"));
     ds = open();
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ExportRequest::sGraphProblem(*ds, 1), "the raw data of the data set cannot be read");
+    EXPECT_EQ(ExportRequest::graphProblem(*ds, 1), "the raw data of the data set cannot be read");
 }
 
 TEST_F(ExportRequestData, GraphRangeIsTheRecordingOrTheStoredTimes) {
     DataSet* ds = open();
     ASSERT_NE(ds, nullptr);
     double from = 0, to = 0;
-    ExportRequest::GraphRange(*ds, 1, from, to);
-    EXPECT_EQ(ds->lLocationOfTime(from), 1);
-    EXPECT_EQ(ds->lLocationOfTime(to), 1999);
-    ExportRequest::GraphRange(*ds, 2, from, to);
+    ExportRequest::graphRange(*ds, 1, from, to);
+    EXPECT_EQ(ds->locationOfTime(from), 1);
+    EXPECT_EQ(ds->locationOfTime(to), 1999);
+    ExportRequest::graphRange(*ds, 2, from, to);
     EXPECT_DOUBLE_EQ(from, 0.25);
     EXPECT_DOUBLE_EQ(to, 0.75);
 }

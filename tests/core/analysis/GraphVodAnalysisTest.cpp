@@ -27,28 +27,28 @@ TEST(GraphVodAnalysis, SamplesAreTheUsableLocationsWithTheirValuesAndTimes) {
         samples[i] = static_cast<std::uint16_t>(3900 - (i % 3000));
     }
     const std::string set = DataSetFixture::write(dir.path(), "set", samples);
-    SettingsValues::WriteIniStr(set, "settings", "NrEventGraphs", "1");
+    SettingsValues::writeIniStr(set, "settings", "NrEventGraphs", "1");
     DataSetFixture::addSection(set, "Event1",
                                {{"EventTitle", "Event 1"},
                                 {"EventChannelNr", "1"},
                                 {"StartTimeInMilliSec", "0"},
                                 {"EndTimeMilliSec", "150"}});
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+    ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));
+    DataSet& ds = *DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     const long first = 10, last = 149990;
     // Removed locations on both sides of the first chunk's end, and one moved.
     for (long loc : {first, first + 65535, first + 65536, first + 65537, 140000L}) {
-        ds.StoreRemovedPt(ds.dTimeOfLocation(loc), 2, 1);
+        ds.storeRemovedPt(ds.timeOfLocation(loc), 2, 1);
     }
-    ds.StoreMovedPtAtLocation(2, 70000, 1.5);
+    ds.storeMovedPtAtLocation(2, 70000, 1.5);
 
     const GraphVodAnalysis::Samples s =
-        GraphVodAnalysis::readSamples(ds, 2, ds.dTimeOfLocation(last), ds.dTimeOfLocation(first));
+        GraphVodAnalysis::readSamples(ds, 2, ds.timeOfLocation(last), ds.timeOfLocation(first));
     std::vector<double> times, values;
     for (long loc = first; loc <= last; ++loc) {
         double v = 0;
-        if (ds.bLocationValue(2, loc, v)) {
-            times.push_back(ds.dTimeOfLocation(loc));
+        if (ds.locationValue(2, loc, v)) {
+            times.push_back(ds.timeOfLocation(loc));
             values.push_back(v);
         }
     }
@@ -59,7 +59,7 @@ TEST(GraphVodAnalysis, SamplesAreTheUsableLocationsWithTheirValuesAndTimes) {
         EXPECT_NEAR(s.timeMs[k], times[k], 1e-9) << k;
     }
     EXPECT_NEAR(s.timeMs.back(), times.back(), 1e-9);
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 }
 
 } // namespace

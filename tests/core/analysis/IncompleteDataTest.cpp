@@ -34,12 +34,12 @@ bool mentions(const std::vector<std::string>& lines, const std::string& text) {
 
 class IncompleteData : public ::testing::Test {
 protected:
-    void TearDown() override { DataSetRegistry::CloseAllDataSets(); }
+    void TearDown() override { DataSetRegistry::closeAllDataSets(); }
 
     DataSet& open(const std::string& set) {
         ui.clear();
-        EXPECT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-        return *DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        EXPECT_TRUE(DataSetRegistry::openDataSet(set, true));
+        return *DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
 
     TempDir dir;
@@ -60,29 +60,29 @@ TEST_F(IncompleteData, SamplesNeverReceivedAreLeftOutOfSeriesRegionsAndCalculati
         std::fill(cut.samples.begin() + (r.first - 1), cut.samples.begin() + r.last, 0);
     }
     const std::string partSet = Qn2TestData::writeDataSet(cut, dir.path(), "part").setFile;
-    SettingsValues::WriteIniStr(partSet, "settings", "Errors", "T");
-    SettingsValues::WriteIniStr(partSet, "settings", "PtsNotReceived",
-                              MissingSamples::sText(missing));
+    SettingsValues::writeIniStr(partSet, "settings", "Errors", "T");
+    SettingsValues::writeIniStr(partSet, "settings", "PtsNotReceived",
+                              MissingSamples::text(missing));
 
     DataSet& w = open(wholeSet);
     const VodRegions::Result expected = GraphVodAnalysis::findRegions(
-        w, 1, w.dTimeOfLocation(1), w.dTimeOfLocation(w.lPointsPerChannel() - 1));
+        w, 1, w.timeOfLocation(1), w.timeOfLocation(w.pointsPerChannel() - 1));
     ASSERT_EQ(expected.verdict.kind, VodRegions::ShotVerdict::SteadyDetonation);
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 
     DataSet& ds = open(partSet);
     // Said at the opening, and on the graph's information line.
-    EXPECT_TRUE(mentions(ui.messages(), std::to_string(MissingSamples::lCount(missing)) +
+    EXPECT_TRUE(mentions(ui.messages(), std::to_string(MissingSamples::count(missing)) +
                                             " of the 1048576 samples of this test were never "
                                             "received from the recorder"))
         << ui.messages().size();
     EXPECT_EQ(ds.dataProblems().size(), 1u);
-    EXPECT_NE(ds.graph(1)->sCurrentFileInfo().find(std::to_string(MissingSamples::lCount(missing)) +
+    EXPECT_NE(ds.graph(1)->currentFileInfo().find(std::to_string(MissingSamples::count(missing)) +
                                                    " samples never received"),
               std::string::npos);
 
     // The regions and verdict of the samples that arrived: the detonation was recorded.
-    const double from = ds.dTimeOfLocation(1), to = ds.dTimeOfLocation(ds.lPointsPerChannel() - 1);
+    const double from = ds.timeOfLocation(1), to = ds.timeOfLocation(ds.pointsPerChannel() - 1);
     const VodRegions::Result found = GraphVodAnalysis::findRegions(ds, 1, from, to);
     EXPECT_EQ(found.verdict.kind, expected.verdict.kind) << found.verdict.reason;
     ASSERT_EQ(found.regions.size(), expected.regions.size());
@@ -94,7 +94,7 @@ TEST_F(IncompleteData, SamplesNeverReceivedAreLeftOutOfSeriesRegionsAndCalculati
               std::string::npos);
     // A range with no sample that arrived has no verdict at all.
     EXPECT_THROW(
-        GraphVodAnalysis::findRegions(ds, 1, ds.dTimeOfLocation(1000), ds.dTimeOfLocation(5000)),
+        GraphVodAnalysis::findRegions(ds, 1, ds.timeOfLocation(1000), ds.timeOfLocation(5000)),
         NumberedError);
 
     // The channel graph's series: no point where nothing arrived, a gap marker at each end of
@@ -102,15 +102,15 @@ TEST_F(IncompleteData, SamplesNeverReceivedAreLeftOutOfSeriesRegionsAndCalculati
     std::vector<double> x, y;
     long count = 0;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    ds.SetPlotDataMaxMinAll(1, x, y, Graph::ChannelGraphPointLimit, count, xmin, xmax, ymin,
+    ds.setPlotDataMaxMinAll(1, x, y, Graph::ChannelGraphPointLimit, count, xmin, xmax, ymin,
                             ymax);
     std::vector<long> markers;
     for (long k = 1; k <= count; ++k) {
-        const long loc = ds.lLocationOfTime(x[static_cast<std::size_t>(k)]);
+        const long loc = ds.locationOfTime(x[static_cast<std::size_t>(k)]);
         if (y[static_cast<std::size_t>(k)] == Graph::RemovedMarker) {
             markers.push_back(loc);
         } else {
-            ASSERT_FALSE(ds.bLocationNotReceived(loc)) << "a point at location " << loc;
+            ASSERT_FALSE(ds.locationNotReceived(loc)) << "a point at location " << loc;
         }
     }
     EXPECT_EQ(markers, (std::vector<long>{1, pre - 20000, pre + 300001, 1048575}));
@@ -118,32 +118,32 @@ TEST_F(IncompleteData, SamplesNeverReceivedAreLeftOutOfSeriesRegionsAndCalculati
 
     // Single locations and bulk values.
     double v = 0;
-    EXPECT_FALSE(ds.bLocationValue(1, 5, v));
-    EXPECT_TRUE(ds.bLocationValue(1, pre, v));
+    EXPECT_FALSE(ds.locationValue(1, 5, v));
+    EXPECT_TRUE(ds.locationValue(1, pre, v));
     std::vector<double> values(10);
     std::vector<std::uint8_t> removed(10);
-    ds.GetLocationValues(1, pre - 20005, 10, false, false, values.data(), removed.data());
+    ds.getLocationValues(1, pre - 20005, 10, false, false, values.data(), removed.data());
     EXPECT_EQ(removed, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
 
     // The regression over a range that reaches into a gap counts only what arrived.
     bool ok = false;
     double average = 0, slope = 0, intercept = 0;
     long samples = 0;
-    TwoPointCalc::GetSlopeInterceptAverage(ds, ok, ds.dTimeOfLocation(pre - 20100),
-                                           ds.dTimeOfLocation(pre - 19000), 1, average, slope,
+    TwoPointCalc::getSlopeInterceptAverage(ds, ok, ds.timeOfLocation(pre - 20100),
+                                           ds.timeOfLocation(pre - 19000), 1, average, slope,
                                            intercept, &samples);
     ASSERT_TRUE(ok);
     EXPECT_EQ(samples, pre - 19000 - (pre - 20000));
 
     // The text export leaves them out.
-    const DataExport::Outcome copied = DataExport::CopyDataToClipboardOnly(
-        ds, 1, DataExport::CopyPairs, ds.dTimeOfLocation(pre - 20009),
-        ds.dTimeOfLocation(pre - 19990));
+    const DataExport::Outcome copied = DataExport::copyDataToClipboardOnly(
+        ds, 1, DataExport::CopyPairs, ds.timeOfLocation(pre - 20009),
+        ds.timeOfLocation(pre - 19990));
     ASSERT_TRUE(copied.done) << copied.failure;
     EXPECT_EQ(std::count(ui.clipboard().begin(), ui.clipboard().end(), '\n'), 10);
-    ASSERT_TRUE(DataExport::CopyDataToClipboardOnly(ds, 1, DataExport::CopyTimes,
-                                                    ds.dTimeOfLocation(pre - 20009),
-                                                    ds.dTimeOfLocation(pre - 19990))
+    ASSERT_TRUE(DataExport::copyDataToClipboardOnly(ds, 1, DataExport::CopyTimes,
+                                                    ds.timeOfLocation(pre - 20009),
+                                                    ds.timeOfLocation(pre - 19990))
                     .done);
     EXPECT_EQ(std::count(ui.clipboard().begin(), ui.clipboard().end(), '\n'), 10);
 }
@@ -194,10 +194,10 @@ TEST_F(IncompleteData, EachProblemIsSaidAtTheOpening) {
         SCOPED_TRACE(c.name);
         const std::string set = DataSetFixture::write(dir.path(), "s", samples, 100);
         for (const auto& kv : c.settings) {
-            SettingsValues::WriteIniStr(set, "settings", kv.first, kv.second);
+            SettingsValues::writeIniStr(set, "settings", kv.first, kv.second);
         }
         for (const auto& kv : c.channel) {
-            SettingsValues::WriteIniStr(set, "Channel1", kv.first, kv.second);
+            SettingsValues::writeIniStr(set, "Channel1", kv.first, kv.second);
         }
         DataSet& ds = open(set);
         if (c.said.empty()) {
@@ -208,8 +208,8 @@ TEST_F(IncompleteData, EachProblemIsSaidAtTheOpening) {
                 << ds.dataProblems().front();
             EXPECT_TRUE(mentions(ui.messages(), c.said)) << "shown even to a silent opening";
         }
-        EXPECT_EQ(ds.bCalibrationImpossible(), c.calibration);
-        DataSetRegistry::CloseAllDataSets();
+        EXPECT_EQ(ds.calibrationImpossible(), c.calibration);
+        DataSetRegistry::closeAllDataSets();
     }
 }
 

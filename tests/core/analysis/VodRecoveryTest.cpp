@@ -46,21 +46,21 @@ TEST(VodRecovery, RegressionGivesBackEachSegmentsVod) {
         }
         const Qn2VodModel model(p);
         const auto paths = Qn2TestData::writeDataSet(p, dir.path(), "vod", true);
-        ASSERT_TRUE(DataSetRegistry::OpenDataSet(paths.setFile, true));
+        ASSERT_TRUE(DataSetRegistry::openDataSet(paths.setFile, true));
         DataSet& ds = *DataSetRegistry::dataSet(1);
         for (const SegmentTruth& seg : model.segments()) {
             // The middle 80 % of the segment, away from the corners of the distance curve.
             const double span = seg.endTimeMs - seg.startTimeMs;
             bool ok = false;
             double average = 0, slope = 0, intercept = 0;
-            TwoPointCalc::GetSlopeInterceptAverage(ds, ok, seg.startTimeMs + 0.1 * span,
+            TwoPointCalc::getSlopeInterceptAverage(ds, ok, seg.startTimeMs + 0.1 * span,
                                                    seg.endTimeMs - 0.1 * span, 1, average,
                                                    slope, intercept);
             ASSERT_TRUE(ok);
             EXPECT_NEAR(slope * 1000, seg.vod, seg.vod * c.tolerance) << "segment " << seg.vod;
         }
-        EXPECT_EQ(ds.graph(1)->sVODunits(), c.metres ? "m/s" : "ft/s");
-        DataSetRegistry::CloseAllDataSets();
+        EXPECT_EQ(ds.graph(1)->vodUnits(), c.metres ? "m/s" : "ft/s");
+        DataSetRegistry::closeAllDataSets();
     }
 }
 

@@ -18,30 +18,30 @@ TEST(CopySetLogic, ProposesTheNameAndShowsTheSource) {
     writeBytes(dir.file("2010Mar001.qn2"), "[settings]\r\n");
     writeBytes(dir.file("2010Mar001.raw"), "rr");
     CopySetLogic logic;
-    logic.SetFileBoxForCopy(dir.file("2010Mar001.qn2"));
-    EXPECT_EQ(logic.sProposedName(), "2010Mar001_copy");
-    EXPECT_EQ(logic.sSetNameCaption(), "2010Mar001.*  ");
-    EXPECT_EQ(logic.sCompressedCaption(), "Uncompressed");
+    logic.setFileBoxForCopy(dir.file("2010Mar001.qn2"));
+    EXPECT_EQ(logic.proposedName(), "2010Mar001_copy");
+    EXPECT_EQ(logic.setNameCaption(), "2010Mar001.*  ");
+    EXPECT_EQ(logic.compressedCaption(), "Uncompressed");
     writeBytes(dir.file("2010Mar001.cmp"), "cc");
-    logic.SetFileBoxForCopy(dir.file("2010Mar001.qn2"));
-    EXPECT_EQ(logic.sCompressedCaption(), "Compressed");
-    EXPECT_EQ(CopySetLogic::sNameFromFile("shot.v2.qn2"), "shot");
-    EXPECT_NE(CopySetLogic::sFreeSpaceText(dir.path()).find(" MB free"), std::string::npos);
-    EXPECT_EQ(CopySetLogic::sFreeSpaceText(dir.file("none/deeper")), "unknown");
+    logic.setFileBoxForCopy(dir.file("2010Mar001.qn2"));
+    EXPECT_EQ(logic.compressedCaption(), "Compressed");
+    EXPECT_EQ(CopySetLogic::nameFromFile("shot.v2.qn2"), "shot");
+    EXPECT_NE(CopySetLogic::freeSpaceText(dir.path()).find(" MB free"), std::string::npos);
+    EXPECT_EQ(CopySetLogic::freeSpaceText(dir.file("none/deeper")), "unknown");
 }
 
 TEST(CopySetLogic, NameKeys) {
     std::string typed;
     for (char c : std::string("a b+c&d-e_f.g/h9")) {
-        if (CopySetLogic::bNameKeyAllowed(c)) {
+        if (CopySetLogic::nameKeyAllowed(c)) {
             typed += c;
         }
     }
     EXPECT_EQ(typed, "ab+c&d-e_fgh9");
-    EXPECT_TRUE(CopySetLogic::bNameKeyAllowed(8));
+    EXPECT_TRUE(CopySetLogic::nameKeyAllowed(8));
     ScriptedUserInteraction ui;
-    EXPECT_TRUE(CopySetLogic::bEnterInEmptyName(""));
-    EXPECT_FALSE(CopySetLogic::bEnterInEmptyName("x"));
+    EXPECT_TRUE(CopySetLogic::enterInEmptyName(""));
+    EXPECT_FALSE(CopySetLogic::enterInEmptyName("x"));
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown()[0].title, "Empty file name");
     EXPECT_EQ(ui.shown()[0].text, "File name must have more than one character.");
@@ -55,7 +55,7 @@ TEST(CopySetLogic, SaveRefusesExistingTargetsAndBadNames) {
     writeBytes(dir.file("t1.raw"), "rr");
     writeBytes(dir.file("t1.plot002"), "p");
     CopySetLogic logic;
-    logic.SetFileBoxForCopy(dir.file("t1.qn2"));
+    logic.setFileBoxForCopy(dir.file("t1.qn2"));
     const struct {
         const char* existing;
         const char* name;
@@ -75,7 +75,7 @@ TEST(CopySetLogic, SaveRefusesExistingTargetsAndBadNames) {
             writeBytes(dir.file(c.existing), "mine");
         }
         int closed = 0;
-        EXPECT_EQ(logic.Save(dir.file("to"), c.name, false, [&] { ++closed; }, {}),
+        EXPECT_EQ(logic.save(dir.file("to"), c.name, false, [&] { ++closed; }, {}),
                   CopySetLogic::SaveResult::Refused);
         EXPECT_EQ(closed, 0);
         ASSERT_EQ(ui.shown().size(), 1u);
@@ -88,7 +88,7 @@ TEST(CopySetLogic, SaveRefusesExistingTargetsAndBadNames) {
         EXPECT_TRUE(fs::is_empty(dir.file("to")));
     }
     ScriptedUserInteraction ui;
-    EXPECT_EQ(logic.Save(dir.file("to"), "", false, {}, {}), CopySetLogic::SaveResult::Nothing);
+    EXPECT_EQ(logic.save(dir.file("to"), "", false, {}, {}), CopySetLogic::SaveResult::Nothing);
     EXPECT_TRUE(ui.shown().empty());
 }
 
@@ -99,10 +99,10 @@ TEST(CopySetLogic, SaveClosesTheSetsThenCopies) {
     writeBytes(dir.file("t1.qn2"), "[settings]\r\nFileComment=x\r\n");
     writeBytes(dir.file("t1.raw"), "rrrr");
     CopySetLogic logic;
-    logic.SetFileBoxForCopy(dir.file("t1.qn2"));
+    logic.setFileBoxForCopy(dir.file("t1.qn2"));
     ScriptedUserInteraction ui;
     std::vector<std::string> order;
-    const auto result = logic.Save(
+    const auto result = logic.save(
         dir.file("to"), "a+b&c", false, [&] { order.push_back("close"); },
         [&] { order.push_back("intro"); });
     EXPECT_EQ(result, CopySetLogic::SaveResult::Copied);
@@ -135,11 +135,11 @@ TEST(CopySetLogic, SaveKeepsTheWholeNameOfTheSet) {
         writeBytes(dir.file(f.name), f.bytes);
     }
     CopySetLogic logic;
-    logic.SetFileBoxForCopy(dir.file("t.1.qn2"));
-    EXPECT_EQ(logic.sProposedName(), "t_copy");
-    EXPECT_EQ(logic.sSetNameCaption(), "t.1.*  ");
+    logic.setFileBoxForCopy(dir.file("t.1.qn2"));
+    EXPECT_EQ(logic.proposedName(), "t_copy");
+    EXPECT_EQ(logic.setNameCaption(), "t.1.*  ");
     ScriptedUserInteraction ui;
-    EXPECT_EQ(logic.Save(dir.file("to"), "t2", false, {}, {}), CopySetLogic::SaveResult::Copied);
+    EXPECT_EQ(logic.save(dir.file("to"), "t2", false, {}, {}), CopySetLogic::SaveResult::Copied);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.file("to"))) {
         names.push_back(e.path().filename().string());
@@ -148,12 +148,12 @@ TEST(CopySetLogic, SaveKeepsTheWholeNameOfTheSet) {
     EXPECT_EQ(names, (std::vector<std::string>{"t2.ml01", "t2.plot001", "t2.qn2", "t2.raw"}));
     EXPECT_EQ(readBytes(dir.file("to/t2.raw")), "one");
     EXPECT_EQ(readBytes(dir.file("to/t2.ml01")), "moved");
-    EXPECT_EQ(SettingsValues::sGetIniStr(dir.file("to/t2.qn2"), "settings", "FileComment", ""),
+    EXPECT_EQ(SettingsValues::getIniStr(dir.file("to/t2.qn2"), "settings", "FileComment", ""),
               "one");
 
     // The set "t": its own files and its point file, none of t.1's or t.1.5's.
-    logic.SetFileBoxForCopy(dir.file("t.qn2"));
-    EXPECT_EQ(logic.Save(dir.file("to"), "u", false, {}, {}), CopySetLogic::SaveResult::Copied);
+    logic.setFileBoxForCopy(dir.file("t.qn2"));
+    EXPECT_EQ(logic.save(dir.file("to"), "u", false, {}, {}), CopySetLogic::SaveResult::Copied);
     EXPECT_EQ(readBytes(dir.file("to/u.raw")), "other");
     EXPECT_TRUE(fs::exists(dir.file("to/u.ml01")));
     EXPECT_FALSE(fs::exists(dir.file("to/u.1.qn2")));

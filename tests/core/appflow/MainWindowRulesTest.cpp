@@ -6,7 +6,7 @@ namespace {
 
 TEST(MainWindowRules, CentreFormInParentHalvesTheDifferences) {
     int left = 0, top = 0;
-    MainWindowRules::CentreFormInParent(801, 600, 200, 101, left, top);
+    MainWindowRules::centreFormInParent(801, 600, 200, 101, left, top);
     EXPECT_EQ(left, 300);
     EXPECT_EQ(top, 249);
 }

@@ -38,25 +38,25 @@ protected:
         set = DataSetFixture::write(dir.path(), "c", samples, 100);
         EXPECT_EQ(CmpFile::compressFile(dir.file("c.raw"), dir.file("c.cmp")), CmpError::None);
         fs::remove(dir.file("c.raw"));
-        SettingsValues::WriteIniStr(set, "settings", "RawFileCompressed", "T");
-        SettingsValues::WriteIniStr(set, "settings", "CmpToRawDone", "F");
+        SettingsValues::writeIniStr(set, "settings", "RawFileCompressed", "T");
+        SettingsValues::writeIniStr(set, "settings", "CmpToRawDone", "F");
     }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
 
     // 0 when the set is open with every sample as written, else which check failed.
     int openedWithItsSamples() const {
-        if (DataSetRegistry::lDataSetCount() != 1) {
+        if (DataSetRegistry::dataSetCount() != 1) {
             return 2;
         }
         DataSet* ds = DataSetRegistry::dataSet(1);
-        if (!ds->bRawDataOpen() || ds->lPointsPerChannel() != static_cast<long>(samples.size())) {
+        if (!ds->rawDataOpen() || ds->pointsPerChannel() != static_cast<long>(samples.size())) {
             return 3;
         }
         std::vector<std::uint16_t> read(samples.size() - 1);
-        ds->CopySamples(2, static_cast<long>(read.size()), read.data());
+        ds->copySamples(2, static_cast<long>(read.size()), read.data());
         return std::equal(read.begin(), read.end(), samples.begin() + 1) ? 0 : 4;
     }
 
@@ -70,9 +70,9 @@ protected:
 
 // Where the folder can be written, as the windows always did: expanded beside the set, flagged.
 TEST_F(OpenCompressedSet, AWritableFolderGetsTheRawDataFile) {
-    ASSERT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "c.qn2", OpenSetSteps::LibraryExpander()), set);
+    ASSERT_EQ(OpenSetSteps::checkOpen(dir.path(), "c.qn2", OpenSetSteps::libraryExpander()), set);
     EXPECT_TRUE(fs::exists(dir.file("c.raw")));
-    EXPECT_TRUE(SettingsValues::bIniSettingTrue(set, "settings", "CmpToRawDone"));
+    EXPECT_TRUE(SettingsValues::iniSettingTrue(set, "settings", "CmpToRawDone"));
     ASSERT_TRUE(OpenSetSteps::OpenSet(set));
     EXPECT_EQ(openedWithItsSamples(), 0);
 }
@@ -91,10 +91,10 @@ TEST_F(OpenCompressedSet, AReadOnlyFolderIsReadFromMemory) {
     for (const auto& way : std::vector<std::function<bool()>>{
              [&] {
                  const std::string chosen =
-                     OpenSetSteps::sCheckOpen(dir.path(), "c.qn2", OpenSetSteps::LibraryExpander());
+                     OpenSetSteps::checkOpen(dir.path(), "c.qn2", OpenSetSteps::libraryExpander());
                  return chosen == set && OpenSetSteps::OpenSet(chosen);
              },
-             [&] { return StartupSteps::bOpenCommandLineFile(set); }}) {
+             [&] { return StartupSteps::openCommandLineFile(set); }}) {
         const int rc = runWithReadOnlyFolder(dir.path(), [&] {
             if (!way()) {
                 return 1;
@@ -104,7 +104,7 @@ TEST_F(OpenCompressedSet, AReadOnlyFolderIsReadFromMemory) {
                 return samplesRight;
             }
             // The samples live in the data set; nothing more is held for it.
-            return MemoryFiles::Find(dir.file("c.raw")) == nullptr ? 0 : 5;
+            return MemoryFiles::find(dir.file("c.raw")) == nullptr ? 0 : 5;
         });
         if (rc < 0) {
             GTEST_SKIP() << "no read-only mount can be made here";
@@ -117,17 +117,17 @@ TEST_F(OpenCompressedSet, AReadOnlyFolderIsReadFromMemory) {
 // "Error - could not uncompress file " keeps its text; what was wrong follows on the next line.
 TEST_F(OpenCompressedSet, AFailedExpansionSaysWhy) {
     writeBytes(dir.file("c.cmp"), std::string(4000, 'x'));
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "c.qn2", OpenSetSteps::LibraryExpander()), "");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "c.qn2", OpenSetSteps::libraryExpander()), "");
     ASSERT_FALSE(ui.messages().empty());
     const std::string shown = ui.messages().back();
     const std::string first = "Error - could not uncompress file \r\n";
     EXPECT_EQ(shown.substr(0, first.size()), first);
     EXPECT_NE(shown.find("not a compressed data file", first.size()), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(dir.file("c.raw")));
-    EXPECT_FALSE(SettingsValues::bIniSettingTrue(set, "settings", "CmpToRawDone"));
+    EXPECT_FALSE(SettingsValues::iniSettingTrue(set, "settings", "CmpToRawDone"));
 
     ui.clear();
-    EXPECT_FALSE(StartupSteps::bOpenCommandLineFile(set));
+    EXPECT_FALSE(StartupSteps::openCommandLineFile(set));
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_EQ(ui.messages().front().substr(0, first.size()), first);
 }

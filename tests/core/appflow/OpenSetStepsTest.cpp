@@ -33,8 +33,8 @@ TEST_F(OpenSetTest, ListsSetFilesOfAFolder) {
     std::filesystem::create_directories(dir.file("d.qn2"));
     writeBytes(dir.file("e.qn2.bak"), "");
     const std::vector<std::string> expected{"a.qn2", "b.qn2", "c.QN2"};
-    EXPECT_EQ(OpenSetSteps::SetFilesIn(dir.path()), expected);
-    EXPECT_TRUE(OpenSetSteps::SetFilesIn(dir.file("absent")).empty());
+    EXPECT_EQ(OpenSetSteps::setFilesIn(dir.path()), expected);
+    EXPECT_TRUE(OpenSetSteps::setFilesIn(dir.file("absent")).empty());
 }
 
 TEST_F(OpenSetTest, SetFilesAreSortedWithoutRegardToLetterCase) {
@@ -42,28 +42,28 @@ TEST_F(OpenSetTest, SetFilesAreSortedWithoutRegardToLetterCase) {
         writeBytes(dir.file(name), "[settings]\r\n");
     }
     const std::vector<std::string> expected{"A1.qn2", "a2.qn2", "B.QN2", "c.qn2", "X1.qn2"};
-    EXPECT_EQ(OpenSetSteps::SetFilesIn(dir.path()), expected);
+    EXPECT_EQ(OpenSetSteps::setFilesIn(dir.path()), expected);
 }
 
 TEST_F(OpenSetTest, ShowsCommentSerialAndFileError) {
     const std::string set = makeSet("s");
-    SettingsValues::WriteIniStr(set, "settings", "FileComment", "first[nl]second");
-    SettingsValues::WriteIniStr(set, "settings", "Errors", "t");
-    OpenSetSteps::Selection s = OpenSetSteps::Select(dir.path() + "/", "s.qn2");
+    SettingsValues::writeIniStr(set, "settings", "FileComment", "first[nl]second");
+    SettingsValues::writeIniStr(set, "settings", "Errors", "t");
+    OpenSetSteps::Selection s = OpenSetSteps::select(dir.path() + "/", "s.qn2");
     EXPECT_EQ(s.name, "s.qn2");
     EXPECT_EQ(s.comment, "first\r\nsecond");
     EXPECT_EQ(s.serialNr, "1234");
     EXPECT_TRUE(s.fileError) << "the label shows for the lower-case value too";
 
     const std::string longComment(2000, 'c');
-    SettingsValues::WriteIniStr(set, "settings", "FileComment", longComment + "[nl]end");
-    EXPECT_EQ(OpenSetSteps::Select(dir.path(), "s.qn2").comment, longComment + "\r\nend")
+    SettingsValues::writeIniStr(set, "settings", "FileComment", longComment + "[nl]end");
+    EXPECT_EQ(OpenSetSteps::select(dir.path(), "s.qn2").comment, longComment + "\r\nend")
         << "the whole comment";
 
-    SettingsValues::WriteIniStr(set, "settings", "Errors", "F");
-    SettingsValues::WriteIniStr(set, "settings", "Serial Number", "");
-    SettingsValues::WriteIniStr(set, "settings", "FileComment", "no data");
-    s = OpenSetSteps::Select(dir.path(), "s.qn2");
+    SettingsValues::writeIniStr(set, "settings", "Errors", "F");
+    SettingsValues::writeIniStr(set, "settings", "Serial Number", "");
+    SettingsValues::writeIniStr(set, "settings", "FileComment", "no data");
+    s = OpenSetSteps::select(dir.path(), "s.qn2");
     EXPECT_FALSE(s.fileError);
     EXPECT_EQ(s.serialNr, "");
     EXPECT_EQ(s.comment, "");
@@ -71,10 +71,10 @@ TEST_F(OpenSetTest, ShowsCommentSerialAndFileError) {
 
 TEST_F(OpenSetTest, NameBoxTakesLettersDigitsAndBackspace) {
     for (int key : {int('a'), int('Z'), int('0'), int('9'), 8}) {
-        EXPECT_TRUE(OpenSetSteps::bNameKeyAllowed(key)) << key;
+        EXPECT_TRUE(OpenSetSteps::nameKeyAllowed(key)) << key;
     }
     for (int key : {int('.'), int(' '), int('-'), int('_'), int('/'), 13, 0xE9}) {
-        EXPECT_FALSE(OpenSetSteps::bNameKeyAllowed(key)) << key;
+        EXPECT_FALSE(OpenSetSteps::nameKeyAllowed(key)) << key;
     }
 }
 
@@ -88,51 +88,51 @@ TEST_F(OpenSetTest, OpenChecksInTheirOrder) {
         return std::string();
     };
 
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "", works), "");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "", works), "");
     EXPECT_EQ(ui.messages().back(), "File name must have more than one character.");
 
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path() + "/", "t.qn2", works), set);
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path() + "/", "t.qn2", works), set);
     EXPECT_EQ(expansions, 0);
 
-    SettingsValues::WriteIniStr(set, "settings", "RawFileCompressed", "T");
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", nullptr), "");
+    SettingsValues::writeIniStr(set, "settings", "RawFileCompressed", "T");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "t.qn2", nullptr), "");
     EXPECT_EQ(ui.messages().back(),
               "Error - could not uncompress file \r\nno expansion is available");
-    EXPECT_FALSE(SettingsValues::bIniSettingTrue(set, "settings", "CmpToRawDone"));
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", works), set);
+    EXPECT_FALSE(SettingsValues::iniSettingTrue(set, "settings", "CmpToRawDone"));
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "t.qn2", works), set);
     EXPECT_EQ(expansions, 1);
-    EXPECT_TRUE(SettingsValues::bIniSettingTrue(set, "settings", "CmpToRawDone"));
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", works), set);
+    EXPECT_TRUE(SettingsValues::iniSettingTrue(set, "settings", "CmpToRawDone"));
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "t.qn2", works), set);
     EXPECT_EQ(expansions, 1) << "a set already expanded opens without expanding again";
 
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "u.qn2", works), "");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "u.qn2", works), "");
     EXPECT_EQ(ui.messages().back(), "File not found.");
 
     std::filesystem::remove(dir.file("t.raw"));
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "t.qn2", works), "");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "t.qn2", works), "");
     EXPECT_EQ(ui.messages().back(),
               "The data file, " + dir.file("t.raw") +
                   " was not found. \r\n\r\nThis file may not have been transferred from another "
                   "computer.");
 
     const std::string errors = makeSet("e");
-    SettingsValues::WriteIniStr(errors, "settings", "Errors", "T");
+    SettingsValues::writeIniStr(errors, "settings", "Errors", "T");
     ui.answerNo();
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "e.qn2", works), "");
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "e.qn2", works), "");
     EXPECT_EQ(ui.shown().back().title, "  Message");
     EXPECT_EQ(ui.shown().back().text, "Errors were detected during the download of this data.\r\n"
                                       "                   Open file?");
     ui.answerYes();
-    EXPECT_EQ(OpenSetSteps::sCheckOpen(dir.path(), "e.qn2", works), errors);
+    EXPECT_EQ(OpenSetSteps::checkOpen(dir.path(), "e.qn2", works), errors);
 }
 
 TEST_F(OpenSetTest, StartFolderFallsBackToTheDataFolder) {
-    EXPECT_EQ(OpenSetSteps::sStartFolder(), UserFolders::sDataFolder());
-    OpenSetSteps::SetStartDirectory(dir.path());
-    EXPECT_EQ(OpenSetSteps::sStartFolder(), dir.path());
-    OpenSetSteps::SetStartDirectory(dir.file("gone"));
-    EXPECT_EQ(OpenSetSteps::sStartFolder(), UserFolders::sDataFolder());
-    EXPECT_EQ(OpenSetSteps::sHomeFolder(), UserFolders::sDataFolder());
+    EXPECT_EQ(OpenSetSteps::startFolder(), UserFolders::dataFolder());
+    OpenSetSteps::setStartDirectory(dir.path());
+    EXPECT_EQ(OpenSetSteps::startFolder(), dir.path());
+    OpenSetSteps::setStartDirectory(dir.file("gone"));
+    EXPECT_EQ(OpenSetSteps::startFolder(), UserFolders::dataFolder());
+    EXPECT_EQ(OpenSetSteps::homeFolder(), UserFolders::dataFolder());
 }
 
 } // namespace

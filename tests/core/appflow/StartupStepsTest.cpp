@@ -30,7 +30,7 @@ TEST(StartupSteps, CommandLinePath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
-        EXPECT_EQ(StartupSteps::sCommandLinePath(c.commandLine), c.path);
+        EXPECT_EQ(StartupSteps::commandLinePath(c.commandLine), c.path);
     }
 }
 
@@ -53,7 +53,7 @@ TEST(StartupSteps, ArgumentsPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string problem = "left over";
-        EXPECT_EQ(StartupSteps::sArgumentsPath(c.arguments, problem), c.path);
+        EXPECT_EQ(StartupSteps::argumentsPath(c.arguments, problem), c.path);
         EXPECT_EQ(!problem.empty(), c.problem) << problem;
     }
 }
@@ -80,9 +80,9 @@ TEST(StartupSteps, CommandLineFileOpensOnlyForConvertedCleanSets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        SettingsValues::WriteIniStr(set, "settings", "DataCollector", c.collector ? c.collector : "");
-        SettingsValues::WriteIniStr(set, "settings", "Errors", c.errors);
-        EXPECT_EQ(StartupSteps::bCommandLineFileOpens(set), c.opens);
+        SettingsValues::writeIniStr(set, "settings", "DataCollector", c.collector ? c.collector : "");
+        SettingsValues::writeIniStr(set, "settings", "Errors", c.errors);
+        EXPECT_EQ(StartupSteps::commandLineFileOpens(set), c.opens);
         if (c.message) {
             ASSERT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(ui.messages()[0], "The file " + set +
@@ -93,17 +93,17 @@ TEST(StartupSteps, CommandLineFileOpensOnlyForConvertedCleanSets) {
         }
     }
     ui.clear();
-    EXPECT_FALSE(StartupSteps::bCommandLineFileOpens(dir.file("absent.qn2")));
+    EXPECT_FALSE(StartupSteps::commandLineFileOpens(dir.file("absent.qn2")));
     EXPECT_EQ(ui.messages().at(0), "Could not open " + dir.file("absent.qn2"));
 }
 
 TEST(StartupSteps, InstallationFolderChecks) {
     ScriptedUserInteraction ui;
-    EXPECT_EQ(StartupSteps::sDriversFolder("/opt/qn2"), "/opt/qn2/drivers");
-    EXPECT_EQ(StartupSteps::sDriversFolder("/opt/qn2/"), "/opt/qn2/drivers");
-    EXPECT_FALSE(StartupSteps::bWarnAboutPeriod("/opt/qn2"));
+    EXPECT_EQ(StartupSteps::driversFolder("/opt/qn2"), "/opt/qn2/drivers");
+    EXPECT_EQ(StartupSteps::driversFolder("/opt/qn2/"), "/opt/qn2/drivers");
+    EXPECT_FALSE(StartupSteps::warnAboutPeriod("/opt/qn2"));
     EXPECT_TRUE(ui.messages().empty());
-    EXPECT_TRUE(StartupSteps::bWarnAboutPeriod("/opt/release1.2"));
+    EXPECT_TRUE(StartupSteps::warnAboutPeriod("/opt/release1.2"));
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0], "There is a period (.) in the installation directory path.\r\n"
                                 "This will interfere with the normal operation of the "
@@ -134,16 +134,16 @@ TEST(MainWindowRules, ClosingWithOpenDataSetsReturnsToTheIntroBox) {
     TempDir dir;
     ScriptedUserInteraction ui;
     RecordingGraphShell shell;
-    EXPECT_TRUE(MainWindowRules::bMayClose());
+    EXPECT_TRUE(MainWindowRules::mayClose());
     for (const char* name : {"one", "two"}) {
-        ASSERT_TRUE(DataSetRegistry::OpenDataSet(
+        ASSERT_TRUE(DataSetRegistry::openDataSet(
             DataSetFixture::write(dir.path(), name, std::vector<std::uint16_t>(500, 2000)), true));
     }
-    EXPECT_FALSE(MainWindowRules::bMayClose());
-    EXPECT_FALSE(DataSetRegistry::bDataSetsOpen());
+    EXPECT_FALSE(MainWindowRules::mayClose());
+    EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
     EXPECT_EQ(shell.log().back(), "showIntroBox");
-    EXPECT_TRUE(MainWindowRules::bMayClose());
-    EXPECT_EQ(MainWindowRules::sMovedPointsText(120, 480), "120 points moved of 480");
+    EXPECT_TRUE(MainWindowRules::mayClose());
+    EXPECT_EQ(MainWindowRules::movedPointsText(120, 480), "120 points moved of 480");
 }
 
 TEST(StartupSteps, OpeningTheCommandLineFile) {
@@ -152,9 +152,9 @@ TEST(StartupSteps, OpeningTheCommandLineFile) {
     RecordingGraphShell shell;
     const std::string set =
         DataSetFixture::write(dir.path(), "cl", std::vector<std::uint16_t>(500, 2000));
-    EXPECT_TRUE(StartupSteps::bOpenCommandLineFile(set));
+    EXPECT_TRUE(StartupSteps::openCommandLineFile(set));
     EXPECT_EQ(ui.messages().back(), "All graphs drawn.") << "opened not silently";
-    EXPECT_FALSE(StartupSteps::bOpenCommandLineFile(dir.file("absent.qn2")));
+    EXPECT_FALSE(StartupSteps::openCommandLineFile(dir.file("absent.qn2")));
 }
 
 } // namespace

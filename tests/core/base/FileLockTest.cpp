@@ -32,10 +32,10 @@ TEST(FileLock, ReadersShareWritersExclude) {
     TempDir dir;
     const std::string set = dir.file("s.qn2");
     writeBytes(set, "[settings]\r\n");
-    const std::string lockFile = FileLock::sLockFileName(set);
+    const std::string lockFile = FileLock::lockFileName(set);
     {
         const FileLock reader(set, FileLock::Mode::Shared);
-        ASSERT_TRUE(reader.bHeld());
+        ASSERT_TRUE(reader.held());
         EXPECT_TRUE(othersCan(lockFile, LOCK_SH)) << "a second reader";
         EXPECT_FALSE(othersCan(lockFile, LOCK_EX)) << "a writer while a reader reads";
         {
@@ -59,13 +59,13 @@ TEST(FileLock, ReadsOnAReadOnlyMedium) {
     const int rc = runWithReadOnlyFolder(dir.path(), [&] {
         // No lock file can be made there: the set file itself is locked.
         const FileLock reader(set, FileLock::Mode::Shared);
-        return reader.bHeld() && !othersCan(set, LOCK_EX) ? 0 : 1;
+        return reader.held() && !othersCan(set, LOCK_EX) ? 0 : 1;
     });
     if (rc < 0) {
         GTEST_SKIP() << "no read-only mount can be made here";
     }
     EXPECT_EQ(rc, 0);
-    EXPECT_FALSE(std::ifstream(FileLock::sLockFileName(set)).good());
+    EXPECT_FALSE(std::ifstream(FileLock::lockFileName(set)).good());
 }
 
 } // namespace

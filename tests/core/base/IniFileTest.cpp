@@ -293,11 +293,11 @@ TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
     };
     const std::string before = "[s]\r\na=1\r\nb=2\r\n";
     TempDir dir;
-    MemoryFiles::Mount("/ini-test-memory/");
+    MemoryFiles::mount("/ini-test-memory/");
     for (const auto& c : cases) {
         for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
             SCOPED_TRACE(std::string(c.name) + " in " + path);
-            const bool inMemory = MemoryFiles::bInside(path);
+            const bool inMemory = MemoryFiles::inside(path);
             const auto write = [&](const std::string& bytes) {
                 if (inMemory) {
                     MemoryFiles::Open(path) = bytes;
@@ -327,13 +327,13 @@ TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
     }
     // A file removed is gone for the reads too.
     std::filesystem::remove(dir.file("f.ini"));
-    MemoryFiles::Remove("/ini-test-memory/f.ini");
+    MemoryFiles::remove("/ini-test-memory/f.ini");
     for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(IniFile::readValue(path, "s", "a"), std::nullopt);
         EXPECT_TRUE(IniFile::sectionNames(path).empty());
     }
-    MemoryFiles::Unmount();
+    MemoryFiles::unmount();
 }
 
 TEST(IniFileRead, FilesThatAreNotRegularFilesAreNotRead) {

@@ -23,11 +23,11 @@ TEST(PathFunctions, SplitAndNameParts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string folder, name;
-        SplitFolderAndName(c.path, folder, name);
+        splitFolderAndName(c.path, folder, name);
         EXPECT_EQ(folder, c.folder);
         EXPECT_EQ(name, c.name);
-        EXPECT_EQ(sNameAfterLastBackslash(c.path), c.name);
-        EXPECT_EQ(Paths::sFileNameOnly(c.path), c.name);
+        EXPECT_EQ(nameAfterLastBackslash(c.path), c.name);
+        EXPECT_EQ(Paths::fileNameOnly(c.path), c.name);
     }
 }
 
@@ -41,14 +41,14 @@ TEST(PathFunctions, BaseCutsTheFileNameAtItsFirstPeriod) {
                  {"test", "test"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(sBaseBeforeFirstDot(c.path), c.base);
+        EXPECT_EQ(baseBeforeFirstDot(c.path), c.base);
     }
 }
 
 TEST(PathFunctions, Extensions) {
-    EXPECT_EQ(sExtensionFromFirstDot("test.raw"), ".raw");
-    EXPECT_EQ(sExtensionFromFirstDot("test.plot001"), ".plot001");
-    EXPECT_EQ(sExtensionFromFirstDot("test"), "");
+    EXPECT_EQ(extensionFromFirstDot("test.raw"), ".raw");
+    EXPECT_EQ(extensionFromFirstDot("test.plot001"), ".plot001");
+    EXPECT_EQ(extensionFromFirstDot("test"), "");
     const struct {
         const char* path;
         const char* ext;
@@ -59,23 +59,23 @@ TEST(PathFunctions, Extensions) {
         {"/my.data/test", "raw", "/my.data/test.raw"}, {"/data/a.b.qn2", "raw", "/data/a.b.raw"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.ext);
-        EXPECT_EQ(sChangeExtension(c.path, c.ext), c.result);
+        EXPECT_EQ(changeExtension(c.path, c.ext), c.result);
     }
 }
 
 TEST(PathFunctions, TrailingSeparatorAndFileExistence) {
-    EXPECT_EQ(Paths::sNoTrailingBackslash("/data/"), "/data");
-    EXPECT_EQ(Paths::sNoTrailingBackslash("/data"), "/data");
-    const std::string folder = Paths::sProgramFolder();
+    EXPECT_EQ(Paths::noTrailingBackslash("/data/"), "/data");
+    EXPECT_EQ(Paths::noTrailingBackslash("/data"), "/data");
+    const std::string folder = Paths::programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     TempDir dir;
     writeBytes(dir.file(".hidden"), "x");
-    EXPECT_TRUE(Paths::bFileExists(dir.file(".hidden")));
-    EXPECT_FALSE(Paths::bFileExists(dir.path()));
-    EXPECT_FALSE(Paths::bFileExists(dir.file("absent")));
+    EXPECT_TRUE(Paths::fileExists(dir.file(".hidden")));
+    EXPECT_FALSE(Paths::fileExists(dir.path()));
+    EXPECT_FALSE(Paths::fileExists(dir.file("absent")));
 }
 
 } // namespace

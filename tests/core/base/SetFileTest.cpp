@@ -51,25 +51,25 @@ void expectError(const std::function<void()>& f, long number, const std::string&
 }
 
 TEST_F(SetFileTest, TypedReads) {
-    EXPECT_EQ(set.sCurSetStr("settings", "DataCollector"), "QuenloVOD");
-    EXPECT_EQ(set.wNrChannels(), 1);
-    EXPECT_EQ(set.lChannelLong(1, "VF"), 1500);
-    EXPECT_DOUBLE_EQ(set.dGetChannelDouble(1, "Unit resistance"), 10.5);
-    EXPECT_EQ(set.lGetSetLongInt("Channel1", "half"), 2);
-    EXPECT_EQ(set.lGetSetLongInt("Channel1", "half2"), 4);
-    EXPECT_EQ(set.lEventLongWithDefault(2, "Removed", 0), 4);
-    EXPECT_EQ(set.lEventLongWithDefault(3, "Removed", -7), -7);
-    EXPECT_EQ(set.lChannelLongWithDefault(1, "letters", 9), 9);
-    EXPECT_DOUBLE_EQ(set.dChannelDoubleWithDefault(1, "absent", 2.5), 2.5);
-    EXPECT_EQ(set.lMainLongWithDefault("absent", 5), 5);
-    EXPECT_EQ(set.sComment(), "first\r\nsecond");
-    EXPECT_EQ(set.sDirFileChannelSection_plrFile("1"), "1234_C1");
+    EXPECT_EQ(set.curSetStr("settings", "DataCollector"), "QuenloVOD");
+    EXPECT_EQ(set.nrChannels(), 1);
+    EXPECT_EQ(set.channelLong(1, "VF"), 1500);
+    EXPECT_DOUBLE_EQ(set.getChannelDouble(1, "Unit resistance"), 10.5);
+    EXPECT_EQ(set.getSetLongInt("Channel1", "half"), 2);
+    EXPECT_EQ(set.getSetLongInt("Channel1", "half2"), 4);
+    EXPECT_EQ(set.eventLongWithDefault(2, "Removed", 0), 4);
+    EXPECT_EQ(set.eventLongWithDefault(3, "Removed", -7), -7);
+    EXPECT_EQ(set.channelLongWithDefault(1, "letters", 9), 9);
+    EXPECT_DOUBLE_EQ(set.channelDoubleWithDefault(1, "absent", 2.5), 2.5);
+    EXPECT_EQ(set.mainLongWithDefault("absent", 5), 5);
+    EXPECT_EQ(set.comment(), "first\r\nsecond");
+    EXPECT_EQ(set.dirFileChannelSectionPlr("1"), "1234_C1");
     double d = 7;
     bool found = true;
-    set.GetSetDoubleCheckFound("Channel1", "letters", d, found);
+    set.getSetDoubleCheckFound("Channel1", "letters", d, found);
     EXPECT_FALSE(found);
     EXPECT_EQ(d, 7);
-    set.GetSetDoubleCheckFound("Channel1", "half", d, found);
+    set.getSetDoubleCheckFound("Channel1", "half", d, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(d, 2.5);
 }
@@ -83,70 +83,70 @@ TEST_F(SetFileTest, TheCommentIsReadWholeWhereOtherValuesAreCut) {
     }
     ASSERT_TRUE(IniFile::writeValue(path, "settings", "FileComment", stored));
     ASSERT_TRUE(IniFile::writeValue(path, "settings", "Long", stored));
-    EXPECT_EQ(set.sComment(), shown);
-    const std::string cut = set.sGetMainStr("Long");
+    EXPECT_EQ(set.comment(), shown);
+    const std::string cut = set.getMainStr("Long");
     EXPECT_EQ(cut, IniFile::readValue(path, "settings", "Long").value());
     EXPECT_EQ(cut, stored.substr(0, cut.size())) << "any other value is cut, as it was";
     EXPECT_LT(cut.size(), 800u);
 }
 
 TEST_F(SetFileTest, TypedReadErrors) {
-    expectError([&] { set.sCurSetStr("Channel1", "nodata"); }, 3242,
+    expectError([&] { set.curSetStr("Channel1", "nodata"); }, 3242,
                 "String not found in Channel1nodata");
-    expectError([&] { set.sGetMainStr("absent"); }, 3242, "String not found in settingsabsent");
-    expectError([&] { set.lGetSetLongInt("Channel1", "letters"); }, 3242,
+    expectError([&] { set.getMainStr("absent"); }, 3242, "String not found in settingsabsent");
+    expectError([&] { set.getSetLongInt("Channel1", "letters"); }, 3242,
                 "Integer not found in Channel1letters");
-    expectError([&] { set.lGetSetLongInt("Channel1", "absent"); }, 3242,
+    expectError([&] { set.getSetLongInt("Channel1", "absent"); }, 3242,
                 "String not found in Channel1absent");
-    expectError([&] { set.lGetSetLongInt("Channel1", "huge"); }, 3242,
+    expectError([&] { set.getSetLongInt("Channel1", "huge"); }, 3242,
                 "Integer not found in Channel1huge");
-    expectError([&] { set.lChannelLong(1, "absent"); }, 3242,
+    expectError([&] { set.channelLong(1, "absent"); }, 3242,
                 "Integer not found in Channel1absent");
-    expectError([&] { set.wGetIntInCurSet("Channel1", "absent"); }, 3246,
+    expectError([&] { set.getIntInCurSet("Channel1", "absent"); }, 3246,
                 "Integer overflow in Channel1absent");
-    expectError([&] { set.wGetIntInCurSet("Channel1", "big"); }, 3246,
+    expectError([&] { set.getIntInCurSet("Channel1", "big"); }, 3246,
                 "Integer overflow in Channel1big");
-    expectError([&] { set.dGetSetDouble("Channel1", "letters"); }, 3245,
+    expectError([&] { set.getSetDouble("Channel1", "letters"); }, 3245,
                 "Invalid number at Channel1letters");
-    expectError([&] { set.dGetSetDouble("Channel1", "absent"); }, 3242,
+    expectError([&] { set.getSetDouble("Channel1", "absent"); }, 3242,
                 "String not found in Channel1absent");
 }
 
 TEST_F(SetFileTest, ProductChecks) {
-    EXPECT_FALSE(set.bIsPellam());
-    EXPECT_FALSE(set.bIsGrando());
-    EXPECT_FALSE(set.bIsTovin());
-    set.WriteMainStr("DataCollector", "Pellam");
-    EXPECT_TRUE(set.bIsPellam());
-    set.WriteMainStr("DataCollector", "pellam");
-    EXPECT_FALSE(set.bIsPellam());
+    EXPECT_FALSE(set.isPellam());
+    EXPECT_FALSE(set.isGrando());
+    EXPECT_FALSE(set.isTovin());
+    set.writeMainStr("DataCollector", "Pellam");
+    EXPECT_TRUE(set.isPellam());
+    set.writeMainStr("DataCollector", "pellam");
+    EXPECT_FALSE(set.isPellam());
     SetFile none;
     writeBytes(dir.file("none.qn2"), "[settings]\r\nNrChannels=1\r\n");
-    EXPECT_TRUE(none.SetupWithCheck(dir.file("none.qn2")));
-    expectError([&] { none.bIsPellam(); }, 3242, "String not found in settingsDataCollector");
-    EXPECT_FALSE(none.SetupWithCheck(dir.file("absent.qn2")));
+    EXPECT_TRUE(none.setupWithCheck(dir.file("none.qn2")));
+    expectError([&] { none.isPellam(); }, 3242, "String not found in settingsDataCollector");
+    EXPECT_FALSE(none.setupWithCheck(dir.file("absent.qn2")));
 }
 
 TEST_F(SetFileTest, Counters) {
-    EXPECT_EQ(set.lRead_Increment_Return("Event2", "Removed"), 5);
-    EXPECT_EQ(set.lRead_Increment_Return("Event2", "Moved"), 1);
-    EXPECT_EQ(set.lRead_Increment_Return("Channel1", "letters"), 1);
-    EXPECT_EQ(set.lRead_Increment_Return("Channel1", "lmax"), 1);
-    EXPECT_EQ(set.sCurSetStr("Channel1", "lmax"), "1");
-    EXPECT_EQ(set.wRead_Increment_Return("Channel1", "wmax"), 1);
-    EXPECT_EQ(set.wRead_Increment_Return("Channel1", "big"), 1);
-    EXPECT_EQ(set.wRead_Increment_Return("Channel1", "big"), 2);
+    EXPECT_EQ(set.readIncrementReturn("Event2", "Removed"), 5);
+    EXPECT_EQ(set.readIncrementReturn("Event2", "Moved"), 1);
+    EXPECT_EQ(set.readIncrementReturn("Channel1", "letters"), 1);
+    EXPECT_EQ(set.readIncrementReturn("Channel1", "lmax"), 1);
+    EXPECT_EQ(set.curSetStr("Channel1", "lmax"), "1");
+    EXPECT_EQ(set.readIncrementReturn16("Channel1", "wmax"), 1);
+    EXPECT_EQ(set.readIncrementReturn16("Channel1", "big"), 1);
+    EXPECT_EQ(set.readIncrementReturn16("Channel1", "big"), 2);
 }
 
 TEST(SetFileNames, DerivedFromTheSetFilePath) {
     SetFile set;
     set.Setup("/home/first.last/data/test.qn2");
-    EXPECT_EQ(set.sFileExtension(), "qn2");
-    EXPECT_EQ(set.sGetNameNoPathNoExtDotAtEnd(), "test.");
-    EXPECT_EQ(set.sRawFileName(), "/home/first.last/data/test.raw");
-    EXPECT_EQ(set.sCompressedFileName(), "/home/first.last/data/test.cmp");
-    EXPECT_EQ(set.sPlotFileName(1), "/home/first.last/data/test.plot001");
-    EXPECT_EQ(set.sPlotFileName(0), "/home/first.last/data/test.plot000");
+    EXPECT_EQ(set.fileExtension(), "qn2");
+    EXPECT_EQ(set.getNameNoPathNoExtDotAtEnd(), "test.");
+    EXPECT_EQ(set.rawFileName(), "/home/first.last/data/test.raw");
+    EXPECT_EQ(set.compressedFileName(), "/home/first.last/data/test.cmp");
+    EXPECT_EQ(set.plotFileName(1), "/home/first.last/data/test.plot001");
+    EXPECT_EQ(set.plotFileName(0), "/home/first.last/data/test.plot000");
     const struct {
         CustomFileKind kind;
         int n;
@@ -165,10 +165,10 @@ TEST(SetFileNames, DerivedFromTheSetFilePath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(set.sCustomFileName(c.kind, c.n), c.name);
+        EXPECT_EQ(set.customFileName(c.kind, c.n), c.name);
     }
     try {
-        set.sCustomFileName(CustomFileKind::RemovedPoints, 301);
+        set.customFileName(CustomFileKind::RemovedPoints, 301);
         FAIL() << "no error";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 3001);

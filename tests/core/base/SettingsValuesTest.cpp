@@ -13,7 +13,7 @@ using namespace SettingsValues;
 
 namespace {
 
-TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
+TEST(parseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
     const struct {
         const char* text;
         bool found;
@@ -37,7 +37,7 @@ TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
         SCOPED_TRACE(c.text);
         double v = 99;
         bool found = !c.found;
-        ParseDoubleCheckFound(c.text, v, found);
+        parseDoubleCheckFound(c.text, v, found);
         EXPECT_EQ(found, c.found);
         EXPECT_DOUBLE_EQ(v, c.found ? c.value : NotANumberValue);
         if (c.found) {
@@ -63,9 +63,9 @@ TEST(IniReads, NoDataMarksAbsentText) {
         SCOPED_TRACE(c.key);
         std::string text;
         bool found = true;
-        GetIniStrCheckFound(f, "s", c.key, text, found);
+        getIniStrCheckFound(f, "s", c.key, text, found);
         EXPECT_EQ(found, c.found);
-        GetIniStrCheckFoundExact(f, "s", c.key, text, found);
+        getIniStrCheckFoundExact(f, "s", c.key, text, found);
         EXPECT_EQ(found, c.foundExact);
     }
 }
@@ -76,12 +76,12 @@ TEST(IniReads, IntegerMinus30000MarksAbsent) {
     writeBytes(f, "[s]\r\nm=-30000\r\nv=12\r\nbig=70000\r\n");
     int v = 0;
     bool found = true;
-    GetIniIntCheckFound(f, "s", "m", v, found);
+    getIniIntCheckFound(f, "s", "m", v, found);
     EXPECT_FALSE(found);
-    GetIniIntCheckFound(f, "s", "v", v, found);
+    getIniIntCheckFound(f, "s", "v", v, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(v, 12);
-    GetIniIntCheckFound(f, "s", "big", v, found);
+    getIniIntCheckFound(f, "s", "big", v, found);
     EXPECT_FALSE(found);
 }
 
@@ -89,15 +89,15 @@ TEST(IniReads, FlagsReadTrueFromTheFirstLetter) {
     TempDir dir;
     const std::string f = dir.file("f.ini");
     writeBytes(f, "[s]\r\na=T\r\nb=true\r\nc=F\r\nd=\r\ne=yes\r\n");
-    EXPECT_TRUE(bIniSettingTrue(f, "s", "a"));
-    EXPECT_TRUE(bIniSettingTrue(f, "s", "b"));
-    EXPECT_FALSE(bIniSettingTrue(f, "s", "c"));
-    EXPECT_FALSE(bIniSettingTrue(f, "s", "d"));
-    EXPECT_FALSE(bIniSettingTrue(f, "s", "e"));
-    EXPECT_FALSE(bIniSettingTrue(f, "s", "absent"));
-    WriteIniBool(f, "settings", "RawFileCompressed", true);
-    EXPECT_EQ(sGetIniStr(f, "settings", "RawFileCompressed", ""), "T");
-    EXPECT_TRUE(bRawFileCompressed(f));
+    EXPECT_TRUE(iniSettingTrue(f, "s", "a"));
+    EXPECT_TRUE(iniSettingTrue(f, "s", "b"));
+    EXPECT_FALSE(iniSettingTrue(f, "s", "c"));
+    EXPECT_FALSE(iniSettingTrue(f, "s", "d"));
+    EXPECT_FALSE(iniSettingTrue(f, "s", "e"));
+    EXPECT_FALSE(iniSettingTrue(f, "s", "absent"));
+    writeIniBool(f, "settings", "RawFileCompressed", true);
+    EXPECT_EQ(getIniStr(f, "settings", "RawFileCompressed", ""), "T");
+    EXPECT_TRUE(rawFileCompressed(f));
 }
 
 TEST(IniReads, MultiLineTextComesBackWithLineBreaks) {
@@ -106,49 +106,49 @@ TEST(IniReads, MultiLineTextComesBackWithLineBreaks) {
     writeBytes(f, "[s]\r\nc=first[nl]second\r\nb=\\  two blanks\r\n");
     std::string text = "unchanged";
     bool found = false;
-    GetIniTextCheckFound(f, "s", "c", text, found);
+    getIniTextCheckFound(f, "s", "c", text, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(text, "first\r\nsecond");
-    GetIniTextCheckFound(f, "s", "b", text, found);
+    getIniTextCheckFound(f, "s", "b", text, found);
     EXPECT_EQ(text, "  two blanks");
     text = "unchanged";
-    GetIniTextCheckFound(f, "s", "absent", text, found);
+    getIniTextCheckFound(f, "s", "absent", text, found);
     EXPECT_FALSE(found);
     EXPECT_EQ(text, "unchanged");
     // Stored and read back through the line-break markers.
-    WriteIniStr(f, "s", "round", Messages::sLineBreaksToNl("one\r\ntwo\r\nthree"));
-    EXPECT_EQ(sGetIniStr(f, "s", "round", ""), "one[nl]two[nl]three");
-    GetIniTextCheckFound(f, "s", "round", text, found);
+    writeIniStr(f, "s", "round", Messages::lineBreaksToNl("one\r\ntwo\r\nthree"));
+    EXPECT_EQ(getIniStr(f, "s", "round", ""), "one[nl]two[nl]three");
+    getIniTextCheckFound(f, "s", "round", text, found);
     EXPECT_EQ(text, "one\r\ntwo\r\nthree");
 }
 
 TEST(IniCounters, SixteenBitCounterStopsAt32767) {
     TempDir dir;
     const std::string f = dir.file("f.ini");
-    EXPECT_EQ(wIniReadIncrementReturn(f, "s", "n"), 1);
-    EXPECT_EQ(sGetIniStr(f, "s", "n", ""), "1");
-    EXPECT_EQ(wIniReadIncrementReturn(f, "s", "n"), 2);
-    WriteIniStr(f, "s", "n", "32767");
+    EXPECT_EQ(iniReadIncrementReturn(f, "s", "n"), 1);
+    EXPECT_EQ(getIniStr(f, "s", "n", ""), "1");
+    EXPECT_EQ(iniReadIncrementReturn(f, "s", "n"), 2);
+    writeIniStr(f, "s", "n", "32767");
     try {
-        wIniReadIncrementReturn(f, "s", "n");
+        iniReadIncrementReturn(f, "s", "n");
         FAIL() << "no overflow";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), ErrorNumbers::Overflow);
     }
-    EXPECT_EQ(sGetIniStr(f, "s", "n", ""), "32767");
+    EXPECT_EQ(getIniStr(f, "s", "n", ""), "32767");
 }
 
 TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
-    EXPECT_EQ(sReplaceChar("1,5,6", ",", "."), "1.5.6");
+    EXPECT_EQ(replaceChar("1,5,6", ",", "."), "1.5.6");
     for (const auto& bad : {std::pair<const char*, const char*>{"", "."}, {",,", "."}, {",", ""}}) {
         try {
-            sReplaceChar("x", bad.first, bad.second);
+            replaceChar("x", bad.first, bad.second);
             ADD_FAILURE() << "no error";
         } catch (const NumberedError& e) {
             EXPECT_EQ(e.number(), 3130);
         }
     }
-    EXPECT_EQ(Messages::sNlToLineBreaks("a[nl]b[nl]"), "a\r\nb\r\n");
+    EXPECT_EQ(Messages::nlToLineBreaks("a[nl]b[nl]"), "a\r\nb\r\n");
     const struct {
         const char* name;
         const char* text;
@@ -163,14 +163,14 @@ TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
     };
     for (const auto& b : breaks) {
         SCOPED_TRACE(b.name);
-        EXPECT_EQ(Messages::sLineBreaksToNl(b.text), b.stored);
+        EXPECT_EQ(Messages::lineBreaksToNl(b.text), b.stored);
     }
 }
 
 TEST(Messages, ShowMessageIsTitledAndBreaksLines) {
     ScriptedUserInteraction ui;
-    Messages::ShowMessage("first[nl]second");
-    Messages::ShowTitledMessage("Title", "x");
+    Messages::showMessage("first[nl]second");
+    Messages::showTitledMessage("Title", "x");
     ASSERT_EQ(ui.shown().size(), 2u);
     EXPECT_EQ(ui.shown()[0].title, "  Message");
     EXPECT_EQ(ui.shown()[0].text, "first\r\nsecond");

@@ -29,65 +29,65 @@ protected:
 };
 
 TEST_F(ConfigTest, FoldersAreMadeWhenAskedFor) {
-    EXPECT_EQ(sDataFolder(), docs + "/Zandor/QN2/data");
+    EXPECT_EQ(dataFolder(), docs + "/Zandor/QN2/data");
     EXPECT_TRUE(fs::is_directory(docs + "/Zandor/QN2/data"));
-    EXPECT_EQ(sConfigFileName(), docs + "/Zandor/zandor_stn.ini");
-    EXPECT_FALSE(fs::exists(sConfigFileName()));
+    EXPECT_EQ(configFileName(), docs + "/Zandor/zandor_stn.ini");
+    EXPECT_FALSE(fs::exists(configFileName()));
     // A folder removed while the program runs is made again.
     fs::remove_all(docs + "/Zandor");
-    EXPECT_EQ(sProductFolder(), docs + "/Zandor/QN2");
+    EXPECT_EQ(productFolder(), docs + "/Zandor/QN2");
     EXPECT_TRUE(fs::is_directory(docs + "/Zandor/QN2"));
 }
 
 TEST_F(ConfigTest, DocumentsFolderSources) {
     ::setenv("XDG_DOCUMENTS_DIR", (home.path() + "/").c_str(), 1);
-    EXPECT_EQ(sCompanyFolder(), home.path() + "/Zandor");
+    EXPECT_EQ(companyFolder(), home.path() + "/Zandor");
     ::unsetenv("XDG_DOCUMENTS_DIR");
-    EXPECT_EQ(sSpecialFolderPath(DocumentsFolder), home.path() + "/Documents");
+    EXPECT_EQ(specialFolderPath(DocumentsFolder), home.path() + "/Documents");
     fs::create_directories(home.file(".config"));
     writeBytes(home.file(".config/user-dirs.dirs"),
                "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
-    EXPECT_EQ(sSpecialFolderPath(DocumentsFolder), home.path() + "/Dokumente");
-    EXPECT_EQ(sSpecialFolderPath(6), "");
+    EXPECT_EQ(specialFolderPath(DocumentsFolder), home.path() + "/Dokumente");
+    EXPECT_EQ(specialFolderPath(6), "");
 }
 
 TEST_F(ConfigTest, DownloadNamesCountPerMonth) {
-    EXPECT_EQ(sNextDownloadNameFor(2010, 3), "2010Mar001");
+    EXPECT_EQ(nextDownloadNameFor(2010, 3), "2010Mar001");
     EXPECT_EQ(
-        SettingsValues::sGetIniStr(sConfigFileName(), "Number of files downloaded", "2010Mar", ""),
+        SettingsValues::getIniStr(configFileName(), "Number of files downloaded", "2010Mar", ""),
         "1");
-    EXPECT_EQ(sNextDownloadNameFor(2010, 3), "2010Mar002");
-    EXPECT_EQ(sNextDownloadNameFor(2010, 4), "2010Apr001");
-    WriteConfigText("Number of files downloaded", "2010May", "999");
-    EXPECT_EQ(sNextDownloadNameFor(2010, 5), "2010May1000");
-    WriteConfigText("Number of files downloaded", "2010Jun", "32767");
-    EXPECT_THROW(sNextDownloadNameFor(2010, 6), NumberedError);
+    EXPECT_EQ(nextDownloadNameFor(2010, 3), "2010Mar002");
+    EXPECT_EQ(nextDownloadNameFor(2010, 4), "2010Apr001");
+    writeConfigText("Number of files downloaded", "2010May", "999");
+    EXPECT_EQ(nextDownloadNameFor(2010, 5), "2010May1000");
+    writeConfigText("Number of files downloaded", "2010Jun", "32767");
+    EXPECT_THROW(nextDownloadNameFor(2010, 6), NumberedError);
     EXPECT_EQ(
-        SettingsValues::sGetIniStr(sConfigFileName(), "Number of files downloaded", "2010Jun", ""),
+        SettingsValues::getIniStr(configFileName(), "Number of files downloaded", "2010Jun", ""),
         "32767");
-    EXPECT_EQ(sNextDownloadName().size(), 10u);
+    EXPECT_EQ(nextDownloadName().size(), 10u);
 }
 
 TEST_F(ConfigTest, SettingsAndFlags) {
     try {
-        sGetConfigSetting("Quenlo II Analysis Start Directory");
+        getConfigSetting("Quenlo II Analysis Start Directory");
         FAIL() << "no error";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 3270);
         EXPECT_EQ(e.source(), "Zandor ini file");
         EXPECT_EQ(e.description(), "Data directory not found");
     }
-    WriteConfigSetting("Quenlo II Analysis Start Directory", "no data");
-    EXPECT_THROW(sGetConfigSetting("Quenlo II Analysis Start Directory"), NumberedError);
-    WriteConfigSetting("Quenlo II Analysis Start Directory", "No Data");
-    EXPECT_EQ(sGetConfigSetting("Quenlo II Analysis Start Directory"), "No Data");
+    writeConfigSetting("Quenlo II Analysis Start Directory", "no data");
+    EXPECT_THROW(getConfigSetting("Quenlo II Analysis Start Directory"), NumberedError);
+    writeConfigSetting("Quenlo II Analysis Start Directory", "No Data");
+    EXPECT_EQ(getConfigSetting("Quenlo II Analysis Start Directory"), "No Data");
 
-    WriteConfigFlag("opts", "a", true);
-    WriteConfigFlag("opts", "b", false);
-    EXPECT_EQ(SettingsValues::sGetIniStr(sConfigFileName(), "opts", "a", ""), "True");
-    EXPECT_TRUE(bConfigSettingTrue("opts", "a"));
-    EXPECT_FALSE(bConfigSettingTrue("opts", "b"));
-    EXPECT_FALSE(bConfigSettingTrue("opts", "absent"));
+    writeConfigFlag("opts", "a", true);
+    writeConfigFlag("opts", "b", false);
+    EXPECT_EQ(SettingsValues::getIniStr(configFileName(), "opts", "a", ""), "True");
+    EXPECT_TRUE(configSettingTrue("opts", "a"));
+    EXPECT_FALSE(configSettingTrue("opts", "b"));
+    EXPECT_FALSE(configSettingTrue("opts", "absent"));
 }
 
 TEST_F(ConfigTest, JpegWidthSetting) {
@@ -99,10 +99,10 @@ TEST_F(ConfigTest, JpegWidthSetting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "absent");
         if (c.value) {
-            WriteConfigSetting("jpeg-w", c.value);
+            writeConfigSetting("jpeg-w", c.value);
         }
         int w = 0, h = 0;
-        JpegExportSize(w, h);
+        jpegExportSize(w, h);
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.height);
     }

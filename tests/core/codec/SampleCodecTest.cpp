@@ -160,7 +160,7 @@ TEST(SampleCodec, BadFilesAreRefusedWithTheirReason) {
         SCOPED_TRACE(c.name);
         Bytes out{1};
         const CmpError e = SampleCodec::expand(c.file.data(), c.file.size(), out);
-        EXPECT_EQ(e, c.expected) << sCmpErrorText(e);
+        EXPECT_EQ(e, c.expected) << cmpErrorText(e);
         EXPECT_TRUE(out.empty());
     }
 }

@@ -43,18 +43,18 @@ class CompressVista : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", home.file("docs").c_str(), 1);
-        CompressionProgram::SetCompressionProgram(QN2_EXPANDV);
-        CompressionProgram::SetProgramWaitLimit(60000);
+        CompressionProgram::setCompressionProgram(QN2_EXPANDV);
+        CompressionProgram::setProgramWaitLimit(60000);
         fs::create_directory(home.file("src"));
         fs::create_directory(home.file("dst"));
     }
     void TearDown() override {
-        CompressionProgram::SetCompressionProgram("");
-        CompressionProgram::SetProgramWaitLimit(60000);
+        CompressionProgram::setCompressionProgram("");
+        CompressionProgram::setProgramWaitLimit(60000);
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     std::string config(const char* key) {
-        return SettingsValues::sGetIniStr(UserFolders::sConfigFileName(), "Compression", key,
+        return SettingsValues::getIniStr(UserFolders::configFileName(), "Compression", key,
                                         "absent");
     }
     // A program of our own: a shell script with the given body.
@@ -84,7 +84,7 @@ protected:
         IniFile::writeValue(set, "settings", "RawFileCompressed", "T");
     }
     std::string flag(const std::string& setFile, const char* key) {
-        return SettingsValues::sGetIniStr(setFile, "settings", key, "absent");
+        return SettingsValues::getIniStr(setFile, "settings", key, "absent");
     }
 
     TempDir home;
@@ -97,14 +97,14 @@ TEST_F(CompressVista, ProgramConvertsBothWaysThroughTheExchange) {
     makeSet();
     const std::string cmp = home.file("dst/with blank.cmp");
     const std::string back = home.file("dst/with blank.raw");
-    ASSERT_TRUE(CompressionProgram::bCompressByProgram(home.file("src/t1.raw"), cmp));
+    ASSERT_TRUE(CompressionProgram::compressByProgram(home.file("src/t1.raw"), cmp));
     EXPECT_EQ(config("source"), home.file("src/t1.raw"));
     EXPECT_EQ(config("target"), cmp);
     EXPECT_EQ(config("Done"), "True");
     EXPECT_EQ(config("Error"), "False");
-    ASSERT_TRUE(CompressionProgram::bExpandByProgram(cmp, back));
+    ASSERT_TRUE(CompressionProgram::expandByProgram(cmp, back));
     EXPECT_EQ(readFile(back), raw);
-    EXPECT_FALSE(CompressionProgram::bCompressByProgram(back, back));
+    EXPECT_FALSE(CompressionProgram::compressByProgram(back, back));
     EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -133,15 +133,15 @@ TEST_F(CompressVista, FailedRunsLeaveNoTarget) {
         {"damaged compressed file", QN2_EXPANDV, false, home.file("src/bad.cmp"), {}},
         {"source missing", QN2_EXPANDV, true, home.file("src/none.raw"), {}},
     };
-    CompressionProgram::SetProgramWaitLimit(500);
+    CompressionProgram::setProgramWaitLimit(500);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        CompressionProgram::SetCompressionProgram(c.program);
+        CompressionProgram::setCompressionProgram(c.program);
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = c.compress ? CompressionProgram::bCompressByProgram(c.source, target)
-                                   : CompressionProgram::bExpandByProgram(c.source, target);
+        const bool ok = c.compress ? CompressionProgram::compressByProgram(c.source, target)
+                                   : CompressionProgram::expandByProgram(c.source, target);
         EXPECT_FALSE(ok);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_FALSE(fs::exists(target));
@@ -155,7 +155,7 @@ TEST_F(CompressVista, CopyWithoutConversion) {
     writeFile(home.file("src/t1.raw.bak"), Bytes{'b'});
     writeFile(home.file("src/t10.raw"), Bytes{'x'}); // another set: not part of t1
     int introShown = 0;
-    ASSERT_TRUE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2",
+    ASSERT_TRUE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2",
                                                  home.file("dst/"), [&] { ++introShown; }));
     EXPECT_EQ(filesIn(home.file("dst")),
               (std::vector<std::string>{"t2.plot001", "t2.qn2", "t2.r00", "t2.raw", "t2.raw.bak"}));
@@ -180,7 +180,7 @@ TEST_F(CompressVista, CopyWithCompression) {
         fs::create_directory(home.file("dst"));
         ui.clear();
         makeSet(stale);
-        ASSERT_TRUE(DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2",
+        ASSERT_TRUE(DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2",
                                                      home.file("dst")));
         EXPECT_EQ(filesIn(home.file("dst")),
                   (std::vector<std::string>{"t2.cmp", "t2.plot001", "t2.qn2", "t2.r00"}));
@@ -207,14 +207,14 @@ TEST_F(CompressVista, CopyOfACompressedSet) {
     const Bytes cmp = readFile(home.file("src/t1.cmp"));
     // Without "Compress File": the program expands it into the copy.
     ASSERT_TRUE(
-        DataSetCopy::CopyDataSetFiles(false, true, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(false, true, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(filesIn(home.file("dst")),
               (std::vector<std::string>{"t2.plot001", "t2.qn2", "t2.r00", "t2.raw"}));
     EXPECT_EQ(readFile(home.file("dst/t2.raw")), raw);
     EXPECT_EQ(flag(home.file("dst/t2.qn2"), "RawFileCompressed"), "F");
     // With it: the compressed file goes along unchanged, the flag is not written.
     ASSERT_TRUE(
-        DataSetCopy::CopyDataSetFiles(true, true, home.file("src/t1"), "t3", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(true, true, home.file("src/t1"), "t3", home.file("dst")));
     EXPECT_EQ(readFile(home.file("dst/t3.cmp")), cmp);
     EXPECT_FALSE(fs::exists(home.file("dst/t3.raw")));
     EXPECT_EQ(flag(home.file("dst/t3.qn2"), "RawFileCompressed"), "T");
@@ -228,7 +228,7 @@ TEST_F(CompressVista, CopyOfAnExpandedSetWritesTheRawFileOnce) {
     writeFile(home.file("src/t1.raw"), raw);
     IniFile::writeValue(set, "settings", "CmpToRawDone", "T");
     ASSERT_TRUE(
-        DataSetCopy::CopyDataSetFiles(false, true, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(false, true, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(readFile(home.file("dst/t2.raw")), raw);
     EXPECT_EQ(ui.messages(), std::vector<std::string>{Finished});
 }
@@ -236,9 +236,9 @@ TEST_F(CompressVista, CopyOfAnExpandedSetWritesTheRawFileOnce) {
 // Without the program the data file is stored uncompressed, as the message says.
 TEST_F(CompressVista, CopyWithoutTheProgramStoresTheRawFile) {
     makeSet();
-    CompressionProgram::SetCompressionProgram(home.file("nothing-here"));
+    CompressionProgram::setCompressionProgram(home.file("nothing-here"));
     ASSERT_TRUE(
-        DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(filesIn(home.file("dst")),
               (std::vector<std::string>{"t2.plot001", "t2.qn2", "t2.r00", "t2.raw"}));
     EXPECT_EQ(readFile(home.file("dst/t2.raw")), raw);
@@ -261,7 +261,7 @@ TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
         SCOPED_TRACE(c.existing);
         ui.clear();
         writeFile(home.file(std::string("dst/") + c.existing), Bytes{'m', 'i', 'n', 'e'});
-        EXPECT_FALSE(DataSetCopy::CopyDataSetFiles(c.compress, false, home.file("src/t1"), "t2",
+        EXPECT_FALSE(DataSetCopy::copyDataSetFiles(c.compress, false, home.file("src/t1"), "t2",
                                                       home.file("dst")));
         EXPECT_EQ(filesIn(home.file("dst")), std::vector<std::string>{c.existing});
         EXPECT_EQ(readFile(home.file(std::string("dst/") + c.existing)),
@@ -273,16 +273,16 @@ TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
         fs::remove(home.file(std::string("dst/") + c.existing));
     }
     // The compression fails half-way: nothing of the copy stays.
-    CompressionProgram::SetCompressionProgram(script("quits", "#!/bin/sh\nexit 0\n"));
+    CompressionProgram::setCompressionProgram(script("quits", "#!/bin/sh\nexit 0\n"));
     ui.clear();
     EXPECT_FALSE(
-        DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_TRUE(filesIn(home.file("dst")).empty());
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{
                   NotSaved + "\r\nthe compression program ended without finishing the conversion"});
     // A target folder that does not exist.
-    EXPECT_FALSE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2",
+    EXPECT_FALSE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2",
                                                   home.file("none")));
     EXPECT_EQ(filesIn(home.file("src")),
               (std::vector<std::string>{"t1.plot001", "t1.qn2", "t1.r00", "t1.raw"}));
@@ -291,17 +291,17 @@ TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
 TEST_F(CompressVista, TargetChecks) {
     makeSet();
     writeFile(home.file("dst/x.cmp"), Bytes{});
-    EXPECT_TRUE(DataSetCopy::bAnyTargetFileExists(home.file("dst/x"), ".qn2", ".raw", ".cmp"));
-    EXPECT_FALSE(DataSetCopy::bAnyTargetFileExists(home.file("dst/y"), ".qn2", ".raw", ".cmp"));
+    EXPECT_TRUE(DataSetCopy::anyTargetFileExists(home.file("dst/x"), ".qn2", ".raw", ".cmp"));
+    EXPECT_FALSE(DataSetCopy::anyTargetFileExists(home.file("dst/y"), ".qn2", ".raw", ".cmp"));
     EXPECT_EQ(
-        DataSetCopy::TargetFilesOfCopy(true, false, home.file("src/t1"), "n", home.file("dst")),
+        DataSetCopy::targetFilesOfCopy(true, false, home.file("src/t1"), "n", home.file("dst")),
         (std::vector<std::string>{home.file("dst/n.plot001"), home.file("dst/n.qn2"),
                                   home.file("dst/n.r00"), home.file("dst/n.cmp")}));
-    EXPECT_EQ(CompressionProgram::sShortPathName(home.file("dst/x.cmp")), home.file("dst/x.cmp"));
-    EXPECT_EQ(CompressionProgram::sShortPathName(home.file("dst/none")), "");
+    EXPECT_EQ(CompressionProgram::shortPathName(home.file("dst/x.cmp")), home.file("dst/x.cmp"));
+    EXPECT_EQ(CompressionProgram::shortPathName(home.file("dst/none")), "");
     writeFile(home.file("dst/keep"), Bytes{'k'});
-    CompressionProgram::MakeFileIfMissing(home.file("dst/keep"));
-    CompressionProgram::MakeFileIfMissing(home.file("dst/new"));
+    CompressionProgram::makeFileIfMissing(home.file("dst/keep"));
+    CompressionProgram::makeFileIfMissing(home.file("dst/new"));
     EXPECT_EQ(readFile(home.file("dst/keep")), Bytes{'k'});
     EXPECT_TRUE(fs::exists(home.file("dst/new")));
 }
@@ -375,7 +375,7 @@ TEST_F(CompressVista, CopyRefusesUnusableDataFiles) {
         c.spoil();
         const bool compressed = fs::exists(home.file("src/t1.cmp"));
         ui.clear();
-        EXPECT_FALSE(DataSetCopy::CopyDataSetFiles(c.compress, compressed, home.file("src/t1"),
+        EXPECT_FALSE(DataSetCopy::copyDataSetFiles(c.compress, compressed, home.file("src/t1"),
                                                       "t2", home.file("dst")));
         EXPECT_EQ(ui.messages(), std::vector<std::string>{NotSaved + "\r\n" + c.cause});
         EXPECT_TRUE(filesIn(home.file("dst")).empty());
@@ -403,7 +403,7 @@ TEST_F(CompressVista, CopyRefusesAnyFileOfTheNewName) {
         const std::string existing = home.file(std::string("dst/") + c.name);
         c.make(existing);
         ui.clear();
-        EXPECT_FALSE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2",
+        EXPECT_FALSE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2",
                                                       home.file("dst")));
         EXPECT_EQ(ui.messages(),
                   std::vector<std::string>{NotSaved + "\r\n" + existing + " exists already"});
@@ -418,7 +418,7 @@ TEST_F(CompressVista, CopyRefusesAnyFileOfTheNewName) {
 TEST_F(CompressVista, CopyRefusesPathsTooLongToOpen) {
     makeSet();
     const std::string longName(250, 'n');
-    ASSERT_FALSE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), longName,
+    ASSERT_FALSE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), longName,
                                                   home.file("dst")));
     EXPECT_EQ(ui.messages().back(), NotSaved + "\r\nthe file name " + longName +
                                         ".plot001 is longer than the 255 bytes a name may have");
@@ -428,14 +428,14 @@ TEST_F(CompressVista, CopyRefusesPathsTooLongToOpen) {
     const std::string deep = home.file("dst/" + std::string(240 - home.file("dst/").size(), 'd'));
     fs::create_directory(deep);
     ui.clear();
-    EXPECT_FALSE(DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", deep));
+    EXPECT_FALSE(DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", deep));
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.messages()[0].find("bytes with which a compressed data file can be opened"),
               std::string::npos)
         << ui.messages()[0];
     EXPECT_TRUE(filesIn(deep).empty());
     ui.clear();
-    EXPECT_TRUE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2", deep));
+    EXPECT_TRUE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2", deep));
     EXPECT_EQ(readFile(deep + "/t2.raw"), raw);
 
     // A folder beyond PATH_MAX, reached by a relative path.
@@ -449,7 +449,7 @@ TEST_F(CompressVista, CopyRefusesPathsTooLongToOpen) {
     }
     ui.clear();
     const bool copied =
-        DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2", ".");
+        DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2", ".");
     const bool empty = fs::is_empty(".");
     for (; depth > 0; --depth) {
         ::chdir("..");
@@ -502,7 +502,7 @@ TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CompressionProgram::SetCompressionProgram(c.program);
+        CompressionProgram::setCompressionProgram(c.program);
         const std::string source = c.compress ? home.file("src/t1.raw") : home.file("t1.cmp");
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
         const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(source, target);
@@ -511,9 +511,9 @@ TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
         EXPECT_FALSE(fs::exists(target));
     }
     ui.clear();
-    CompressionProgram::SetCompressionProgram(wrongProgram("other-cmp", home.file("other.cmp")));
+    CompressionProgram::setCompressionProgram(wrongProgram("other-cmp", home.file("other.cmp")));
     EXPECT_FALSE(
-        DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(ui.messages(), std::vector<std::string>{NotSaved + "\r\n" + cases[0].cause});
     EXPECT_TRUE(filesIn(home.file("dst")).empty());
 }
@@ -522,20 +522,20 @@ TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
 // program has ended, so that a conversion in another process cannot take it over meanwhile.
 TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
     makeSet();
-    const std::string config = UserFolders::sConfigFileName();
+    const std::string config = UserFolders::configFileName();
     const std::string seen = home.file("seen");
-    CompressionProgram::SetCompressionProgram(script(
+    CompressionProgram::setCompressionProgram(script(
         "checks-the-lock", "#!/bin/sh\n"
                            "if flock -n '" +
-                               FileLock::sLockFileName(config) + "' true; then echo free > '" +
+                               FileLock::lockFileName(config) + "' true; then echo free > '" +
                                seen + "'; else echo locked > '" + seen +
                                "'; fi\n"
                                "exec '" QN2_EXPANDV "' \"$1\"\n"));
     ASSERT_TRUE(
-        CompressionProgram::bCompressByProgram(home.file("src/t1.raw"), home.file("dst/a.cmp")));
+        CompressionProgram::compressByProgram(home.file("src/t1.raw"), home.file("dst/a.cmp")));
     EXPECT_EQ(readFile(seen), (Bytes{'l', 'o', 'c', 'k', 'e', 'd', '\n'}));
     // Released afterwards.
-    const int fd = ::open(FileLock::sLockFileName(config).c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(FileLock::lockFileName(config).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
@@ -544,11 +544,11 @@ TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
 // Every failure names its cause on the line below the warning.
 TEST_F(CompressVista, FailedCopiesSayWhy) {
     makeSet();
-    const std::string config = UserFolders::sConfigFileName();
+    const std::string config = UserFolders::configFileName();
     IniFile::writeValue(config, "settings", "x", "y");
     ::chmod(config.c_str(), 0444);
     EXPECT_FALSE(
-        DataSetCopy::CopyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
+        DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     ::chmod(config.c_str(), 0644);
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{NotSaved + "\r\nthe program configuration file " + config +
@@ -559,7 +559,7 @@ TEST_F(CompressVista, FailedCopiesSayWhy) {
     const int rc = runWithReadOnlyFolder(dst, [&] {
         ScriptedUserInteraction inChild;
         const bool copied =
-            DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2", dst);
+            DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2", dst);
         if (copied || inChild.messages().size() != 1) {
             return 2;
         }
@@ -616,7 +616,7 @@ TEST_F(CompressVista, WhatAKilledCopyLeftIsTakenAway) {
     const int live = ::open((dst + "/.qn2-copy-live01").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
 
-    ASSERT_TRUE(DataSetCopy::CopyDataSetFiles(false, false, home.file("src/t1"), "t2", dst));
+    ASSERT_TRUE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), "t2", dst));
     EXPECT_EQ(readFile(dst + "/t2.raw"), raw);
     EXPECT_EQ(filesIn(dst),
               (std::vector<std::string>{".qn2-copy-live01", ".qn2-copy-live01.d", "l.raw", "o.raw",
@@ -662,7 +662,7 @@ TEST(Expandv, NeverMakesOrIgnoresItsSettingsFile) {
     EXPECT_FALSE(fs::exists(dir.file("t.cmp")));
     ::chmod(config.c_str(), 0644);
     EXPECT_EQ(run(config, output), 0) << output;
-    EXPECT_EQ(SettingsValues::sGetIniStr(config, "Compression", "Done", ""), "True");
+    EXPECT_EQ(SettingsValues::getIniStr(config, "Compression", "Done", ""), "True");
 }
 
 } // namespace

@@ -25,19 +25,19 @@ protected:
     void SetUp() override {
         calls.clear();
         callResult = 0;
-        ExpansionLibrary::SetExpandFunction(&recordingExpand);
+        ExpansionLibrary::setExpandFunction(&recordingExpand);
     }
-    void TearDown() override { ExpansionLibrary::SetExpandFunction(nullptr); }
+    void TearDown() override { ExpansionLibrary::setExpandFunction(nullptr); }
 };
 
 TEST_F(Exp64Fake, PathLengthLimitAndExactNames) {
     const std::string at238 = "/" + std::string(233, 'a') + ".cmp";
     const std::string at239 = "/" + std::string(234, 'a') + ".cmp";
     ASSERT_EQ(at238.size(), 238u);
-    EXPECT_TRUE(ExpansionLibrary::ExpandCompressedDataFile(at238));
-    EXPECT_FALSE(ExpansionLibrary::ExpandCompressedDataFile(at239));
+    EXPECT_TRUE(ExpansionLibrary::expandCompressedDataFile(at238));
+    EXPECT_FALSE(ExpansionLibrary::expandCompressedDataFile(at239));
     // The second, shorter names reach the library without anything left of the first ones.
-    EXPECT_TRUE(ExpansionLibrary::ExpandCompressedDataFile("/d/t.cmp"));
+    EXPECT_TRUE(ExpansionLibrary::expandCompressedDataFile("/d/t.cmp"));
     const decltype(calls) expected{{at238, at238.substr(0, 234)}, {"/d/t.cmp", "/d/t"}};
     EXPECT_EQ(calls, expected);
 }
@@ -57,14 +57,14 @@ TEST_F(Exp64Fake, OnlyTheExtensionIsTakenOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         calls.clear();
-        EXPECT_EQ(ExpansionLibrary::ExpandCompressedDataFile(c.path), c.called);
+        EXPECT_EQ(ExpansionLibrary::expandCompressedDataFile(c.path), c.called);
         ASSERT_EQ(calls.size(), c.called ? 1u : 0u);
         if (c.called) {
             EXPECT_EQ(calls[0].second, c.output);
         }
     }
     callResult = 7;
-    EXPECT_FALSE(ExpansionLibrary::ExpandCompressedDataFile("/data/shot.cmp"));
+    EXPECT_FALSE(ExpansionLibrary::expandCompressedDataFile("/data/shot.cmp"));
 }
 
 // The opening's expansion step with the real library: expanded once, flagged, never again.
@@ -78,19 +78,19 @@ TEST(ExpansionLibrary, SetIsExpandedOnceAndFlagged) {
     std::filesystem::remove(dir.file("s.raw"));
     const std::string set = dir.file("s.qn2");
     IniFile::writeValue(set, "settings", "RawFileCompressed", "T");
-    EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(set), ExpansionLibrary::SetExpansion::Expanded);
+    EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(set), ExpansionLibrary::SetExpansion::Expanded);
     EXPECT_EQ(readFile(dir.file("s.raw")), samples);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "settings", "CmpToRawDone", ""), "T");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "settings", "CmpToRawDone", ""), "T");
     std::filesystem::remove(dir.file("s.cmp"));
-    EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(set), ExpansionLibrary::SetExpansion::NotNeeded);
+    EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(set), ExpansionLibrary::SetExpansion::NotNeeded);
 
     // A damaged compressed file: failure, no raw data file, no flag.
     const std::string bad = dir.file("b.qn2");
     IniFile::writeValue(bad, "settings", "RawFileCompressed", "T");
     writeFile(dir.file("b.cmp"), randomBytes(1000, 1));
-    EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(bad), ExpansionLibrary::SetExpansion::Failed);
+    EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(bad), ExpansionLibrary::SetExpansion::Failed);
     EXPECT_FALSE(std::filesystem::exists(dir.file("b.raw")));
-    EXPECT_EQ(SettingsValues::sGetIniStr(bad, "settings", "CmpToRawDone", "absent"), "absent");
+    EXPECT_EQ(SettingsValues::getIniStr(bad, "settings", "CmpToRawDone", "absent"), "absent");
 }
 
 } // namespace

@@ -58,22 +58,22 @@ TEST_F(ReadingCompressed, ExpansionInMemoryWritesNothing) {
         ExpandedInMemory held;
         std::string cause;
         ASSERT_EQ(held.expandSet(set, cause), ExpansionLibrary::SetExpansion::Expanded) << cause;
-        const std::string* served = MemoryFiles::Find(dir.file("s.raw"));
+        const std::string* served = MemoryFiles::find(dir.file("s.raw"));
         ASSERT_NE(served, nullptr);
         EXPECT_EQ(Bytes(served->begin(), served->end()), samples);
-        EXPECT_TRUE(MemoryFiles::bInside(dir.file("s.raw")));
-        EXPECT_FALSE(MemoryFiles::bInside(dir.file("s.qn2")));
+        EXPECT_TRUE(MemoryFiles::inside(dir.file("s.raw")));
+        EXPECT_FALSE(MemoryFiles::inside(dir.file("s.qn2")));
     }
-    EXPECT_EQ(MemoryFiles::Find(dir.file("s.raw")), nullptr);
+    EXPECT_EQ(MemoryFiles::find(dir.file("s.raw")), nullptr);
     EXPECT_EQ(filesIn(dir.path()), before);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "settings", "CmpToRawDone", "absent"), "absent");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "settings", "CmpToRawDone", "absent"), "absent");
 
     // A set already expanded is read from its raw data file.
     IniFile::writeValue(set, "settings", "CmpToRawDone", "T");
     ExpandedInMemory held;
     std::string cause;
     EXPECT_EQ(held.expandSet(set, cause), ExpansionLibrary::SetExpansion::NotNeeded);
-    EXPECT_FALSE(held.bHeld());
+    EXPECT_FALSE(held.held());
 }
 
 // A pipe in a data file's place would hang every reader until something writes into it: each
@@ -101,7 +101,7 @@ TEST_F(ReadingCompressed, APipeIsRefusedAtOnce) {
                          cause.find("pipe") == std::string::npos
                      ? 8
                      : 0;
-        wrong |= ExpansionLibrary::ExpandCompressedFile(dir.file("p.cmp")) != CmpError::NotAFile ? 16 : 0;
+        wrong |= ExpansionLibrary::expandCompressedFile(dir.file("p.cmp")) != CmpError::NotAFile ? 16 : 0;
         ::_exit(wrong);
     }
     int status = 0;
@@ -168,7 +168,7 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
         std::filesystem::remove(folder + "/b.cmp");
         c.damage(folder + "/b.cmp");
         std::string cause;
-        EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(bad, &cause), ExpansionLibrary::SetExpansion::Failed);
+        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(bad, &cause), ExpansionLibrary::SetExpansion::Failed);
         EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
         EXPECT_FALSE(std::filesystem::exists(folder + "/b.raw"));
         ExpandedInMemory held;
@@ -181,7 +181,7 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
     const std::string deep = dir.file(std::string(240, 'd'));
     std::filesystem::create_directory(deep);
     std::string cause;
-    EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(compressedSet(deep, "long"), &cause),
+    EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(compressedSet(deep, "long"), &cause),
               ExpansionLibrary::SetExpansion::Failed);
     EXPECT_NE(cause.find("too long"), std::string::npos) << cause;
 
@@ -189,7 +189,7 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
     {
         const FileSizeLimit full(64 * 1024);
         cause.clear();
-        EXPECT_EQ(ExpansionLibrary::ExpandSetIfCompressed(set, &cause), ExpansionLibrary::SetExpansion::Failed);
+        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(set, &cause), ExpansionLibrary::SetExpansion::Failed);
     }
     EXPECT_NE(cause.find("the disk is full"), std::string::npos) << cause;
     EXPECT_FALSE(std::filesystem::exists(dir.file("good.raw")));
@@ -197,7 +197,7 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
     // A read-only medium.
     const int rc = runWithReadOnlyFolder(dir.path(), [&] {
         std::string why;
-        const bool failed = ExpansionLibrary::ExpandSetIfCompressed(set, &why) == ExpansionLibrary::SetExpansion::Failed;
+        const bool failed = ExpansionLibrary::expandSetIfCompressed(set, &why) == ExpansionLibrary::SetExpansion::Failed;
         return failed && why.find("read-only") != std::string::npos ? 0 : 1;
     });
     if (rc < 0) {

@@ -146,7 +146,7 @@ protected:
         f.write(path);
         set.Setup(path);
         lookup.Setup(set, raw);
-        lookup.MakeLookupTable(channel, table, highest);
+        lookup.makeLookupTable(channel, table, highest);
     }
     // A failing or empty build must leave the caller's table as it was.
     void expectUntouched() const {
@@ -428,7 +428,7 @@ TEST_F(LookupTableTest, PellamInitialProbeLengthIsStoredRounded) {
     build(plmSetFile(p, "1"), "test.plr", 1);
     const double vinit = (plmAverage(p) * 5 / 16383 - 0.00152) * 0.998;
     const double r0 = 100 * vinit / (12 - vinit);
-    EXPECT_EQ(set.sGetMainStr("IPL"), std::to_string(std::lround(r0 / 10.8)));
+    EXPECT_EQ(set.getMainStr("IPL"), std::to_string(std::lround(r0 / 10.8)));
 }
 
 TEST_F(LookupTableTest, PellamNewerDataVersionShowsTheMessageAndBuildsNothing) {
@@ -437,7 +437,7 @@ TEST_F(LookupTableTest, PellamNewerDataVersionShowsTheMessageAndBuildsNothing) {
     plmSetFile(PlmValues(), "7").write(path);
     set.Setup(path);
     lookup.Setup(set, raw);
-    lookup.MakeLookupTable(1, table, highest);
+    lookup.makeLookupTable(1, table, highest);
     expectUntouched();
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.shown()[0].title, "  Message");
@@ -513,7 +513,7 @@ TEST_F(LookupTableTest, PellamUnitResistanceFromTheRawFile) {
         SCOPED_TRACE(c.name);
         ui.clear();
         writePellamRaw(dir.file("test.raw"), c.centiOhms);
-        ASSERT_TRUE(raw.RFE_InitDataFileName(dir.file("test.raw")));
+        ASSERT_TRUE(raw.initDataFileName(dir.file("test.raw")));
         SetFileText f = plmSetFile(p, "3");
         f.set("settings", "Length unit for unit resistance", c.unit);
         build(f, "test.plr", 1);

@@ -37,8 +37,8 @@ namespace {
 class DatasetFaults : public ::testing::Test {
 protected:
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
-        DataSet::SetOpeningWritesNothing(false);
+        DataSetRegistry::closeAllDataSets();
+        DataSet::setOpeningWritesNothing(false);
     }
     // A falling recording of 3000 samples at 1 MHz, with sub-graphs 1 and 2 over all of it.
     std::string write(const std::string& name = "s") {
@@ -48,7 +48,7 @@ protected:
             samples[i] = static_cast<std::uint16_t>(3500 - i / 2 + (i % 3 == 0 ? 40 : 0));
         }
         const std::string file = DataSetFixture::write(dir.path(), name, samples, 100);
-        SettingsValues::WriteIniStr(file, "settings", "NrEventGraphs", "2");
+        SettingsValues::writeIniStr(file, "settings", "NrEventGraphs", "2");
         for (int n = 1; n <= 2; ++n) {
             DataSetFixture::addSection(file, "Event" + std::to_string(n),
                                        {{"EventTitle", "Part"},
@@ -59,10 +59,10 @@ protected:
         return file;
     }
     DataSet* open(const std::string& file, bool silent = true) {
-        if (!DataSetRegistry::OpenDataSet(file, silent)) {
+        if (!DataSetRegistry::openDataSet(file, silent)) {
             return nullptr;
         }
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
     // Every file of the folder with its bytes.
     std::map<std::string, std::string> folder() const {
@@ -98,7 +98,7 @@ TEST_F(DatasetFaults, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         for (const auto& e : fs::directory_iterator(dir.path())) {
             fs::remove(e.path());
         }
@@ -120,7 +120,7 @@ TEST_F(DatasetFaults, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
             ASSERT_EQ(::mkfifo(dir.file(file).c_str(), 0644), 0);
         }
         ui.clear();
-        const bool opened = DataSetRegistry::OpenDataSet(set, false);
+        const bool opened = DataSetRegistry::openDataSet(set, false);
         EXPECT_EQ(opened, c.opens);
         bool said = false;
         for (const auto& m : ui.messages()) {
@@ -135,10 +135,10 @@ TEST_F(DatasetFaults, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
 
 TEST_F(DatasetFaults, AnAbsurdSubGraphCountStopsAtTheLastSection) {
     const std::string set = write();
-    SettingsValues::WriteIniStr(set, "settings", "NrEventGraphs", "1000000000");
+    SettingsValues::writeIniStr(set, "settings", "NrEventGraphs", "1000000000");
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ds->lGraphCount(), 3);
+    EXPECT_EQ(ds->graphCount(), 3);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0], "\"NrEventGraphs\" is 1000000000 in " + set +
                                     ", but sub-graph sections go only up to Event2.\r\n"
@@ -154,10 +154,10 @@ TEST_F(DatasetFaults, AnOpeningForReadingWritesNothing) {
     const auto before = folder();
     struct stat st0 {};
     ::stat(set.c_str(), &st0);
-    DataSet::SetOpeningWritesNothing(true);
+    DataSet::setOpeningWritesNothing(true);
     DataSet* ds = open(set, false);
     ASSERT_NE(ds, nullptr);
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     struct stat st1 {};
     ::stat(set.c_str(), &st1);
     // The opening reads under the set's lock, whose file may appear, empty.
@@ -171,9 +171,9 @@ TEST_F(DatasetFaults, AnOpeningForReadingWritesNothing) {
     EXPECT_EQ(st1.st_mtim.tv_nsec, st0.st_mtim.tv_nsec);
     EXPECT_EQ(st1.st_ino, st0.st_ino);
 
-    DataSet::SetOpeningWritesNothing(false);
+    DataSet::setOpeningWritesNothing(false);
     ASSERT_NE(open(set, false), nullptr);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Channel1", "Write", ""), "b");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Channel1", "Write", ""), "b");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,15 +212,15 @@ TEST_F(DatasetFaults, DespikeWritesTheCounterOnceAtTheEnd) {
     const std::string set = write();
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    const double from = ds->dTimeOfLocation(10), to = ds->dTimeOfLocation(2900);
-    const long n = TwoPointCalc::RemoveSpikes(*ds, 2, from, to, 0, 1);
+    const double from = ds->timeOfLocation(10), to = ds->timeOfLocation(2900);
+    const long n = TwoPointCalc::removeSpikes(*ds, 2, from, to, 0, 1);
     ASSERT_GT(n, 500);
     RenameCounter renames(dir.path(), "s.qn2");
-    EXPECT_EQ(TwoPointCalc::RemoveSpikes(*ds, 2, from, to, n, 2), n);
+    EXPECT_EQ(TwoPointCalc::removeSpikes(*ds, 2, from, to, n, 2), n);
     EXPECT_EQ(renames.count(), 1);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Moved", ""), std::to_string(n));
-    EXPECT_EQ(ds->lMovedPtCount(2), n);
-    EXPECT_EQ(TwoPointCalc::RemoveSpikes(*ds, 2, from, to, 0, 1), 0);
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Moved", ""), std::to_string(n));
+    EXPECT_EQ(ds->movedPtCount(2), n);
+    EXPECT_EQ(TwoPointCalc::removeSpikes(*ds, 2, from, to, 0, 1), 0);
 }
 
 TEST_F(DatasetFaults, AnEditWaitsForAnotherProcessEditingTheSameSet) {
@@ -235,7 +235,7 @@ TEST_F(DatasetFaults, AnEditWaitsForAnotherProcessEditingTheSameSet) {
         // Another editor: it reads the set file under the lock, takes its time, and writes the
         // file back with its own change. An edit that does not wait would be lost.
         const int lock =
-            ::open(FileLock::sLockFileName(set).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ::open(FileLock::lockFileName(set).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         ::flock(lock, LOCK_EX);
         std::string text = readBytes(set);
         (void)!::write(ready[1], "x", 1);
@@ -247,11 +247,11 @@ TEST_F(DatasetFaults, AnEditWaitsForAnotherProcessEditingTheSameSet) {
     }
     char x = 0;
     ASSERT_EQ(::read(ready[0], &x, 1), 1);
-    ds->StoreMovedPtAtLocation(2, 500, 1.5);
+    ds->storeMovedPtAtLocation(2, 500, 1.5);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Other", "Edited", ""), "T");
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Moved", ""), "1");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Other", "Edited", ""), "T");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Moved", ""), "1");
     ::close(ready[0]);
     ::close(ready[1]);
 }
@@ -289,7 +289,7 @@ TEST_F(DatasetFaults, AnEditThatCannotBeWrittenFailsAndLeavesTheSetAsItWas) {
     for (const auto& f : faults) {
         for (const auto& e : edits) {
             SCOPED_TRACE(std::string(f.name) + ", " + e.name);
-            DataSetRegistry::CloseAllDataSets();
+            DataSetRegistry::closeAllDataSets();
             for (const auto& entry : fs::directory_iterator(dir.path())) {
                 fs::remove(entry.path());
             }
@@ -300,18 +300,18 @@ TEST_F(DatasetFaults, AnEditThatCannotBeWrittenFailsAndLeavesTheSetAsItWas) {
                 removed.append(reinterpret_cast<const char*>(&loc), 4);
             }
             writeBytes(dir.file("s.r01"), removed);
-            SettingsValues::WriteIniStr(set, "Event1", "Removed", "1015");
+            SettingsValues::writeIniStr(set, "Event1", "Removed", "1015");
             DataSet* ds = open(set);
             ASSERT_NE(ds, nullptr);
             // One point of each kind already there: the failed edit must keep them.
-            ds->StoreMovedPtAtLocation(2, 2000, 3.0);
-            ds->StoreRemovedPt(ds->dTimeOfLocation(2100), 2, 1);
+            ds->storeMovedPtAtLocation(2, 2000, 3.0);
+            ds->storeRemovedPt(ds->timeOfLocation(2100), 2, 1);
             if (f.readOnly) {
                 ::chmod(set.c_str(), 0444);
             }
             const auto before = folder();
-            const double from = ds->dTimeOfLocation(10), to = ds->dTimeOfLocation(2900);
-            const long n = TwoPointCalc::RemoveSpikes(*ds, 2, from, to, 0, 1);
+            const double from = ds->timeOfLocation(10), to = ds->timeOfLocation(2900);
+            const long n = TwoPointCalc::removeSpikes(*ds, 2, from, to, 0, 1);
             {
                 std::unique_ptr<FileSizeLimit> limit;
                 if (f.fileSize > 0) {
@@ -319,14 +319,14 @@ TEST_F(DatasetFaults, AnEditThatCannotBeWrittenFailsAndLeavesTheSetAsItWas) {
                 }
                 const auto attempt = [&] {
                     if (e.edit == 0) {
-                        TwoPointCalc::RemoveSpikes(*ds, 2, from, to, n, 2);
+                        TwoPointCalc::removeSpikes(*ds, 2, from, to, n, 2);
                     } else if (e.edit == 1) {
                         for (long loc = 3000; loc > 100; loc -= 1) {
-                            ds->StoreRemovedPt(ds->dTimeOfLocation(loc), 2, 1);
+                            ds->storeRemovedPt(ds->timeOfLocation(loc), 2, 1);
                         }
                     } else {
                         for (long loc = 1; loc < 2999; ++loc) {
-                            ds->StoreMovedPtAtLocation(2, loc, 1.0);
+                            ds->storeMovedPtAtLocation(2, loc, 1.0);
                         }
                     }
                 };
@@ -342,10 +342,10 @@ TEST_F(DatasetFaults, AnEditThatCannotBeWrittenFailsAndLeavesTheSetAsItWas) {
                     EXPECT_FALSE(after.at(name).empty()) << name << " left empty";
                 }
             }
-            EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Moved", ""),
-                      std::to_string(ds->lMovedPtCount(2)));
-            EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Removed", ""),
-                      std::to_string(ds->lRemovedPtCount(2)));
+            EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Moved", ""),
+                      std::to_string(ds->movedPtCount(2)));
+            EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Removed", ""),
+                      std::to_string(ds->removedPtCount(2)));
             ::chmod(set.c_str(), 0644);
         }
     }
@@ -355,28 +355,28 @@ TEST_F(DatasetFaults, PointFilesAreTheTruthWhereACounterLags) {
     const std::string set = write();
     DataSet* ds = open(set);
     ASSERT_NE(ds, nullptr);
-    ds->StoreMovedPtAtLocation(2, 700, 2.5);
-    ds->StoreRemovedPt(ds->dTimeOfLocation(800), 2, 1);
+    ds->storeMovedPtAtLocation(2, 700, 2.5);
+    ds->storeRemovedPt(ds->timeOfLocation(800), 2, 1);
     // As a kill between the point file and the counter would leave them.
-    SettingsValues::WriteIniStr(set, "Event1", "Moved", "0");
-    SettingsValues::WriteIniStr(set, "Event1", "Removed", "0");
-    DataSetRegistry::CloseAllDataSets();
-    DataSet::SetOpeningWritesNothing(true);
+    SettingsValues::writeIniStr(set, "Event1", "Moved", "0");
+    SettingsValues::writeIniStr(set, "Event1", "Removed", "0");
+    DataSetRegistry::closeAllDataSets();
+    DataSet::setOpeningWritesNothing(true);
     ds = open(set);
     ASSERT_NE(ds, nullptr);
-    EXPECT_TRUE(ds->bGraphHasMovedPts(2));
-    EXPECT_TRUE(ds->bGraphHasRemovedPts(2));
-    EXPECT_EQ(ds->lMovedPtCount(2), 1);
-    EXPECT_EQ(ds->lRemovedPtCount(2), 1);
+    EXPECT_TRUE(ds->graphHasMovedPts(2));
+    EXPECT_TRUE(ds->graphHasRemovedPts(2));
+    EXPECT_EQ(ds->movedPtCount(2), 1);
+    EXPECT_EQ(ds->removedPtCount(2), 1);
     double v = 0;
-    ASSERT_TRUE(ds->bLocationValue(2, 700, v));
+    ASSERT_TRUE(ds->locationValue(2, 700, v));
     EXPECT_EQ(v, 2.5);
-    EXPECT_FALSE(ds->bLocationValue(2, 800, v));
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Moved", ""), "0") << "a read wrote";
+    EXPECT_FALSE(ds->locationValue(2, 800, v));
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Moved", ""), "0") << "a read wrote";
     // The next write to the graph mends both counters.
-    ds->StoreMovedPtAtLocation(2, 900, 1.0);
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Moved", ""), "2");
-    EXPECT_EQ(SettingsValues::sGetIniStr(set, "Event1", "Removed", ""), "1");
+    ds->storeMovedPtAtLocation(2, 900, 1.0);
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Moved", ""), "2");
+    EXPECT_EQ(SettingsValues::getIniStr(set, "Event1", "Removed", ""), "1");
 }
 
 } // namespace

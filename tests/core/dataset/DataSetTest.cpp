@@ -31,10 +31,10 @@ const std::string kReadOnlyMessage =
 class DataSetTest : public ::testing::Test {
 protected:
     DataSet* open(const std::string& set, bool silent = true) {
-        if (!DataSetRegistry::OpenDataSet(set, silent)) {
+        if (!DataSetRegistry::openDataSet(set, silent)) {
             return nullptr;
         }
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
     std::vector<std::uint16_t> ramp(std::size_t n) {
         std::vector<std::uint16_t> v(n);
@@ -45,7 +45,7 @@ protected:
     }
     void set(const std::string& file, const std::string& section, const std::string& key,
              const std::string& value) {
-        SettingsValues::WriteIniStr(file, section, key, value);
+        SettingsValues::writeIniStr(file, section, key, value);
     }
     void addEvent(const std::string& file, int n, double start, double end,
                   std::vector<std::pair<std::string, std::string>> extra = {}) {
@@ -72,18 +72,18 @@ TEST_F(DataSetTest, TimeOriginPutsTheTriggerAtZero) {
         DataSetFixture::write(dir.path(), "t", std::vector<std::uint16_t>(1048576, 3000), 262143);
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ds->lPointsPerChannel(), 1048576);
-    EXPECT_NEAR(ds->dTimeOrigin(), -262.144, 1e-12);
-    EXPECT_NEAR(ds->dTimeOfLocation(1), -262.143, 1e-9);
-    EXPECT_NEAR(ds->dTimeOfLocation(262144), 0.0, 1e-9);
-    EXPECT_NEAR(ds->dTimeOfLocation(1048576), 786.432, 1e-9);
+    EXPECT_EQ(ds->pointsPerChannel(), 1048576);
+    EXPECT_NEAR(ds->timeOrigin(), -262.144, 1e-12);
+    EXPECT_NEAR(ds->timeOfLocation(1), -262.143, 1e-9);
+    EXPECT_NEAR(ds->timeOfLocation(262144), 0.0, 1e-9);
+    EXPECT_NEAR(ds->timeOfLocation(1048576), 786.432, 1e-9);
 
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     set(file, "settings", "Stop Pressed", "T");
     ds = open(file);
     ASSERT_NE(ds, nullptr);
-    EXPECT_NEAR(ds->dTimeOfLocation(1048576), 0.0, 1e-9);
-    EXPECT_NEAR(ds->dTimeOfLocation(1), -1048.575, 1e-9);
+    EXPECT_NEAR(ds->timeOfLocation(1048576), 0.0, 1e-9);
+    EXPECT_NEAR(ds->timeOfLocation(1), -1048.575, 1e-9);
 }
 
 TEST_F(DataSetTest, OpeningFailuresNameTheirStep) {
@@ -122,17 +122,17 @@ TEST_F(DataSetTest, OpeningFailuresNameTheirStep) {
             writeBytes(file, text);
         }
         ui.clear();
-        EXPECT_FALSE(DataSetRegistry::OpenDataSet(file, false));
+        EXPECT_FALSE(DataSetRegistry::openDataSet(file, false));
         ASSERT_EQ(ui.messages().size(), 1u);
         const std::string shown = ui.messages().front();
         EXPECT_EQ(shown.substr(0, shown.find("\r\n")), c.message);
         ASSERT_NE(shown.find("\r\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
-        EXPECT_NE(DataSet::sLastOpeningFailure().find(c.cause), std::string::npos);
-        EXPECT_EQ(DataSetRegistry::lDataSetCount(), 0);
+        EXPECT_NE(DataSet::lastOpeningFailure().find(c.cause), std::string::npos);
+        EXPECT_EQ(DataSetRegistry::dataSetCount(), 0);
         EXPECT_TRUE(shell.logged("showIntroBox"));
         ui.clear();
-        EXPECT_FALSE(DataSetRegistry::OpenDataSet(file, true));
+        EXPECT_FALSE(DataSetRegistry::openDataSet(file, true));
         EXPECT_TRUE(ui.messages().empty());
     }
 }
@@ -182,8 +182,8 @@ TEST_F(DataSetTest, UnreadableRawDataStillGivesGraphs) {
             EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
         }
         ASSERT_NE(ds->graph(1), nullptr);
-        EXPECT_EQ(ds->graph(1)->lPlotCount(), 0);
-        DataSetRegistry::CloseAllDataSets();
+        EXPECT_EQ(ds->graph(1)->plotCount(), 0);
+        DataSetRegistry::closeAllDataSets();
     }
 }
 
@@ -192,11 +192,11 @@ TEST_F(DataSetTest, MessagesOfASuccessfulOpening) {
     ASSERT_NE(open(file, false), nullptr);
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"All graphs drawn."});
     EXPECT_EQ(ui.texts(ScriptedUserInteraction::Kind::BottomMessage).front(), "Graph 1 of 1");
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Channel1", "Write", ""), "b");
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Channel1", "NrAnnotations", ""), "0");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Channel1", "Write", ""), "b");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Channel1", "NrAnnotations", ""), "0");
     EXPECT_TRUE(shell.logged("ProcessMsg 45"));
 
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     ::chmod(file.c_str(), 0444);
     ui.clear();
     const std::string before = readBytes(file);
@@ -217,25 +217,25 @@ TEST_F(DataSetTest, SubGraphsSkipDeletedAndBrokenEvents) {
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
     std::vector<long> events;
-    for (long g = 1; g <= ds->lGraphCount(); ++g) {
+    for (long g = 1; g <= ds->graphCount(); ++g) {
         if (Graph* gr = ds->graph(g)) {
-            events.push_back(gr->lEventNr());
+            events.push_back(gr->eventNr());
         }
     }
     EXPECT_EQ(events, (std::vector<long>{0, 1, 3, 4, 5}));
-    EXPECT_EQ(ds->graph(2)->lEventNr(), 1);
-    EXPECT_EQ(ds->graph(3)->lEventNr(), 3);
-    EXPECT_EQ(ds->graph(4)->lPlotCount(), 3); // widened to three locations
-    EXPECT_EQ(ds->graph(5)->lPlotCount(), 3); // pulled back inside the recording
+    EXPECT_EQ(ds->graph(2)->eventNr(), 1);
+    EXPECT_EQ(ds->graph(3)->eventNr(), 3);
+    EXPECT_EQ(ds->graph(4)->plotCount(), 3); // widened to three locations
+    EXPECT_EQ(ds->graph(5)->plotCount(), 3); // pulled back inside the recording
 
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
     for (const char* count : {"30000", "-4"}) {
         SCOPED_TRACE(count);
         set(file, "settings", "NrEventGraphs", count);
         ds = open(file);
         ASSERT_NE(ds, nullptr);
-        EXPECT_GE(ds->lGraphCount(), 1);
-        DataSetRegistry::CloseAllDataSets();
+        EXPECT_GE(ds->graphCount(), 1);
+        DataSetRegistry::closeAllDataSets();
     }
 }
 
@@ -270,28 +270,28 @@ TEST_F(DataSetTest, MinMaxThinningKeepsEachBucketsExtremesInOrder) {
     bool thinned = false;
     double xmin, xmax, ymin, ymax;
     // 11 plotted locations, limit 4: buckets of 22 / 4 + 1 = 6 locations.
-    ds->SetPlotDataMaxMinTimes(1, x, y, 4, count, -1e9, 1e9, thinned, xmin, xmax, ymin, ymax);
+    ds->setPlotDataMaxMinTimes(1, x, y, 4, count, -1e9, 1e9, thinned, xmin, xmax, ymin, ymax);
     EXPECT_TRUE(thinned);
     ASSERT_EQ(count, 4);
     const long expectedLocations[] = {1, 4, 7, 9};
     const std::uint16_t expectedSamples[] = {3500, 2000, 2500, 3400};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_DOUBLE_EQ(x[i + 1], ds->dTimeOfLocation(expectedLocations[i]));
+        EXPECT_DOUBLE_EQ(x[i + 1], ds->timeOfLocation(expectedLocations[i]));
         EXPECT_DOUBLE_EQ(y[i + 1], table[expectedSamples[i]]);
     }
     EXPECT_DOUBLE_EQ(ymin, table[3500] - 1e-8);
     EXPECT_DOUBLE_EQ(ymax, table[2000] + 1e-8);
-    EXPECT_DOUBLE_EQ(xmin, ds->dTimeOfLocation(1));
-    EXPECT_DOUBLE_EQ(xmax, ds->dTimeOfLocation(9));
+    EXPECT_DOUBLE_EQ(xmin, ds->timeOfLocation(1));
+    EXPECT_DOUBLE_EQ(xmax, ds->timeOfLocation(9));
 
     // Below the limit every location is kept, in order, also where values repeat.
-    ds->SetPlotDataMaxMinTimes(1, x, y, 65192, count, -1e9, 1e9, thinned, xmin, xmax, ymin, ymax);
+    ds->setPlotDataMaxMinTimes(1, x, y, 65192, count, -1e9, 1e9, thinned, xmin, xmax, ymin, ymax);
     EXPECT_FALSE(thinned);
     ASSERT_EQ(count, 11);
     EXPECT_EQ(x.size(), 12u);
     for (long loc = 1; loc <= 11; ++loc) {
-        EXPECT_DOUBLE_EQ(x[loc], ds->dTimeOfLocation(loc));
+        EXPECT_DOUBLE_EQ(x[loc], ds->timeOfLocation(loc));
         EXPECT_DOUBLE_EQ(y[loc], table[samples[loc == 1 ? 1 : loc - 1]]);
     }
 }
@@ -304,13 +304,13 @@ TEST_F(DataSetTest, FlatSeriesAndTheMillionSampleChannelGraph) {
     const double v = ds->graphTable(1)[3000];
     Graph* g = ds->graph(1);
     // 1,048,575 locations in buckets of 17: two points a bucket.
-    EXPECT_EQ(g->lPlotCount(), 2 * ((1048575 + 16) / 17));
-    EXPECT_TRUE(g->bPlotThinned());
+    EXPECT_EQ(g->plotCount(), 2 * ((1048575 + 16) / 17));
+    EXPECT_TRUE(g->plotThinned());
     std::vector<double> x, y;
     long count = 0;
     bool thinned = false;
     double xmin, xmax, ymin, ymax;
-    ds->SetPlotDataMaxMinTimes(1, x, y, 65192, count, 0, 0.998, thinned, xmin, xmax, ymin, ymax);
+    ds->setPlotDataMaxMinTimes(1, x, y, 65192, count, 0, 0.998, thinned, xmin, xmax, ymin, ymax);
     EXPECT_EQ(count, 1000);
     EXPECT_DOUBLE_EQ(ymin, v - 1e-8);
     EXPECT_DOUBLE_EQ(ymax, v + 1e-8);
@@ -327,9 +327,9 @@ TEST_F(DataSetTest, TimeToLocationRule) {
     } cases[] = {{-100, 1}, {0.0, 101}, {-1e6, 1}, {1e6, 999}, {-98.5, 2}, {-97.5, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
-        EXPECT_EQ(ds->lLocationOfTime(c.time), c.location);
+        EXPECT_EQ(ds->locationOfTime(c.time), c.location);
     }
-    EXPECT_THROW(ds->lLocationOfTime(std::nan("")), std::exception);
+    EXPECT_THROW(ds->locationOfTime(std::nan("")), std::exception);
 }
 
 TEST_F(DataSetTest, RescaledTimeAxis) {
@@ -339,14 +339,14 @@ TEST_F(DataSetTest, RescaledTimeAxis) {
     set(file, "settings", "Change Time Units", "s");
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ds->sTimeUnits(), "s");
+    EXPECT_EQ(ds->timeUnits(), "s");
     const auto& x = ds->graph(1)->X();
     EXPECT_NEAR(x[1], -0.1e-3, 1e-15);
-    EXPECT_EQ(ds->lLocationOfTime(0.0), 101);
-    DataSetRegistry::CloseAllDataSets();
+    EXPECT_EQ(ds->locationOfTime(0.0), 101);
+    DataSetRegistry::closeAllDataSets();
     set(file, "settings", "Change Time", "F");
     ds = open(file);
-    EXPECT_EQ(ds->sTimeUnits(), "ms");
+    EXPECT_EQ(ds->timeUnits(), "ms");
 }
 
 TEST_F(DataSetTest, FolderSettingsRangeReplacesTheWholeRecording) {
@@ -355,7 +355,7 @@ TEST_F(DataSetTest, FolderSettingsRangeReplacesTheWholeRecording) {
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
     Graph* g = ds->graph(1);
-    EXPECT_EQ(g->lPlotCount(), 100); // locations 101 to 200
+    EXPECT_EQ(g->plotCount(), 100); // locations 101 to 200
     EXPECT_NEAR(g->X()[1], 0.0, 1e-12);
 }
 
@@ -364,24 +364,24 @@ TEST_F(DataSetTest, RemovedAndMovedPointsOfASubGraph) {
     addEvent(file, 1, -0.5, 0.498);
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(ds->graph(2)->lPlotCount(), 1000);
+    EXPECT_EQ(ds->graph(2)->plotCount(), 1000);
     for (double t : {-0.2, 0.0, 0.3, 0.3}) {
-        ds->StoreRemovedPt(t, 2, 1);
+        ds->storeRemovedPt(t, 2, 1);
     }
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Removed", ""), "3");
-    EXPECT_TRUE(ds->bGraphHasRemovedPts(2));
-    ds->graph(2)->ResetPlotPtsChannel(-0.5, 0.498, true, true);
-    EXPECT_EQ(ds->graph(2)->lPlotCount(), 997);
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Removed", ""), "3");
+    EXPECT_TRUE(ds->graphHasRemovedPts(2));
+    ds->graph(2)->resetPlotPtsChannel(-0.5, 0.498, true, true);
+    EXPECT_EQ(ds->graph(2)->plotCount(), 997);
 
-    ds->StoreMovedPt(2, 1, 0.1, 42.0);
-    ds->StoreMovedPt(2, 1, 0.1, 43.0);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Moved", ""), "1");
+    ds->storeMovedPt(2, 1, 0.1, 42.0);
+    ds->storeMovedPt(2, 1, 0.1, 43.0);
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Moved", ""), "1");
     double v = 0;
-    ASSERT_TRUE(ds->bLocationValue(2, ds->lLocationOfTime(0.1), v));
+    ASSERT_TRUE(ds->locationValue(2, ds->locationOfTime(0.1), v));
     EXPECT_EQ(v, 43.0);
-    EXPECT_FALSE(ds->bLocationValue(2, ds->lLocationOfTime(0.0), v));
-    EXPECT_FALSE(ds->bGraphHasMovedPts(1));
-    EXPECT_THROW(ds->StoreRemovedPt(0.0, 1, 1), std::exception); // channel graphs have no files
+    EXPECT_FALSE(ds->locationValue(2, ds->locationOfTime(0.0), v));
+    EXPECT_FALSE(ds->graphHasMovedPts(1));
+    EXPECT_THROW(ds->storeRemovedPt(0.0, 1, 1), std::exception); // channel graphs have no files
 }
 
 TEST_F(DataSetTest, SaveAsCreatesTheNextEventWithItsKeysAndFiles) {
@@ -392,13 +392,13 @@ TEST_F(DataSetTest, SaveAsCreatesTheNextEventWithItsKeysAndFiles) {
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
     for (int i = 0; i < 12; ++i) {
-        ds->StoreRemovedPt(-0.4 + i * 0.01, 2, 1);
+        ds->storeRemovedPt(-0.4 + i * 0.01, 2, 1);
     }
-    DataSetRegistry::SetCurGraph(1, 2);
-    const long before = ds->lGraphCount();
-    ds->SaveGraphAs(2, " VOD -0.50 ms", 16);
-    EXPECT_EQ(ds->lGraphCount(), before + 1);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "settings", "NrEventGraphs", ""), "4");
+    DataSetRegistry::setCurGraph(1, 2);
+    const long before = ds->graphCount();
+    ds->saveGraphAs(2, " VOD -0.50 ms", 16);
+    EXPECT_EQ(ds->graphCount(), before + 1);
+    EXPECT_EQ(SettingsValues::getIniStr(file, "settings", "NrEventGraphs", ""), "4");
     const struct {
         const char* key;
         const char* value;
@@ -409,22 +409,22 @@ TEST_F(DataSetTest, SaveAsCreatesTheNextEventWithItsKeysAndFiles) {
         {"NrAnnotations", "0"}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.key);
-        EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event4", k.key, ""), k.value);
+        EXPECT_EQ(SettingsValues::getIniStr(file, "Event4", k.key, ""), k.value);
     }
     EXPECT_EQ(readBytes(dir.file("sv.r04")), readBytes(dir.file("sv.r01")));
     EXPECT_EQ(readBytes(dir.file("sv.r04")).size(), 48u);
-    EXPECT_EQ(ds->sGetEventPlotName(4), dir.file("sv.plot004"));
-    Graph* created = ds->graph(ds->lGraphCount());
+    EXPECT_EQ(ds->getEventPlotName(4), dir.file("sv.plot004"));
+    Graph* created = ds->graph(ds->graphCount());
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created->lEventNr(), 4);
+    EXPECT_EQ(created->eventNr(), 4);
     EXPECT_EQ(shell.windows().back()->messages, (std::vector<long>{43, 44}));
     double start = 0;
     bool found = false;
-    SettingsValues::ParseDoubleCheckFound(
-        SettingsValues::sGetIniStr(file, "Event4", "StartTimeInMilliSec", ""), start, found);
+    SettingsValues::parseDoubleCheckFound(
+        SettingsValues::getIniStr(file, "Event4", "StartTimeInMilliSec", ""), start, found);
     EXPECT_TRUE(found);
-    EXPECT_DOUBLE_EQ(start, ds->graph(2)->dGraphValue(201));
-    EXPECT_EQ(created->lPlotCount(), 1001 - 12); // the copied removed points stay removed
+    EXPECT_DOUBLE_EQ(start, ds->graph(2)->graphValue(201));
+    EXPECT_EQ(created->plotCount(), 1001 - 12); // the copied removed points stay removed
 }
 
 TEST_F(DataSetTest, DeleteAndFileNames) {
@@ -432,25 +432,25 @@ TEST_F(DataSetTest, DeleteAndFileNames) {
     addEvent(file, 1, -0.5, 0.499);
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
-    ds->StoreRemovedPt(0.0, 2, 1);
-    ds->StoreMovedPt(2, 1, 0.1, 1.0);
+    ds->storeRemovedPt(0.0, 2, 1);
+    ds->storeMovedPt(2, 1, 0.1, 1.0);
     writeBytes(dir.file("del.plot001"), "x");
-    EXPECT_EQ(ds->lGetNextGraphIniLong(2, "NrAnnotations"), 1);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "NrAnnotations", ""), "1");
+    EXPECT_EQ(ds->getNextGraphIniLong(2, "NrAnnotations"), 1);
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "NrAnnotations", ""), "1");
 
-    EXPECT_EQ(ds->sGraphFileName(2, ".jpg"), dir.file("del_C1G02.jpg"));
+    EXPECT_EQ(ds->graphFileName(2, ".jpg"), dir.file("del_C1G02.jpg"));
     writeBytes(dir.file("del_C1G02.jpg"), "x");
-    EXPECT_TRUE(std::regex_match(ds->sGraphFileName(2, ".jpg"),
+    EXPECT_TRUE(std::regex_match(ds->graphFileName(2, ".jpg"),
                                  std::regex(".*/del_C1G02_\\d\\dh\\d\\dm\\d\\d\\.jpg")));
 
-    ds->DeleteGraph(2);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Graph Deleted", ""), "T");
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "EventTitle", ""), "Event 1");
+    ds->deleteGraph(2);
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Graph Deleted", ""), "T");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "EventTitle", ""), "Event 1");
     for (const char* name : {"del.r01", "del.ml01", "del.mv01", "del.plot001"}) {
         EXPECT_FALSE(fs::exists(dir.file(name))) << name;
     }
-    ds->DeleteGraph(1); // a channel graph is never deleted
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Channel1", "Graph Deleted", "absent"), "absent");
+    ds->deleteGraph(1); // a channel graph is never deleted
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Channel1", "Graph Deleted", "absent"), "absent");
 }
 
 } // namespace
@@ -468,26 +468,26 @@ TEST_F(DataSetTest, OpeningWithoutSeriesLeavesThemToTheFirstReplot) {
     DataSet* ds = open(file);
     ASSERT_NE(ds, nullptr);
     for (long g : {1L, 2L}) {
-        eager.push_back({ds->graph(g)->lPlotCount(), ds->graph(g)->X(), ds->graph(g)->Y()});
+        eager.push_back({ds->graph(g)->plotCount(), ds->graph(g)->X(), ds->graph(g)->Y()});
         ASSERT_GT(eager.back().count, 0);
     }
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true, false));
-    ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-    const double ranges[2][2] = {{ds->dTimeOfLocation(1), ds->dTimeOfLocation(199999)},
+    ASSERT_TRUE(DataSetRegistry::openDataSet(file, true, false));
+    ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+    const double ranges[2][2] = {{ds->timeOfLocation(1), ds->timeOfLocation(199999)},
                                  {-0.5, 0.498}};
     for (long g : {1L, 2L}) {
         SCOPED_TRACE("graph " + std::to_string(g));
         Graph* graph = ds->graph(g);
-        EXPECT_EQ(graph->lPlotCount(), 0);
+        EXPECT_EQ(graph->plotCount(), 0);
         EXPECT_TRUE(graph->X().empty());
         // The values are there without the series.
         double v = 0;
-        EXPECT_TRUE(ds->bLocationValue(g, 1500, v));
-        graph->ResetPlotPtsChannel(ranges[g - 1][0], ranges[g - 1][1], false, false);
+        EXPECT_TRUE(ds->locationValue(g, 1500, v));
+        graph->resetPlotPtsChannel(ranges[g - 1][0], ranges[g - 1][1], false, false);
         const Series& e = eager[static_cast<std::size_t>(g - 1)];
-        ASSERT_EQ(graph->lPlotCount(), e.count);
+        ASSERT_EQ(graph->plotCount(), e.count);
         for (long i = 1; i <= e.count; ++i) {
             ASSERT_DOUBLE_EQ(graph->X()[static_cast<std::size_t>(i)],
                              e.x[static_cast<std::size_t>(i)]);

@@ -76,7 +76,7 @@ protected:
     bool moved(MovedPoints& p, long n, double* value = nullptr) {
         bool isMoved = true;
         double v = -1.5;
-        p.Check4MovedPt(n, isMoved, v);
+        p.check4MovedPt(n, isMoved, v);
         if (value) {
             *value = v;
         }
@@ -84,7 +84,7 @@ protected:
     }
     bool store(long n, double v) {
         bool already = false;
-        pts.StoreMovedPtInFile(n, v, already);
+        pts.storeMovedPtInFile(n, v, already);
         return already;
     }
 
@@ -213,7 +213,7 @@ TEST_F(MovedPtsTest, UnreadablePages) {
         EXPECT_EQ(v, 1.0);
         EXPECT_FALSE(moved(p, 2058));
         bool already = true;
-        p.StoreMovedPtInFile(4106, 4.0, already);
+        p.storeMovedPtInFile(4106, 4.0, already);
         EXPECT_FALSE(already);
         PointFiles expected;
         expected.store(10, 1.0);
@@ -249,7 +249,7 @@ TEST_F(MovedPtsTest, MissingOrEmptyFiles) {
         p.Setup(ml, mv);
         EXPECT_FALSE(moved(p, 1));
         bool already = true;
-        p.StoreMovedPtInFile(2049, 9.0, already);
+        p.storeMovedPtInFile(2049, 9.0, already);
         EXPECT_FALSE(already);
         PointFiles expected;
         expected.store(2049, 9.0);
@@ -357,7 +357,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         MovedPoints p;
         p.Setup(ml, mv);
         bool already = false;
-        expectError([&] { p.StoreMovedPtInFile(10, 1.0, already); }, MovedPoints::ErrFileAccess);
+        expectError([&] { p.storeMovedPtInFile(10, 1.0, already); }, MovedPoints::ErrFileAccess);
         EXPECT_FALSE(moved(p, 10));
         EXPECT_FALSE(std::filesystem::exists(ml));
         std::filesystem::remove(mv);

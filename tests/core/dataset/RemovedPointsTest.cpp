@@ -66,33 +66,33 @@ protected:
 
 TEST_F(RemovedPtsTest, StoresInAscendingOrderAndFindsThem) {
     pts.Setup(path);
-    EXPECT_FALSE(pts.bPointRemoved(500));
+    EXPECT_FALSE(pts.pointRemoved(500));
     for (const long n : {500L, 20L, 7000L}) {
-        pts.StoreRemovedPtInSortedFile(n);
+        pts.storeRemovedPtInSortedFile(n);
     }
     EXPECT_EQ(readBytes(path), records(std::vector<std::int32_t>{20, 500, 7000}));
     for (const long n : {20L, 500L, 7000L}) {
-        EXPECT_TRUE(pts.bPointRemoved(n)) << n;
+        EXPECT_TRUE(pts.pointRemoved(n)) << n;
     }
     for (const long n : {1L, 19L, 21L, 499L, 6999L, 7001L, 0L, -20L}) {
-        EXPECT_FALSE(pts.bPointRemoved(n)) << n;
+        EXPECT_FALSE(pts.pointRemoved(n)) << n;
     }
     // A fresh object sees the same points.
     RemovedPoints again;
     again.Setup(path);
-    EXPECT_TRUE(again.bPointRemoved(500));
-    EXPECT_FALSE(again.bPointRemoved(501));
+    EXPECT_TRUE(again.pointRemoved(500));
+    EXPECT_FALSE(again.pointRemoved(501));
 }
 
 TEST_F(RemovedPtsTest, SecondStoreOfALocationChangesNothing) {
     pts.Setup(path);
-    pts.StoreRemovedPtInSortedFile(500);
-    pts.StoreRemovedPtInSortedFile(20);
+    pts.storeRemovedPtInSortedFile(500);
+    pts.storeRemovedPtInSortedFile(20);
     // The data set asks before it stores: the point is known as removed.
-    EXPECT_TRUE(pts.bPointRemoved(500));
+    EXPECT_TRUE(pts.pointRemoved(500));
     // Stored anyway, the file keeps a single record of it.
-    pts.StoreRemovedPtInSortedFile(500);
-    pts.StoreRemovedPtInSortedFile(20);
+    pts.storeRemovedPtInSortedFile(500);
+    pts.storeRemovedPtInSortedFile(20);
     EXPECT_EQ(readBytes(path), records(std::vector<std::int32_t>{20, 500}));
 }
 
@@ -109,11 +109,11 @@ TEST_F(RemovedPtsTest, MissingAndEmptyFilesHoldNoPointsAndTheFirstStoreCreatesTh
         }
         RemovedPoints p;
         p.Setup(path);
-        EXPECT_FALSE(p.bPointRemoved(1));
-        EXPECT_FALSE(p.bPointRemoved(197121)); // 0x030201, the stray bytes as a location
-        p.StoreRemovedPtInSortedFile(42);
+        EXPECT_FALSE(p.pointRemoved(1));
+        EXPECT_FALSE(p.pointRemoved(197121)); // 0x030201, the stray bytes as a location
+        p.storeRemovedPtInSortedFile(42);
         EXPECT_EQ(readBytes(path), records(std::vector<std::int32_t>{42}));
-        EXPECT_TRUE(p.bPointRemoved(42));
+        EXPECT_TRUE(p.pointRemoved(42));
     }
 }
 
@@ -138,15 +138,15 @@ TEST_F(RemovedPtsTest, SecondBlockIsFoundAfterTheFirst) {
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        EXPECT_EQ(pts.bPointRemoved(s.location), s.removed);
+        EXPECT_EQ(pts.pointRemoved(s.location), s.removed);
     }
     // A store in the first block shifts the last point of block 1 into block 2.
-    pts.StoreRemovedPtInSortedFile(5);
+    pts.storeRemovedPtInSortedFile(5);
     model.insert(5);
     EXPECT_EQ(readBytes(path), records(model));
-    EXPECT_TRUE(pts.bPointRemoved(20480));
-    EXPECT_TRUE(pts.bPointRemoved(20490));
-    EXPECT_TRUE(pts.bPointRemoved(5));
+    EXPECT_TRUE(pts.pointRemoved(20480));
+    EXPECT_TRUE(pts.pointRemoved(20490));
+    EXPECT_TRUE(pts.pointRemoved(5));
 }
 
 TEST_F(RemovedPtsTest, FullBlockIsFollowedByAnEmptyOne) {
@@ -158,10 +158,10 @@ TEST_F(RemovedPtsTest, FullBlockIsFollowedByAnEmptyOne) {
     writeBytes(path, records(model));
     pts.Setup(path);
     for (std::int32_t n = 1; n <= 4200; ++n) {
-        ASSERT_EQ(pts.bPointRemoved(n), model.count(n) == 1) << n;
+        ASSERT_EQ(pts.pointRemoved(n), model.count(n) == 1) << n;
     }
-    EXPECT_TRUE(pts.bPointRemoved(2));
-    EXPECT_TRUE(pts.bPointRemoved(4096));
+    EXPECT_TRUE(pts.pointRemoved(2));
+    EXPECT_TRUE(pts.pointRemoved(4096));
 }
 
 // Lookups in ascending and random order over several blocks, against a set.
@@ -179,7 +179,7 @@ TEST_F(RemovedPtsTest, LookupsAgreeWithASetOverSeveralBlocks) {
         p.Setup(path);
         const std::int32_t top = *model.rbegin() + 50;
         for (std::int32_t n = 1; n <= top; ++n) {
-            ASSERT_EQ(p.bPointRemoved(n), model.count(n) == 1) << "ascending " << n;
+            ASSERT_EQ(p.pointRemoved(n), model.count(n) == 1) << "ascending " << n;
         }
         std::vector<std::int32_t> order;
         for (std::int32_t n = 1; n <= top; n += 3) {
@@ -188,10 +188,10 @@ TEST_F(RemovedPtsTest, LookupsAgreeWithASetOverSeveralBlocks) {
         order.insert(order.end(), model.begin(), model.end());
         std::shuffle(order.begin(), order.end(), rng);
         for (const std::int32_t n : order) {
-            ASSERT_EQ(p.bPointRemoved(n), model.count(n) == 1) << "random " << n;
+            ASSERT_EQ(p.pointRemoved(n), model.count(n) == 1) << "random " << n;
         }
         for (std::int32_t n = top; n >= 1; n -= 7) {
-            ASSERT_EQ(p.bPointRemoved(n), model.count(n) == 1) << "descending " << n;
+            ASSERT_EQ(p.pointRemoved(n), model.count(n) == 1) << "descending " << n;
         }
     }
 }
@@ -209,12 +209,12 @@ TEST_F(RemovedPtsTest, StoresAgreeWithASet) {
     std::uniform_int_distribution<std::int32_t> pick(1, 7000);
     for (int i = 0; i < 150; ++i) {
         const std::int32_t n = pick(rng);
-        ASSERT_EQ(pts.bPointRemoved(n), model.count(n) == 1) << n;
-        pts.StoreRemovedPtInSortedFile(n);
+        ASSERT_EQ(pts.pointRemoved(n), model.count(n) == 1) << n;
+        pts.storeRemovedPtInSortedFile(n);
         model.insert(n);
-        ASSERT_TRUE(pts.bPointRemoved(n)) << n;
+        ASSERT_TRUE(pts.pointRemoved(n)) << n;
         const std::int32_t probe = pick(rng);
-        ASSERT_EQ(pts.bPointRemoved(probe), model.count(probe) == 1) << probe;
+        ASSERT_EQ(pts.pointRemoved(probe), model.count(probe) == 1) << probe;
     }
     EXPECT_EQ(readBytes(path), records(model));
 }
@@ -245,15 +245,15 @@ TEST_F(RemovedPtsTest, DamagedFiles) {
         RemovedPoints p;
         p.Setup(path);
         for (long n = -3; n <= 800; ++n) {
-            if (p.bPointRemoved(n)) {
+            if (p.pointRemoved(n)) {
                 EXPECT_NE(std::find(entries.begin(), entries.end(), n), entries.end())
                     << "reported " << n;
             }
         }
         for (const std::int32_t n : c.found) {
-            EXPECT_TRUE(p.bPointRemoved(n)) << n;
+            EXPECT_TRUE(p.pointRemoved(n)) << n;
         }
-        p.StoreRemovedPtInSortedFile(c.store);
+        p.storeRemovedPtInSortedFile(c.store);
         EXPECT_EQ(readBytes(path), c.after);
     }
 }
@@ -282,7 +282,7 @@ TEST_F(RemovedPtsTest, DamagedBlocksNeverLoopOrReportAbsentLocations) {
             std::shuffle(order.begin(), order.end(), rng);
         }
         for (const long n : order) {
-            if (p.bPointRemoved(n)) {
+            if (p.pointRemoved(n)) {
                 ASSERT_GT(held.count(std::int32_t(n)), 0u) << "reported " << n;
             }
         }
@@ -294,27 +294,27 @@ TEST_F(RemovedPtsTest, RefusedStoresLeaveTheFileAsItWas) {
     pts.Setup(path);
     for (const long n : {0L, -1L, 2147483648L}) {
         SCOPED_TRACE(n);
-        expectError([&] { pts.StoreRemovedPtInSortedFile(n); }, RemovedPoints::ErrInvalidLocation);
+        expectError([&] { pts.storeRemovedPtInSortedFile(n); }, RemovedPoints::ErrInvalidLocation);
     }
-    pts.StoreRemovedPtInSortedFile(2147483647L);
-    EXPECT_TRUE(pts.bPointRemoved(2147483647L));
+    pts.storeRemovedPtInSortedFile(2147483647L);
+    EXPECT_TRUE(pts.pointRemoved(2147483647L));
 
     ::chmod(path.c_str(), 0444);
     const std::string before = readBytes(path);
-    expectError([&] { pts.StoreRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
+    expectError([&] { pts.storeRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
     EXPECT_EQ(readBytes(path), before);
-    EXPECT_FALSE(pts.bPointRemoved(30));
+    EXPECT_FALSE(pts.pointRemoved(30));
 
     RemovedPoints nowhere;
     nowhere.Setup(dir.file("no such folder/test.r01"));
-    expectError([&] { nowhere.StoreRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
+    expectError([&] { nowhere.storeRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
 }
 
 TEST_F(RemovedPtsTest, StoreReplacesTheFileWholeAndKeepsItsPermissions) {
     writeBytes(path, records(std::vector<std::int32_t>{20, 500}));
     ::chmod(path.c_str(), 0640);
     pts.Setup(path);
-    pts.StoreRemovedPtInSortedFile(30);
+    pts.storeRemovedPtInSortedFile(30);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -103,8 +103,8 @@ protected:
         }
     }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
-        DataSet::SetOpeningWritesNothing(false);
+        DataSetRegistry::closeAllDataSets();
+        DataSet::setOpeningWritesNothing(false);
     }
 
     // A falling recording of 5000 samples at 1 MHz, with sub-graphs 1 and 2 over all of it.
@@ -114,7 +114,7 @@ protected:
             samples[i] = static_cast<std::uint16_t>(3500 - i / 2);
         }
         const std::string file = DataSetFixture::write(dir.path(), "s", samples, 100);
-        SettingsValues::WriteIniStr(file, "settings", "NrEventGraphs", "2");
+        SettingsValues::writeIniStr(file, "settings", "NrEventGraphs", "2");
         for (int n = 1; n <= 2; ++n) {
             DataSetFixture::addSection(file, "Event" + std::to_string(n),
                                        {{"EventTitle", "Part"},
@@ -135,7 +135,7 @@ protected:
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (ended || someoneWaitsFor(FileLock::sLockFileName(set))) {
+            if (ended || someoneWaitsFor(FileLock::lockFileName(set))) {
                 return true;
             }
             std::this_thread::yield();
@@ -164,17 +164,17 @@ void writeLocations(const std::string& path, int first, int last) {
 // for it, and never shows one sub-graph moved and the other not. (An opening as the commands
 // open, which writes nothing and draws no series: either would wait for the editor anyway.)
 TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
-    DataSet::SetOpeningWritesNothing(true);
+    DataSet::setOpeningWritesNothing(true);
     const std::string set = write();
     Editor editor(
         set,
         [&] {
-            SettingsValues::WriteIniStr(set, "Event1", "MoveGraph", "T");
-            SettingsValues::WriteIniStr(set, "Event1", "MoveGraphY", "-500");
+            SettingsValues::writeIniStr(set, "Event1", "MoveGraph", "T");
+            SettingsValues::writeIniStr(set, "Event1", "MoveGraphY", "-500");
         },
         [&] {
-            SettingsValues::WriteIniStr(set, "Event2", "MoveGraph", "T");
-            SettingsValues::WriteIniStr(set, "Event2", "MoveGraphY", "-500");
+            SettingsValues::writeIniStr(set, "Event2", "MoveGraph", "T");
+            SettingsValues::writeIniStr(set, "Event2", "MoveGraphY", "-500");
         });
     ASSERT_TRUE(editor.started());
     ASSERT_TRUE(editor.firstStepDone());
@@ -183,12 +183,12 @@ TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
     std::atomic<bool> ended{false};
     bool opened = false;
     ASSERT_TRUE(startAndWaitForTheLock(set, reader, ended,
-                                       [&] { opened = DataSetRegistry::OpenDataSet(set, true, false); }));
+                                       [&] { opened = DataSetRegistry::openDataSet(set, true, false); }));
     editor.finish();
     reader.join();
     ASSERT_TRUE(opened);
-    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-    ASSERT_EQ(ds->lGraphCount(), 3);
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+    ASSERT_EQ(ds->graphCount(), 3);
     const std::vector<double>& channel = ds->graphTable(1);
     for (long g : {2L, 3L}) {
         SCOPED_TRACE(g);
@@ -207,18 +207,18 @@ TEST_F(SharedReading, PointReadsSeeAnotherProcessesEditWhole) {
     const std::string set = write();
     SetFile names;
     names.Setup(set);
-    const std::string removed = names.sCustomFileName(CustomFileKind::RemovedPoints, 1);
+    const std::string removed = names.customFileName(CustomFileKind::RemovedPoints, 1);
     writeLocations(removed, 1, 3000); // two blocks: 1..2048, 2049..3000
-    SettingsValues::WriteIniStr(set, "Event1", "Removed", "3000");
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-    ASSERT_TRUE(ds->bLocationRemoved(2, 10)); // block 1 is read now
+    SettingsValues::writeIniStr(set, "Event1", "Removed", "3000");
+    ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+    ASSERT_TRUE(ds->locationRemoved(2, 10)); // block 1 is read now
 
     Editor editor(
         set,
         [&] {
             writeLocations(removed, 3001, 4500);
-            SettingsValues::WriteIniStr(set, "Event1", "Removed", "1500");
+            SettingsValues::writeIniStr(set, "Event1", "Removed", "1500");
         },
         [] {});
     ASSERT_TRUE(editor.started());
@@ -231,11 +231,11 @@ TEST_F(SharedReading, PointReadsSeeAnotherProcessesEditWhole) {
     } cases[] = {{10, false}, {2500, false}, {3500, true}, {4400, true}, {4600, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
-        EXPECT_EQ(ds->bLocationRemoved(2, c.location), c.removed);
+        EXPECT_EQ(ds->locationRemoved(2, c.location), c.removed);
     }
     std::vector<double> values(5);
     std::vector<std::uint8_t> gone(5);
-    ds->GetLocationValues(2, 8, 5, true, true, values.data(), gone.data());
+    ds->getLocationValues(2, 8, 5, true, true, values.data(), gone.data());
     EXPECT_EQ(gone, std::vector<std::uint8_t>(5, 0));
 }
 
@@ -244,11 +244,11 @@ TEST_F(SharedReading, PointReadsWaitForAnEditGoingOn) {
     const std::string set = write();
     SetFile names;
     names.Setup(set);
-    const std::string removed = names.sCustomFileName(CustomFileKind::RemovedPoints, 1);
+    const std::string removed = names.customFileName(CustomFileKind::RemovedPoints, 1);
     writeLocations(removed, 1, 3000);
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-    ASSERT_TRUE(ds->bLocationRemoved(2, 10));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));
+    DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+    ASSERT_TRUE(ds->locationRemoved(2, 10));
 
     // The edit replaces the removed points in two steps: first the ones up to 3000 go, then
     // 3001..4500 come.
@@ -261,8 +261,8 @@ TEST_F(SharedReading, PointReadsWaitForAnEditGoingOn) {
     std::atomic<bool> ended{false};
     bool atTen = true, at3500 = false;
     ASSERT_TRUE(startAndWaitForTheLock(set, reader, ended, [&] {
-        atTen = ds->bLocationRemoved(2, 10);
-        at3500 = ds->bLocationRemoved(2, 3500);
+        atTen = ds->locationRemoved(2, 10);
+        at3500 = ds->locationRemoved(2, 3500);
     }));
     editor.finish();
     reader.join();

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The screen of a graph window, recorded: what it was asked to draw and do. Closing passes
-// through the window's QueryClose, as the Qt window's close event does.
+// through the window's queryClose, as the Qt window's close event does.
 struct FakeGraphView : GraphWindowView {
     void setSeries(const std::vector<double>&, const std::vector<double>&, long n) override {
         seriesCount = n;
@@ -52,12 +52,12 @@ struct FakeGraphView : GraphWindowView {
     void showSubGraphMenus(bool visible) override { subGraphMenus = visible; }
     void showVodMenus(bool visible) override { vodMenus = visible; }
     void showWindow() override { shown = true; }
-    void minimize() override { minimized = true; }
-    bool bMinimized() const override { return minimized; }
-    void restoreNormal() override { minimized = false; }
+    void minimize() override { isMinimized = true; }
+    bool minimized() const override { return isMinimized; }
+    void restoreNormal() override { isMinimized = false; }
     void takeFocus() override { ++focusCalls; }
     void unload() override {
-        if (window && window->QueryClose()) {
+        if (window && window->queryClose()) {
             closed = true;
         }
     }
@@ -80,7 +80,7 @@ struct FakeGraphView : GraphWindowView {
     std::string caption, info;
     bool statusVisible = false;
     std::vector<std::string> statusTexts;
-    bool subGraphMenus = false, vodMenus = false, shown = false, minimized = false;
+    bool subGraphMenus = false, vodMenus = false, shown = false, isMinimized = false;
     bool closed = false;
     int focusCalls = 0;
     std::function<void()> onDragZoom;

@@ -13,33 +13,33 @@
 namespace {
 
 struct LoggingWindow : GraphWindowInterface {
-    void SetParentObject(Graph*) override {}
-    void InitGraph(Graph*, long, long graphNr) override { initGraphNr = graphNr; }
-    void Load() override { ++loads; }
-    void SetCaption(const std::string& text) override { caption = text; }
-    void SetCurRootCaption(const std::string& text) override { rootCaption = text; }
-    void SetCurrentFileInfo(const std::string& text) override { info = text; }
-    void SetData(const std::vector<double>&, const std::vector<double>&, long count, double x1,
+    void setParentObject(Graph*) override {}
+    void initGraph(Graph*, long, long graphNr) override { initGraphNr = graphNr; }
+    void load() override { ++loads; }
+    void setCaption(const std::string& text) override { caption = text; }
+    void setCurRootCaption(const std::string& text) override { rootCaption = text; }
+    void setCurrentFileInfo(const std::string& text) override { info = text; }
+    void setData(const std::vector<double>&, const std::vector<double>&, long count, double x1,
                  double x2, double y1, double y2) override {
         n = count;
         range = {x1, x2, y1, y2};
     }
-    void ReSetData(const std::vector<double>&, const std::vector<double>&, long count,
+    void reSetData(const std::vector<double>&, const std::vector<double>&, long count,
                    bool) override {
         n = count;
         ++resets;
     }
-    void ResetAxisLimits(double x1, double y1, double x2, double y2) override {
+    void resetAxisLimits(double x1, double y1, double x2, double y2) override {
         axes = {x1, x2, y1, y2};
     }
-    void SetYaxis() override {}
-    void ProcessMsg(long code) override { messages.push_back(code); }
-    double dGraphValuePE(long code) override { return values.count(code) ? values[code] : 0.0; }
-    std::string sGraphValuePE(long code) override {
+    void setYaxis() override {}
+    void processMsg(long code) override { messages.push_back(code); }
+    double chartValue(long code) override { return values.count(code) ? values[code] : 0.0; }
+    std::string chartString(long code) override {
         return strings.count(code) ? strings[code] : std::string();
     }
-    void SetGraphStrPE(long code, const std::string& text) override { strings[code] = text; }
-    void ExitClose() override { ++closes; }
+    void setChartString(long code, const std::string& text) override { strings[code] = text; }
+    void exitClose() override { ++closes; }
 
     struct Range {
         double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -59,10 +59,10 @@ struct GraphUnderTest {
         auto w = withWindow ? std::make_unique<LoggingWindow>() : nullptr;
         window = w.get();
         graph = std::make_unique<Graph>(source, std::move(w));
-        graph->SetGraphAndDataSetNr(subGraph ? 2 : 1, 1);
-        graph->SetAsEvent(subGraph);
-        graph->SetEventNr(subGraph ? 1 : 0);
-        graph->SetChannelNr(1);
+        graph->setGraphAndDataSetNr(subGraph ? 2 : 1, 1);
+        graph->setAsEvent(subGraph);
+        graph->setEventNr(subGraph ? 1 : 0);
+        graph->setChannelNr(1);
         graph->Setup("set.qn2");
     }
     LoggingWindow* window;
@@ -146,8 +146,8 @@ TEST(GraphOverSource, SetUpAsksTheSourceAndShowsTheSeries) {
         EXPECT_EQ(t.window->loads, 1);
         EXPECT_EQ(t.window->initGraphNr, c.subGraph ? 2 : 1);
         EXPECT_EQ(t.window->n, c.points);
-        EXPECT_EQ(t.graph->lPlotCount(), c.points);
-        EXPECT_EQ(t.graph->bPlotThinned(), c.thinned);
+        EXPECT_EQ(t.graph->plotCount(), c.points);
+        EXPECT_EQ(t.graph->plotThinned(), c.thinned);
         EXPECT_DOUBLE_EQ(t.window->range.xmin, c.xmin);
         EXPECT_DOUBLE_EQ(t.window->range.xmax, c.xmax);
         EXPECT_DOUBLE_EQ(t.window->range.ymin, c.ymin);
@@ -178,7 +178,7 @@ TEST(GraphOverSource, FileInformationText) {
             source.keys["Unit resistance"] = c.unitRes;
         }
         GraphUnderTest t(source, false);
-        EXPECT_EQ(t.graph->sCurrentFileInfo(), c.info);
+        EXPECT_EQ(t.graph->currentFileInfo(), c.info);
         EXPECT_EQ(t.window->info, c.info);
     }
 }
@@ -208,12 +208,12 @@ TEST(GraphOverSource, ReplotsOnlyWhenTheCachedSeriesCannotShowTheRange) {
         source.thinned = c.thinned;
         GraphUnderTest t(source, true);
         source.log.clear();
-        t.graph->ResetPlotPtsChannel(c.start, c.stop, c.force, true);
+        t.graph->resetPlotPtsChannel(c.start, c.stop, c.force, true);
         EXPECT_EQ(source.log.size(), c.replots ? 1u : 0u);
         EXPECT_EQ(t.window->resets, c.replots ? 1 : 0);
         // The cache now covers the range: asking again replots only a thinned or large series.
         source.log.clear();
-        t.graph->ResetPlotPtsChannel(c.start, c.stop, false, true);
+        t.graph->resetPlotPtsChannel(c.start, c.stop, false, true);
         const bool again = c.thinned || c.points > Graph::UnthinnedCountLimit;
         EXPECT_EQ(source.log.size(), again ? 1u : 0u);
     }
@@ -222,7 +222,7 @@ TEST(GraphOverSource, ReplotsOnlyWhenTheCachedSeriesCannotShowTheRange) {
 TEST(GraphOverSource, ValueAndStringCodes) {
     FakeGraphDataSource source = subGraphSource(10);
     GraphUnderTest t(source, true);
-    t.graph->SetChannelNr(3);
+    t.graph->setChannelNr(3);
     t.window->values = {{GraphValue::XMin, 1.25},
                         {GraphValue::XMax, 2.5},
                         {GraphValue::YMin, -3},
@@ -243,7 +243,7 @@ TEST(GraphOverSource, ValueAndStringCodes) {
                   {999, 0}};
     for (const auto& v : values) {
         SCOPED_TRACE(v.code);
-        EXPECT_EQ(t.graph->dGraphValue(v.code), v.value);
+        EXPECT_EQ(t.graph->graphValue(v.code), v.value);
     }
     const struct {
         long code;
@@ -257,17 +257,17 @@ TEST(GraphOverSource, ValueAndStringCodes) {
                    {221, ""}};
     for (const auto& s : strings) {
         SCOPED_TRACE(s.code);
-        EXPECT_EQ(t.graph->sGetGraphString(s.code), s.text);
+        EXPECT_EQ(t.graph->getGraphString(s.code), s.text);
     }
     // Titles 222..225 reach the window; other codes do not.
-    t.graph->G_SetGraphStr(GraphString::YAxisTitle, "Y");
-    t.graph->G_SetGraphStr(GraphString::EventTitle, "ignored");
-    t.graph->G_SetGraphStr(221, "ignored");
+    t.graph->setGraphString(GraphString::YAxisTitle, "Y");
+    t.graph->setGraphString(GraphString::EventTitle, "ignored");
+    t.graph->setGraphString(221, "ignored");
     EXPECT_EQ(t.window->strings[GraphString::YAxisTitle], "Y");
     EXPECT_EQ(t.window->strings.count(GraphString::EventTitle), 0u);
     EXPECT_EQ(t.window->strings.count(221), 0u);
     source.unit.clear();
-    EXPECT_EQ(t.graph->sGetGraphString(GraphString::YUnits), "Unknown m or ft");
+    EXPECT_EQ(t.graph->getGraphString(GraphString::YUnits), "Unknown m or ft");
 }
 
 TEST(GraphOverSource, RequestsGoToTheSource) {
@@ -275,18 +275,18 @@ TEST(GraphOverSource, RequestsGoToTheSource) {
     GraphUnderTest t(source, true);
     source.log.clear();
     double x = 0, y = 0, x2 = 0, y2 = 0;
-    t.graph->Get2Pts(10, 20, x, y, x2, y2);
+    t.graph->get2Pts(10, 20, x, y, x2, y2);
     EXPECT_DOUBLE_EQ(x, 0.010);
     EXPECT_DOUBLE_EQ(y2, 20);
-    t.graph->RemovePt(x, 10);
-    t.graph->MovePt(x2, 99.5, 20);
+    t.graph->removePt(x, 10);
+    t.graph->movePt(x2, 99.5, 20);
     EXPECT_EQ(t.graph->Y()[10], Graph::RemovedMarker);
     EXPECT_EQ(t.graph->Y()[20], 99.5);
-    t.graph->SaveStartEndTimes(0.6, 1.4, -1, 8);
-    t.graph->DeleteCurGraph();
-    t.graph->SetAsCurGraph("Column");
-    t.graph->ExitGraphs();
-    t.graph->AnalyzeFile();
+    t.graph->saveStartEndTimes(0.6, 1.4, -1, 8);
+    t.graph->deleteCurGraph();
+    t.graph->setAsCurGraph("Column");
+    t.graph->exitGraphs();
+    t.graph->analyzeFile();
     const std::vector<std::string> expected = {
         "removed 0.010000 2 1",
         "moved 2 1 0.020000 99.500000",
@@ -298,20 +298,20 @@ TEST(GraphOverSource, RequestsGoToTheSource) {
         "exit to open set",
     };
     EXPECT_EQ(source.log, expected);
-    EXPECT_EQ(t.graph->lNextAnnotationNr(), 1);
-    EXPECT_EQ(t.graph->lNextAnnotationNr(), 2);
-    EXPECT_EQ(t.graph->sGetJpgFileName(), "set_G2.jpg");
-    EXPECT_EQ(t.graph->sGetBmpFileName(), "set_G2.bmp");
-    EXPECT_EQ(t.graph->sGetMetaFileName(), "set_G2.svg");
-    EXPECT_EQ(t.graph->sPlotFile(), "set.plot1");
-    EXPECT_EQ(t.graph->sVODunits(), "m/s");
+    EXPECT_EQ(t.graph->nextAnnotationNr(), 1);
+    EXPECT_EQ(t.graph->nextAnnotationNr(), 2);
+    EXPECT_EQ(t.graph->getJpgFileName(), "set_G2.jpg");
+    EXPECT_EQ(t.graph->getBmpFileName(), "set_G2.bmp");
+    EXPECT_EQ(t.graph->getMetaFileName(), "set_G2.svg");
+    EXPECT_EQ(t.graph->plotFile(), "set.plot1");
+    EXPECT_EQ(t.graph->vodUnits(), "m/s");
     EXPECT_EQ(t.graph->dataset(), nullptr);
-    t.graph->ProcessGraphMsg(GraphMsg::TakeFocus);
+    t.graph->processGraphMsg(GraphMsg::TakeFocus);
     EXPECT_EQ(t.window->messages, std::vector<long>{GraphMsg::TakeFocus});
     for (long bad : {0L, 51L, -3L}) {
         SCOPED_TRACE(bad);
         try {
-            t.graph->RemovePt(0.0, bad);
+            t.graph->removePt(0.0, bad);
             ADD_FAILURE() << "no error";
         } catch (const NumberedError& e) {
             EXPECT_EQ(e.number(), 9);
@@ -324,12 +324,12 @@ TEST(GraphOverSource, WorksWithoutAWindow) {
     FakeGraphDataSource source = subGraphSource(20);
     GraphUnderTest t(source, true, false);
     EXPECT_EQ(t.graph->window(), nullptr);
-    EXPECT_EQ(t.graph->lPlotCount(), 20);
-    EXPECT_EQ(t.graph->dGraphValue(GraphValue::XMin), 0.0);
-    EXPECT_EQ(t.graph->sGetGraphString(GraphString::MainTitle), "");
-    t.graph->SetAxisLimits(0.4, 0, 1.6, 10);
+    EXPECT_EQ(t.graph->plotCount(), 20);
+    EXPECT_EQ(t.graph->graphValue(GraphValue::XMin), 0.0);
+    EXPECT_EQ(t.graph->getGraphString(GraphString::MainTitle), "");
+    t.graph->setAxisLimits(0.4, 0, 1.6, 10);
     EXPECT_EQ(source.log.back(), "times 2 65192 0.400000 1.600000");
-    t.graph->CloseGraph();
+    t.graph->closeGraph();
 }
 
 } // namespace

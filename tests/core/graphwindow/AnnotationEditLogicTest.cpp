@@ -80,14 +80,14 @@ TEST(GraphDialog, ColourListsOkDeleteAndCancel) {
     std::vector<TitleEdit> titles;
     Dialog d([&](const GraphEdit& e) { edits.push_back(e); },
              [&](const TitleEdit& e) { titles.push_back(e); });
-    d.Load();
+    d.load();
     for (auto list : {Dialog::TextColours, Dialog::LineColours, Dialog::AxisColours}) {
         EXPECT_EQ(d.selected(list), 0) << "Black";
     }
     EXPECT_EQ(d.selected(Dialog::ArrowColours), -1);
 
     // A colour of the table is selected in all four lists.
-    d.SetupEdit(1, 7, "Charge 2", 65280, 0, 0, 0, 0, 0, 10, 20);
+    d.setupEdit(1, 7, "Charge 2", 65280, 0, 0, 0, 0, 0, 10, 20);
     EXPECT_TRUE(d.visible());
     EXPECT_EQ(d.frame(), Dialog::Frame::EditText);
     EXPECT_EQ(d.editText, "Charge 2");
@@ -97,7 +97,7 @@ TEST(GraphDialog, ColourListsOkDeleteAndCancel) {
     }
     d.editText = "Booster";
     d.select(Dialog::TextColours, 3);
-    d.OkEditText();
+    d.okEditText();
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].kind, 1);
     EXPECT_EQ(edits[0].annotNr, 7);
@@ -106,49 +106,49 @@ TEST(GraphDialog, ColourListsOkDeleteAndCancel) {
     EXPECT_FALSE(d.visible());
 
     // A colour not in the table keeps the previous selections; OK passes that colour.
-    d.SetupEdit(11, 3, "", 123456, 15, 0, 0, 0, 0, 0, 0);
+    d.setupEdit(11, 3, "", 123456, 15, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(d.selected(Dialog::LineColours), 2);
     EXPECT_EQ(d.thicknessCode, 15);
-    d.OkEditLine();
+    d.okEditLine();
     EXPECT_EQ(edits.back().colour, 65280);
     EXPECT_EQ(edits.back().code, 15);
-    d.SetupEdit(12, 4, "", 255, 99, 0, 0, 0, 0, 0, 0);
+    d.setupEdit(12, 4, "", 255, 99, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(d.thicknessCode, 0) << "no thickness chosen";
-    d.OkEditLine();
+    d.okEditLine();
     EXPECT_EQ(edits.back().code, 0);
     EXPECT_EQ(edits.back().kind, 12);
 
     // The arrow list without a selection keeps the arrow's own colour.
     Dialog fresh([&](const GraphEdit& e) { edits.push_back(e); });
-    fresh.Load();
-    fresh.SetupEdit(16, 9, "", 4242, 0, 0, 0, 0, 0, 0, 0);
-    fresh.OkArrow();
+    fresh.load();
+    fresh.setupEdit(16, 9, "", 4242, 0, 0, 0, 0, 0, 0, 0);
+    fresh.okArrow();
     EXPECT_EQ(edits.back().colour, 4242);
     EXPECT_EQ(edits.back().kind, 16);
 
-    d.SetupEdit(5, 0, "Distance (m)", 255, 0, 0, 0, 0, 0, 0, 0);
+    d.setupEdit(5, 0, "Distance (m)", 255, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(d.axisText, "Distance (m)");
     d.axisText = "Probe (m)";
-    d.OkAxis();
+    d.okAxis();
     EXPECT_EQ(edits.back().kind, 5);
     EXPECT_EQ(edits.back().text, "Probe (m)");
     EXPECT_EQ(edits.back().colour, 255);
 
-    d.SetupEdit(11, 6, "", 255, 14, 0, 0, 0, 0, 0, 0);
-    d.DeleteAnnotation();
+    d.setupEdit(11, 6, "", 255, 14, 0, 0, 0, 0, 0, 0);
+    d.deleteAnnotation();
     EXPECT_EQ(edits.back().kind, 101);
     EXPECT_EQ(edits.back().annotNr, 6);
     const std::size_t n = edits.size();
-    d.SetupEdit(1, 6, "x", 0, 0, 0, 0, 0, 0, 0, 0);
-    d.Cancel();
+    d.setupEdit(1, 6, "x", 0, 0, 0, 0, 0, 0, 0, 0);
+    d.cancel();
     EXPECT_EQ(edits.size(), n);
     EXPECT_FALSE(d.visible());
 
-    d.SetupEditTitle(8, "Shot 4", true, false, true, 0, 0);
+    d.setupEditTitle(8, "Shot 4", true, false, true, 0, 0);
     EXPECT_EQ(d.frame(), Dialog::Frame::EditTitle);
     d.italic = true;
     d.titleText = "Shot 4b";
-    d.OkEditTitle();
+    d.okEditTitle();
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0].kind, 8);
     EXPECT_EQ(titles[0].text, "Shot 4b");
@@ -156,8 +156,8 @@ TEST(GraphDialog, ColourListsOkDeleteAndCancel) {
 
     // Any error on the way: the message, and the dialog still closes.
     Dialog failing([](const GraphEdit&) { throw std::runtime_error("gone"); });
-    failing.SetupEdit(1, 0, "t", 0, 0, 0, 0, 0, 0, 0, 0);
-    failing.OkEditText();
+    failing.setupEdit(1, 0, "t", 0, 0, 0, 0, 0, 0, 0, 0);
+    failing.okEditText();
     EXPECT_EQ(ui.messages().back(), "Error : No changes made.");
     EXPECT_FALSE(failing.visible());
 }
@@ -168,7 +168,7 @@ class AnnotationTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1); }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
 
@@ -178,11 +178,11 @@ protected:
     }
     DataSet* open() {
         shell.windows.clear();
-        if (!DataSetRegistry::OpenDataSet(file, true)) {
+        if (!DataSetRegistry::openDataSet(file, true)) {
             return nullptr;
         }
-        DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 2);
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        DataSetRegistry::setCurGraph(DataSetRegistry::dataSetCount(), 2);
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
     FakeGraphWindow& sub() { return *shell.windows.at(1); }
     const std::vector<ChartAnnotation>& notes() { return sub().chartState().annotations; }
@@ -190,22 +190,22 @@ protected:
     void drawAll() {
         FakeGraphWindow& w = sub();
         const Graph& g = *w.graph();
-        w.CalculateVod2Points();
-        w.MouseClicked(0, 0, 99);
-        w.MouseClicked(0, 0, 599);
-        DataSetRegistry::SendCurGraphMsg(6);
-        w.MouseClicked(1.1, 0.2, -1);
-        w.MouseClicked(1.3, 0.4, -1);
-        DataSetRegistry::SendCurGraphMsg(4);
-        w.MouseClicked(1.5, 0.5, -1);
-        w.MouseClicked(1.6, 0.7, -1);
-        DataSetRegistry::SendCurGraphMsg(8);
-        w.MouseClicked(1.7, 0.8, -1);
+        w.calculateVod2Points();
+        w.mouseClicked(0, 0, 99);
+        w.mouseClicked(0, 0, 599);
+        DataSetRegistry::sendCurGraphMsg(6);
+        w.mouseClicked(1.1, 0.2, -1);
+        w.mouseClicked(1.3, 0.4, -1);
+        DataSetRegistry::sendCurGraphMsg(4);
+        w.mouseClicked(1.5, 0.5, -1);
+        w.mouseClicked(1.6, 0.7, -1);
+        DataSetRegistry::sendCurGraphMsg(8);
+        w.mouseClicked(1.7, 0.8, -1);
         ASSERT_EQ(notes().size(), 8u);
-        ASSERT_GT(g.lPlotCount(), 600);
+        ASSERT_GT(g.plotCount(), 600);
     }
     void edit(int kind, long nr, const std::string& text, long colour, int code) {
-        DataSetRegistry::SendCurGraphEdit({kind, nr, text, colour, code});
+        DataSetRegistry::sendCurGraphEdit({kind, nr, text, colour, code});
     }
 
     TempDir dir;
@@ -232,25 +232,25 @@ TEST_F(AnnotationTest, DoubleClicksOpenTheEditOfEachKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        sub().AnnotationDoubleClicked(c.index, 5, 6);
+        sub().annotationDoubleClicked(c.index, 5, 6);
         EXPECT_EQ(shell.log().back(), c.opened);
     }
-    sub().TitleDoubleClicked(true, 5, 6);
-    EXPECT_EQ(shell.log().back(), "openTitleEditDialog 7 " + sub().sGraphValuePE(222) + " 000 5 6");
-    sub().TitleDoubleClicked(false, 5, 6);
+    sub().titleDoubleClicked(true, 5, 6);
+    EXPECT_EQ(shell.log().back(), "openTitleEditDialog 7 " + sub().chartString(222) + " 000 5 6");
+    sub().titleDoubleClicked(false, 5, 6);
     EXPECT_EQ(shell.log().back().rfind("openTitleEditDialog 8 ", 0), 0u);
-    sub().AxisTitleClicked(true, 5, 6);
+    sub().axisTitleClicked(true, 5, 6);
     EXPECT_EQ(shell.log().back(), "openGraphEditDialog 4 0 Time (ms) 0 0 5 6");
-    sub().AxisTitleClicked(false, 5, 6);
+    sub().axisTitleClicked(false, 5, 6);
     EXPECT_EQ(shell.log().back().rfind("openGraphEditDialog 5 0 ", 0), 0u);
-    sub().AxisDoubleClicked();
+    sub().axisDoubleClicked();
     EXPECT_EQ(shell.log().back().rfind("openAxisDialog", 0), 0u);
 
     // Deleted annotations and numbers outside the list open nothing.
     edit(101, 7, "", 0, 0);
     const std::size_t logged = shell.log().size();
     for (long index : {7L, -1L, 8L, 100000L}) {
-        sub().AnnotationDoubleClicked(index, 1, 1);
+        sub().annotationDoubleClicked(index, 1, 1);
     }
     EXPECT_EQ(shell.log().size(), logged);
 }
@@ -310,9 +310,9 @@ TEST_F(AnnotationTest, EditsAndDeletesFollowTheLinePairs) {
     EXPECT_EQ(notes()[5].axis, 1);
 
     // Numbers are never reused: the next annotation goes after the last one ever made.
-    DataSetRegistry::SendCurGraphMsg(6);
-    sub().MouseClicked(1.1, 0.1, -1);
-    sub().MouseClicked(1.2, 0.1, -1);
+    DataSetRegistry::sendCurGraphMsg(6);
+    sub().mouseClicked(1.1, 0.1, -1);
+    sub().mouseClicked(1.2, 0.1, -1);
     ASSERT_EQ(notes().size(), 10u);
     EXPECT_EQ(notes()[8].type, 43);
 
@@ -325,7 +325,7 @@ TEST_F(AnnotationTest, EditsAndDeletesFollowTheLinePairs) {
                                                      {12, 0, "", 1, 13},
                                                      {16, -5, "", 1, 0}}) {
         SCOPED_TRACE(e.kind);
-        DataSetRegistry::SendCurGraphEdit(e);
+        DataSetRegistry::sendCurGraphEdit(e);
     }
     ASSERT_EQ(sub().chartState().annotations.size(), before.annotations.size());
     for (std::size_t i = 0; i < before.annotations.size(); ++i) {
@@ -336,9 +336,9 @@ TEST_F(AnnotationTest, EditsAndDeletesFollowTheLinePairs) {
 
 TEST_F(AnnotationTest, TitlesAndAxisTitles) {
     ASSERT_NE(openRamp(), nullptr);
-    DataSetRegistry::SendCurGraphEditTitle({7, "Shot 12", true, false, true});
-    DataSetRegistry::SendCurGraphEditTitle({8, "Bench 3", false, true, false});
-    DataSetRegistry::SendCurGraphEditTitle({9, "nothing", true, true, true});
+    DataSetRegistry::sendCurGraphEditTitle({7, "Shot 12", true, false, true});
+    DataSetRegistry::sendCurGraphEditTitle({8, "Bench 3", false, true, false});
+    DataSetRegistry::sendCurGraphEditTitle({9, "nothing", true, true, true});
     edit(4, 0, "t (ms)", 255, 0);
     edit(5, 0, "", 65280, 0);
     const ChartState& s = sub().chartState();
@@ -356,12 +356,12 @@ TEST_F(AnnotationTest, TitlesAndAxisTitles) {
 TEST_F(AnnotationTest, ASubGraphReopensWithItsEditedAnnotationsAndTitles) {
     ASSERT_NE(openRamp(), nullptr);
     drawAll();
-    DataSetRegistry::SendCurGraphEditTitle({7, "Shot 12", true, false, false});
+    DataSetRegistry::sendCurGraphEditTitle({7, "Shot 12", true, false, false});
     edit(5, 0, "Probe (m)", 16711680, 0);
     edit(1, 7, "Two\r\nlines", 255, 0);
     edit(11, 3, "", 65280, 15);
     edit(101, 6, "", 0, 0);
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 
     ASSERT_NE(open(), nullptr);
     const ChartState& s = sub().chartState();
@@ -383,23 +383,23 @@ TEST_F(AnnotationTest, TextsAreDraggedAndEscapeLeavesATwoClickMode) {
     ASSERT_NE(openRamp(), nullptr);
     drawAll();
     FakeGraphWindow& w = sub();
-    EXPECT_FALSE(w.AnnotationPressed(3)) << "lines are not dragged";
-    EXPECT_FALSE(w.AnnotationPressed(42));
-    ASSERT_TRUE(w.AnnotationPressed(7));
+    EXPECT_FALSE(w.annotationPressed(3)) << "lines are not dragged";
+    EXPECT_FALSE(w.annotationPressed(42));
+    ASSERT_TRUE(w.annotationPressed(7));
     const int redraws = w.screen().redraws;
-    w.MouseMoved(1.9, 0.6);
+    w.mouseMoved(1.9, 0.6);
     EXPECT_EQ(notes()[7].x, 1.9);
     EXPECT_EQ(notes()[7].y, 0.6);
     EXPECT_GT(w.screen().redraws, redraws);
     EXPECT_EQ(w.screen().shownState.annotations[7].x, 1.9);
-    w.MouseReleased();
-    w.MouseMoved(1.2, 0.1);
+    w.mouseReleased();
+    w.mouseMoved(1.2, 0.1);
     EXPECT_EQ(notes()[7].x, 1.9) << "released: the text stays";
     EXPECT_FALSE(w.dragging());
 
     // Not while a function collects clicks.
-    DataSetRegistry::SendCurGraphMsg(10);
-    EXPECT_FALSE(w.AnnotationPressed(7));
+    DataSetRegistry::sendCurGraphMsg(10);
+    EXPECT_FALSE(w.annotationPressed(7));
 
     const struct {
         const char* name;
@@ -407,11 +407,11 @@ TEST_F(AnnotationTest, TextsAreDraggedAndEscapeLeavesATwoClickMode) {
     } modes[] = {{"delay", 10}, {"line", 6}, {"arrow", 4}, {"text", 8}, {"VOD", 9}, {"zoom", 2}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.name);
-        DataSetRegistry::SendCurGraphMsg(m.code);
+        DataSetRegistry::sendCurGraphMsg(m.code);
         if (m.code == 6) {
-            w.MouseClicked(1.1, 0.1, -1); // one end collected
+            w.mouseClicked(1.1, 0.1, -1); // one end collected
         }
-        w.EscapePressed();
+        w.escapePressed();
         EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
         EXPECT_FALSE(w.pointSelection());
         EXPECT_FALSE(w.dragZoomAllowed());
@@ -419,7 +419,7 @@ TEST_F(AnnotationTest, TextsAreDraggedAndEscapeLeavesATwoClickMode) {
     }
     // The line's first end was forgotten: the next click starts nothing.
     const std::size_t count = notes().size();
-    w.MouseClicked(1.3, 0.1, -1);
+    w.mouseClicked(1.3, 0.1, -1);
     EXPECT_EQ(notes().size(), count);
 }
 
@@ -428,12 +428,12 @@ TEST_F(AnnotationTest, ReadOnlySetStillNumbersEveryAnnotationAnew) {
     namespace fs = std::filesystem;
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     FakeGraphWindow& w = sub();
-    w.CalculateVod2Points();
-    w.MouseClicked(0, 0, 99);
-    w.MouseClicked(0, 0, 599);
-    w.CalculateVod2Points();
-    w.MouseClicked(0, 0, 199);
-    w.MouseClicked(0, 0, 399);
+    w.calculateVod2Points();
+    w.mouseClicked(0, 0, 99);
+    w.mouseClicked(0, 0, 599);
+    w.calculateVod2Points();
+    w.mouseClicked(0, 0, 199);
+    w.mouseClicked(0, 0, 399);
     fs::permissions(file, fs::perms::owner_all);
     ASSERT_EQ(notes().size(), 6u) << "start, end and label of two lines";
     const int types[] = {43, 45, 0, 43, 45, 0};
@@ -443,12 +443,12 @@ TEST_F(AnnotationTest, ReadOnlySetStillNumbersEveryAnnotationAnew) {
     }
     EXPECT_EQ(notes()[2].text.rfind("VOD = ", 0), 0u);
     EXPECT_EQ(notes()[0].colour, 255);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "NrAnnotations", ""), "0")
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "NrAnnotations", ""), "0")
         << "the file kept its counter";
     // Once the file can be written again its counter catches up and numbers go on.
-    DataSetRegistry::SendCurGraphMsg(6);
-    w.MouseClicked(1.1, 0.1, -1);
-    w.MouseClicked(1.2, 0.1, -1);
+    DataSetRegistry::sendCurGraphMsg(6);
+    w.mouseClicked(1.1, 0.1, -1);
+    w.mouseClicked(1.2, 0.1, -1);
     EXPECT_EQ(notes().size(), 8u);
 }
 
@@ -474,7 +474,7 @@ TEST_F(AnnotationTest, AThousandAnnotationsAndAwkwardTextsKeepThePlotFileSound) 
     edit(101, 999, "", 0, 0);
     // A colour that is not in the dialog's table is kept as given.
     edit(1, 500, "odd colour", 123456, 0);
-    DataSetRegistry::CloseAllDataSets();
+    DataSetRegistry::closeAllDataSets();
 
     ASSERT_NE(open(), nullptr);
     ASSERT_EQ(notes().size(), 1000u);
@@ -486,7 +486,7 @@ TEST_F(AnnotationTest, AThousandAnnotationsAndAwkwardTextsKeepThePlotFileSound) 
     EXPECT_EQ(notes()[500].colour, 123456);
     EXPECT_EQ(notes()[998].text, "t998");
     EXPECT_EQ(notes()[999].axis, 0);
-    EXPECT_EQ(sub().sGraphValuePE(222), "Many");
+    EXPECT_EQ(sub().chartString(222), "Many");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ class GraphWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1); }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
 
@@ -47,17 +47,17 @@ protected:
 
     DataSet* open() {
         shell.windows.clear();
-        if (!DataSetRegistry::OpenDataSet(file, true)) {
+        if (!DataSetRegistry::openDataSet(file, true)) {
             return nullptr;
         }
-        return DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        return DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
 
     FakeGraphWindow& window(std::size_t i) { return *shell.windows.at(i); }
 
     void click(FakeGraphWindow& w, long index) {
         const Graph& g = *w.graph();
-        w.MouseClicked(g.X()[static_cast<std::size_t>(index)],
+        w.mouseClicked(g.X()[static_cast<std::size_t>(index)],
                        g.Y()[static_cast<std::size_t>(index)], index - 1);
     }
 
@@ -91,13 +91,13 @@ TEST_F(GraphWindowTest, FirstDisplayOfChannelGraphAndSubGraph) {
 
     FakeGraphWindow& channel = window(0);
     const Graph& g = *ds->graph(1);
-    const double x1 = g.X()[1], xn = g.X()[static_cast<std::size_t>(g.lPlotCount())];
+    const double x1 = g.X()[1], xn = g.X()[static_cast<std::size_t>(g.plotCount())];
     EXPECT_DOUBLE_EQ(channel.currentRange().xmin, x1 - 0.03 * (xn - x1));
     EXPECT_DOUBLE_EQ(channel.currentRange().xmax, xn + 0.03 * (xn - x1));
     EXPECT_EQ(channel.caption(), "Original VOD");
-    EXPECT_EQ(channel.sGraphValuePE(222), "QuenloII VOD Data");
-    EXPECT_EQ(channel.sGraphValuePE(224), "Time (ms)");
-    EXPECT_EQ(channel.sGraphValuePE(225), "Distance (m)");
+    EXPECT_EQ(channel.chartString(222), "QuenloII VOD Data");
+    EXPECT_EQ(channel.chartString(224), "Time (ms)");
+    EXPECT_EQ(channel.chartString(225), "Distance (m)");
     EXPECT_FALSE(channel.screen().subGraphMenus);
     EXPECT_TRUE(channel.screen().vodMenus);
     EXPECT_TRUE(channel.screen().shown);
@@ -111,7 +111,7 @@ TEST_F(GraphWindowTest, FirstDisplayOfChannelGraphAndSubGraph) {
     EXPECT_EQ(sub.caption(), "Column");
     EXPECT_TRUE(sub.screen().subGraphMenus);
     EXPECT_TRUE(sub.loadedFromPlotFile());
-    EXPECT_EQ(sub.sGraphValuePE(222), "Saved main");
+    EXPECT_EQ(sub.chartString(222), "Saved main");
     ASSERT_EQ(sub.chartState().annotations.size(), 1u);
     EXPECT_EQ(sub.screen().shownState.annotations.at(0).text, "label");
     EXPECT_EQ(sub.fileInfo(), file + "  VOD test  10.0 ohms/m");
@@ -122,18 +122,18 @@ TEST_F(GraphWindowTest, DragZoomPadsANarrowedYRangeAndUnzoomStepsBack) {
     FakeGraphWindow& w = window(0);
     const Range full = w.currentRange();
 
-    DataSetRegistry::SendCurGraphMsg(2);
+    DataSetRegistry::sendCurGraphMsg(2);
     EXPECT_TRUE(w.screen().dragZoom);
     EXPECT_EQ(shell.log().back(), "pressTool ZoomGraph");
 
     // A click without a drag zooms nothing and stays in zoom mode.
-    w.ZoomCompleted({1.0, 1.0, 0.5, 0.5});
+    w.zoomCompleted({1.0, 1.0, 0.5, 0.5});
     EXPECT_EQ(w.zoomHistory().count(), 0);
     EXPECT_TRUE(w.screen().dragZoom);
 
     const double span = full.ymax - full.ymin;
     const Range halved{0.5, 2.5, full.ymin + span / 4, full.ymax - span / 4};
-    w.ZoomCompleted(halved);
+    w.zoomCompleted(halved);
     const Range first = w.currentRange();
     EXPECT_DOUBLE_EQ(first.xmin, 0.5);
     EXPECT_DOUBLE_EQ(first.ymin, halved.ymin - 0.03 * (span / 2));
@@ -146,27 +146,27 @@ TEST_F(GraphWindowTest, DragZoomPadsANarrowedYRangeAndUnzoomStepsBack) {
     EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
 
     // Narrowing X only keeps Y as dragged.
-    w.MenuZoom();
-    w.ZoomCompleted({1.0, 2.0, first.ymin, first.ymax});
+    w.menuZoom();
+    w.zoomCompleted({1.0, 2.0, first.ymin, first.ymax});
     EXPECT_DOUBLE_EQ(w.currentRange().ymin, first.ymin);
     EXPECT_EQ(w.zoomHistory().count(), 2);
 
     const int uploads = w.screen().seriesUploads;
-    w.Unzoom();
+    w.unzoom();
     EXPECT_DOUBLE_EQ(w.currentRange().xmin, first.xmin);
     EXPECT_DOUBLE_EQ(w.currentRange().ymax, first.ymax);
     EXPECT_GT(w.screen().seriesUploads, uploads) << "unzoom replots";
-    EXPECT_EQ(w.dGraphValuePE(201), first.xmin);
+    EXPECT_EQ(w.chartValue(201), first.xmin);
 
-    w.MenuZoom();
-    w.ZoomCompleted({1.2, 1.4, first.ymin, first.ymax});
-    w.ResetToFullRange();
+    w.menuZoom();
+    w.zoomCompleted({1.2, 1.4, first.ymin, first.ymax});
+    w.resetToFullRange();
     EXPECT_EQ(w.zoomHistory().count(), 0);
     EXPECT_DOUBLE_EQ(w.currentRange().xmin, full.xmin);
     EXPECT_DOUBLE_EQ(w.currentRange().ymax, full.ymax);
 
     const std::size_t statuses = w.screen().statusTexts.size();
-    w.Unzoom();
+    w.unzoom();
     EXPECT_EQ(w.screen().statusTexts.size(), statuses) << "unzoom at level 0 does nothing";
     EXPECT_DOUBLE_EQ(w.currentRange().xmin, full.xmin);
 }
@@ -197,17 +197,17 @@ TEST(ZoomHistory, KeepsFortyLevelsAndLevelZero) {
 TEST_F(GraphWindowTest, NestedActivationStopsAtDepthThree) {
     ASSERT_NE(openRamp(3000, false), nullptr);
     FakeGraphWindow& w = window(0);
-    DataSetRegistry::SendCurGraphMsg(3);
+    DataSetRegistry::sendCurGraphMsg(3);
     ASSERT_EQ(w.mode(), GraphWindowLogic::ShowDataValue);
 
     // Activating the window activates it again from inside, as making a graph current can.
     int nested = 0;
     w.screen().onDragZoom = [&] {
         ++nested;
-        w.Activated();
+        w.activated();
     };
     const long before = logged("setPickedPointsGraph 1 1");
-    w.Activated();
+    w.activated();
     w.screen().onDragZoom = nullptr;
     EXPECT_EQ(logged("setPickedPointsGraph 1 1") - before, 3);
     EXPECT_EQ(GraphWindowLogic::activationDepth(), 0);
@@ -216,7 +216,7 @@ TEST_F(GraphWindowTest, NestedActivationStopsAtDepthThree) {
     EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
 
     // Afterwards a plain activation runs again.
-    w.Activated();
+    w.activated();
     EXPECT_EQ(logged("setPickedPointsGraph 1 1") - before, 4);
 }
 
@@ -244,25 +244,25 @@ TEST_F(GraphWindowTest, PaletteMessagesEnterTheirModes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         ui.clear();
-        DataSetRegistry::SendCurGraphMsg(c.code);
+        DataSetRegistry::sendCurGraphMsg(c.code);
         EXPECT_EQ(w.mode(), c.mode);
         EXPECT_EQ(w.pointSelection(), c.pointSelection);
         EXPECT_EQ(w.screen().hotSpots, c.pointSelection);
         EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::Message), c.prompt);
         EXPECT_EQ(shell.log().back(), std::string("pressTool ") + c.tool);
-        EXPECT_EQ(DataSetRegistry::bPointsBoxOpen(), c.pointSelection);
+        EXPECT_EQ(DataSetRegistry::pointsBoxOpen(), c.pointSelection);
 
-        DataSetRegistry::SendCurGraphMsg(1);
+        DataSetRegistry::sendCurGraphMsg(1);
         EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
         EXPECT_FALSE(w.pointSelection());
         EXPECT_FALSE(w.screen().hotSpots);
-        EXPECT_FALSE(DataSetRegistry::bPointsBoxOpen());
+        EXPECT_FALSE(DataSetRegistry::pointsBoxOpen());
         EXPECT_EQ(shell.log().back(), "pressTool NormalMouse");
     }
     // Message 7 prints and resets the palette; an unknown code does nothing.
-    DataSetRegistry::SendCurGraphMsg(7);
+    DataSetRegistry::sendCurGraphMsg(7);
     EXPECT_EQ(w.screen().prints, 1);
-    DataSetRegistry::SendCurGraphMsg(99);
+    DataSetRegistry::sendCurGraphMsg(99);
     EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
 }
 
@@ -275,13 +275,13 @@ TEST_F(GraphWindowTest, TwoClickVodOnAModelDetonation) {
     ASSERT_NE(ds, nullptr);
     FakeGraphWindow& w = window(0);
     // The front runs the probe from 1 ms to about 1.92 ms.
-    w.MenuZoom();
-    w.ZoomCompleted({1.0, 2.0, -1, 7});
+    w.menuZoom();
+    w.zoomCompleted({1.0, 2.0, -1, 7});
     const Graph& g = *ds->graph(1);
     const long a = DataSetFixture::plottedIndexNear(g, 1.2),
                b = DataSetFixture::plottedIndexNear(g, 1.8);
 
-    w.CalculateVod2Points();
+    w.calculateVod2Points();
     EXPECT_EQ(ui.messages().back(), "Click on 2 points to calculate the VOD.");
     click(w, a);
     click(w, a);
@@ -301,7 +301,7 @@ TEST_F(GraphWindowTest, TwoClickVodOnAModelDetonation) {
     EXPECT_NEAR(numberIn(notes[2].text), 6500, 65) << notes[2].text;
     EXPECT_EQ(notes[2].text.substr(notes[2].text.size() - 4), " m/s");
 
-    DataSetRegistry::SendCurGraphMsg(9);
+    DataSetRegistry::sendCurGraphMsg(9);
     click(w, a);
     click(w, b);
     ASSERT_EQ(notes.size(), 6u);
@@ -315,15 +315,15 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
     p.column = {{6.0, 6500.0}};
     p.noiseLsb = 0;
     file = Qn2TestData::writeDataSet(p, dir.path(), "Model").setFile;
-    SettingsValues::WriteIniStr(file, "settings", "Change Time", "T");
-    SettingsValues::WriteIniStr(file, "settings", "Change Time Factor", "1000");
-    SettingsValues::WriteIniStr(file, "settings", "Change Time Units", "s");
+    SettingsValues::writeIniStr(file, "settings", "Change Time", "T");
+    SettingsValues::writeIniStr(file, "settings", "Change Time Factor", "1000");
+    SettingsValues::writeIniStr(file, "settings", "Change Time Units", "s");
     DataSet* ds = open();
     ASSERT_NE(ds, nullptr);
-    ASSERT_EQ(ds->sTimeUnits(), "s");
+    ASSERT_EQ(ds->timeUnits(), "s");
     FakeGraphWindow& w = window(0);
-    w.MenuZoom();
-    w.ZoomCompleted({0.001, 0.002, -1, 7});
+    w.menuZoom();
+    w.zoomCompleted({0.001, 0.002, -1, 7});
     const Graph& g = *ds->graph(1);
     const long a = DataSetFixture::plottedIndexNear(g, 0.0012),
                b = DataSetFixture::plottedIndexNear(g, 0.0018);
@@ -331,9 +331,9 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
     for (const bool regression : {false, true}) {
         SCOPED_TRACE(regression ? "regression" : "two points");
         if (regression) {
-            DataSetRegistry::SendCurGraphMsg(9);
+            DataSetRegistry::sendCurGraphMsg(9);
         } else {
-            w.CalculateVod2Points();
+            w.calculateVod2Points();
         }
         click(w, a);
         click(w, b);
@@ -345,7 +345,7 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
         EXPECT_NEAR(end.y, g.Y()[static_cast<std::size_t>(b)], 0.01);
     }
     // The same from the points box's Point 1 and Point 2, with the statistics beside the result.
-    DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 1);
+    DataSetRegistry::setCurGraph(DataSetRegistry::dataSetCount(), 1);
     PickedPointStore& store = PointPicking::store();
     for (const int n : {1, 2}) {
         const auto i = static_cast<std::size_t>(n == 1 ? a : b);
@@ -354,7 +354,7 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
     }
     for (const long code : {61L, 62L}) {
         SCOPED_TRACE(code);
-        DataSetRegistry::SendCurGraphMsg(code);
+        DataSetRegistry::sendCurGraphMsg(code);
         EXPECT_NEAR(numberIn(notes.back().text), 6500, 65) << notes.back().text;
         EXPECT_EQ(store.current()->result, notes.back().text);
         const auto& end = notes[notes.size() - 2];
@@ -363,7 +363,7 @@ TEST_F(GraphWindowTest, VodLabelsOnARescaledTimeAxisAreStillPerSecond) {
         EXPECT_FALSE(store.current()->resultDetail.empty());
         EXPECT_EQ(notes.back().tip, store.current()->resultDetail);
     }
-    PointPicking::SetCurGraph(0, 0);
+    PointPicking::setCurGraph(0, 0);
 }
 
 TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
@@ -372,24 +372,24 @@ TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
     FakeGraphWindow& w = window(0);
     const auto& notes = w.chartState().annotations;
 
-    DataSetRegistry::SendCurGraphMsg(10);
+    DataSetRegistry::sendCurGraphMsg(10);
     click(w, 500);
     click(w, 900);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[2].text, "T = 0.4000 ms");
     EXPECT_EQ(notes[0].y, notes[1].y) << "a time difference is drawn level";
 
-    w.CalculateDeltaY();
+    w.calculateDeltaY();
     click(w, 500);
     click(w, 900);
     ASSERT_EQ(notes.size(), 6u);
     EXPECT_EQ(notes[5].text.rfind("Y = ", 0), 0u);
     EXPECT_EQ(notes[3].x, notes[4].x) << "a value difference is drawn upright";
 
-    DataSetRegistry::SendCurGraphMsg(6);
-    w.MouseClicked(1.0, 2.0, -1);
+    DataSetRegistry::sendCurGraphMsg(6);
+    w.mouseClicked(1.0, 2.0, -1);
     EXPECT_EQ(notes.size(), 6u) << "a line needs its second end";
-    w.MouseClicked(3.0, 4.0, -1);
+    w.mouseClicked(3.0, 4.0, -1);
     ASSERT_EQ(notes.size(), 8u);
     EXPECT_EQ(notes[6].type, 43);
     EXPECT_EQ(notes[6].x, 1.0);
@@ -397,25 +397,25 @@ TEST_F(GraphWindowTest, DelayLinesArrowsAndTexts) {
     EXPECT_EQ(notes[7].colour, 255);
     EXPECT_EQ(w.mode(), GraphWindowLogic::NormalMouse);
 
-    DataSetRegistry::SendCurGraphMsg(4);
-    w.MouseClicked(1.0, 2.0, -1);
-    w.MouseClicked(3.0, 4.0, -1);
+    DataSetRegistry::sendCurGraphMsg(4);
+    w.mouseClicked(1.0, 2.0, -1);
+    w.mouseClicked(3.0, 4.0, -1);
     ASSERT_EQ(notes.size(), 10u);
     EXPECT_EQ(notes[8].text, " ");
     EXPECT_EQ(notes[9].type, 37);
 
-    DataSetRegistry::SendCurGraphMsg(8);
+    DataSetRegistry::sendCurGraphMsg(8);
     // The edit dialog opens on the new text; the person types its text and presses OK.
     shell.onEditDialog = [](int kind, long nr) {
-        DataSetRegistry::SendCurGraphEdit({kind, nr, "Charge 2", 0, 0});
+        DataSetRegistry::sendCurGraphEdit({kind, nr, "Charge 2", 0, 0});
     };
-    w.MouseClicked(2.5, 3.5, -1);
+    w.mouseClicked(2.5, 3.5, -1);
     shell.onEditDialog = nullptr;
     ASSERT_EQ(notes.size(), 11u);
     EXPECT_EQ(notes[10].text, "Charge 2");
     EXPECT_EQ(notes[10].x, 2.5);
     // Annotation numbers come from the graph's counter and are never reused.
-    EXPECT_EQ(ds->lGetGraphIniValDefault(1, "NrAnnotations", 0), 11);
+    EXPECT_EQ(ds->getGraphIniValDefault(1, "NrAnnotations", 0), 11);
 }
 
 TEST_F(GraphWindowTest, SaveAsMakesASubGraphOfTheViewThatComesBack) {
@@ -424,9 +424,9 @@ TEST_F(GraphWindowTest, SaveAsMakesASubGraphOfTheViewThatComesBack) {
     FakeGraphWindow& w = window(0);
 
     ui.answerText("");
-    w.SaveAs();
+    w.saveAs();
     EXPECT_EQ(ui.messages().back(), "Graph not saved.");
-    EXPECT_EQ(ds->lGraphCount(), 1);
+    EXPECT_EQ(ds->graphCount(), 1);
     EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::Input),
               " Enter the title of the new graph.");
     const auto input = std::find_if(ui.shown().begin(), ui.shown().end(), [](const auto& s) {
@@ -435,37 +435,37 @@ TEST_F(GraphWindowTest, SaveAsMakesASubGraphOfTheViewThatComesBack) {
     ASSERT_NE(input, ui.shown().end());
     EXPECT_EQ(input->title, "New Graph Name");
 
-    w.MenuZoom();
-    w.ZoomCompleted({1.0, 2.0, 0.1, 0.9});
-    DataSetRegistry::SendCurGraphMsg(6);
-    w.MouseClicked(1.2, 0.3, -1);
-    w.MouseClicked(1.8, 0.7, -1);
+    w.menuZoom();
+    w.zoomCompleted({1.0, 2.0, 0.1, 0.9});
+    DataSetRegistry::sendCurGraphMsg(6);
+    w.mouseClicked(1.2, 0.3, -1);
+    w.mouseClicked(1.8, 0.7, -1);
     const Range view = w.currentRange();
     ui.answerText("Column A");
-    w.SaveAs();
-    ASSERT_EQ(ds->lGraphCount(), 2);
+    w.saveAs();
+    ASSERT_EQ(ds->graphCount(), 2);
     ASSERT_EQ(shell.windows.size(), 2u);
     FakeGraphWindow& sub = window(1);
     EXPECT_EQ(sub.caption(), "Column A");
     EXPECT_EQ(sub.currentRange().xmin, view.xmin);
     EXPECT_EQ(sub.currentRange().xmax, view.xmax);
-    EXPECT_EQ(sub.sGraphValuePE(222), "QuenloII VOD Data");
-    EXPECT_EQ(sub.sGraphValuePE(225), " Distance (m)");
+    EXPECT_EQ(sub.chartString(222), "QuenloII VOD Data");
+    EXPECT_EQ(sub.chartString(225), " Distance (m)");
     EXPECT_EQ(sub.chartState().annotations.size(), 2u);
-    EXPECT_TRUE(DataSetRegistry::sPlotFileToLoad().empty());
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "EventTitle", ""), "Column A");
+    EXPECT_TRUE(DataSetRegistry::plotFileToLoad().empty());
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "EventTitle", ""), "Column A");
 
     // Closing the sub-graph keeps its chart state for the next opening.
     sub.screen().unload();
     EXPECT_TRUE(sub.screen().closed);
-    EXPECT_TRUE(ds->graph(2)->bClosedByUser());
-    DataSetRegistry::CloseAllDataSets();
+    EXPECT_TRUE(ds->graph(2)->closedByUser());
+    DataSetRegistry::closeAllDataSets();
     ds = open();
     ASSERT_NE(ds, nullptr);
     ASSERT_EQ(shell.windows.size(), 2u);
     FakeGraphWindow& again = window(1);
     EXPECT_EQ(again.caption(), "Column A");
-    EXPECT_EQ(again.sGraphValuePE(222), "QuenloII VOD Data");
+    EXPECT_EQ(again.chartString(222), "QuenloII VOD Data");
     ASSERT_EQ(again.chartState().annotations.size(), 2u);
     EXPECT_EQ(again.chartState().annotations[1].x, 1.8);
     EXPECT_DOUBLE_EQ(again.currentRange().xmin, view.xmin);
@@ -480,26 +480,26 @@ TEST_F(GraphWindowTest, CloseDeleteAndRenameRules) {
     channel.screen().unload();
     EXPECT_FALSE(channel.screen().closed);
     EXPECT_EQ(ui.messages().back(), "Channel graphs cannot be closed.");
-    channel.Delete();
+    channel.deleteThisGraph();
     EXPECT_EQ(ui.messages().back(), "Channel graphs cannot be deleted.");
     EXPECT_FALSE(channel.unloaded());
 
     ui.answerText("Renamed");
-    sub.Rename();
+    sub.rename();
     EXPECT_EQ(sub.caption(), "Renamed");
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "EventTitle", ""), "Renamed");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "EventTitle", ""), "Renamed");
     ui.answerText("");
-    sub.Rename();
+    sub.rename();
     EXPECT_EQ(sub.caption(), "Renamed");
 
-    const std::string plot = ds->sGetEventPlotName(1);
-    sub.Delete();
+    const std::string plot = ds->getEventPlotName(1);
+    sub.deleteThisGraph();
     EXPECT_TRUE(sub.screen().closed);
-    EXPECT_TRUE(SettingsValues::bIniSettingTrue(file, "Event1", "Graph Deleted"));
+    EXPECT_TRUE(SettingsValues::iniSettingTrue(file, "Event1", "Graph Deleted"));
     EXPECT_FALSE(std::filesystem::exists(plot)) << "a deleted graph is not saved again on unload";
 
     const std::size_t shown = ui.messages().size();
-    channel.ExitClose();
+    channel.exitClose();
     EXPECT_TRUE(channel.screen().closed);
     EXPECT_EQ(ui.messages().size(), shown) << "the program closes a channel graph silently";
 }
@@ -518,7 +518,7 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     EXPECT_EQ(screen.saved[0].height, 768);
     EXPECT_EQ(ui.messages().back(), "Created file: \r\n" + root + ".jpg");
 
-    UserFolders::WriteConfigSetting("jpeg-w", "5000");
+    UserFolders::writeConfigSetting("jpeg-w", "5000");
     w.Picture(Target::File, Kind::Jpeg);
     EXPECT_EQ(screen.saved.back().width, 2000);
     EXPECT_EQ(screen.saved.back().height, 1500);
@@ -558,12 +558,12 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
 
     const std::size_t shown = ui.messages().size();
     screen.copyResult = true;
-    w.CopyGraph();
+    w.copyGraph();
     EXPECT_EQ(ui.messages().size(), shown) << "Copy Graph reports only failures";
     screen.printResult = false;
     w.Print();
     EXPECT_EQ(ui.messages().back(), "Error - Cannot print graph.");
-    w.SetPrintPreviewMode(2);
+    w.setPrintPreviewMode(2);
     EXPECT_EQ(screen.preview, 2);
 }
 
@@ -583,7 +583,7 @@ TEST(AxisLimitFields, ParsesInOrderWithEitherDecimalSeparator) {
         SCOPED_TRACE(c.name);
         std::array<double, 4> v{-7, -7, -7, -7};
         std::string message;
-        const bool ok = AxisLimitFields::bParse(c.fields, v, message);
+        const bool ok = AxisLimitFields::parse(c.fields, v, message);
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(ok, *c.message == '\0');
         if (ok) {
@@ -594,9 +594,9 @@ TEST(AxisLimitFields, ParsesInOrderWithEitherDecimalSeparator) {
             EXPECT_EQ(v[0], -7) << "nothing changes";
         }
     }
-    EXPECT_EQ(AxisLimitFields::sLimitText(12.5), "12.5");
-    EXPECT_EQ(AxisLimitFields::sLimitText(-0.123456789), "-0.12346");
-    EXPECT_EQ(AxisLimitFields::sLimitText(7), "7.0");
+    EXPECT_EQ(AxisLimitFields::limitText(12.5), "12.5");
+    EXPECT_EQ(AxisLimitFields::limitText(-0.123456789), "-0.12346");
+    EXPECT_EQ(AxisLimitFields::limitText(7), "7.0");
 }
 
 TEST(ToolPalette, TenToolsSendTheirMessages) {
@@ -618,9 +618,9 @@ TEST(ToolPalette, TenToolsSendTheirMessages) {
 }
 
 TEST(GraphView, SaveAsProposesTheViewsStartTime) {
-    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(12.344), " VOD 12.34 ms");
-    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(0.004), " VOD 0.00 ms");
-    EXPECT_EQ(GraphView::sDefaultSubGraphTitle(-1.5), " VOD -1.50 ms");
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(12.344), " VOD 12.34 ms");
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(0.004), " VOD 0.00 ms");
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(-1.5), " VOD -1.50 ms");
 }
 
 } // namespace
@@ -633,43 +633,43 @@ TEST_F(GraphWindowTest, DataExportsAndNegativeChangeRemovalFromTheMenus) {
     FakeGraphWindow& channel = window(0);
     FakeGraphWindow& sub = window(1);
 
-    channel.RemoveNegativeDistanceChanges();
+    channel.removeNegativeDistanceChanges();
     EXPECT_EQ(ui.messages().back(), "This function can not be used with an Original graph.\r\n"
                                     "Save as a Sub-Graph and try again.");
 
     // The ramp only rises: nothing to remove.
-    sub.RemoveNegativeDistanceChanges();
+    sub.removeNegativeDistanceChanges();
     EXPECT_EQ(ui.messages().back(), "No negative distance changes found.");
 
     // Two dips, then the person declines, then agrees.
-    const long first = ds->lLocationOfTime(1.2);
+    const long first = ds->locationOfTime(1.2);
     double high = 0;
-    ASSERT_TRUE(ds->bLocationValue(2, first, high));
-    ds->StoreMovedPtAtLocation(2, first + 1, high - 0.5);
-    ds->StoreMovedPtAtLocation(2, first + 2, high - 0.25);
+    ASSERT_TRUE(ds->locationValue(2, first, high));
+    ds->storeMovedPtAtLocation(2, first + 1, high - 0.5);
+    ds->storeMovedPtAtLocation(2, first + 2, high - 0.25);
     ui.answerNo();
-    sub.RemoveNegativeDistanceChanges();
+    sub.removeNegativeDistanceChanges();
     EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::YesNo),
               "Removing Negative Distance Changes will require moving 2 points. Continue?");
     double v = 0;
-    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    ASSERT_TRUE(ds->locationValue(2, first + 1, v));
     EXPECT_EQ(v, high - 0.5);
     ui.answerYes();
-    sub.RemoveNegativeDistanceChanges();
-    ASSERT_TRUE(ds->bLocationValue(2, first + 1, v));
+    sub.removeNegativeDistanceChanges();
+    ASSERT_TRUE(ds->locationValue(2, first + 1, v));
     EXPECT_EQ(v, high);
-    ASSERT_TRUE(ds->bLocationValue(2, first + 2, v));
+    ASSERT_TRUE(ds->locationValue(2, first + 2, v));
     EXPECT_EQ(v, high);
 
     // Copy Y Data covers the X range in view, one value a line.
-    sub.CopyData(1);
+    sub.copyData(1);
     EXPECT_EQ(ui.messages().back(), "Data copied to clipboard");
     const std::string& text = ui.clipboard();
     EXPECT_EQ(static_cast<long>(std::count(text.begin(), text.end(), '\n')),
-              ds->lLocationOfTime(sub.currentRange().xmax) -
-                  ds->lLocationOfTime(sub.currentRange().xmin) + 1);
+              ds->locationOfTime(sub.currentRange().xmax) -
+                  ds->locationOfTime(sub.currentRange().xmin) + 1);
 
-    sub.MakeDataFile();
+    sub.makeDataFile();
     EXPECT_TRUE(std::filesystem::exists(dir.file("T5_Ch1G02.txt")));
     EXPECT_EQ(ui.clipboard(), dir.file("T5_Ch1G02.txt"));
 }
@@ -683,34 +683,34 @@ TEST_F(GraphWindowTest, RemovingAndMovingBadPointsByClicks) {
     ASSERT_NE(ds, nullptr);
     FakeGraphWindow& channel = window(0);
     FakeGraphWindow& sub = window(1);
-    channel.RemoveBadDataPoints();
+    channel.removeBadDataPoints();
     EXPECT_EQ(ui.messages().back(), "This function is unavailabe in an Orignal graph.\r\n"
                                     "Save as a Sub-graph and try again.");
-    channel.MoveBadDataPoints();
+    channel.moveBadDataPoints();
     EXPECT_EQ(ui.messages().back(), "This function is unavailable in an Original graph.\r\n"
                                     "Save as a Sub-graph and try again.");
 
     Graph& g = *sub.graph();
     const long removedIndex = DataSetFixture::plottedIndexNear(g, 1.5);
     const double removedTime = g.X()[static_cast<std::size_t>(removedIndex)];
-    sub.RemoveBadDataPoints();
+    sub.removeBadDataPoints();
     EXPECT_EQ(sub.mode(), GraphWindowLogic::RemoveBadPoint);
     click(sub, removedIndex);
     EXPECT_EQ(g.Y()[static_cast<std::size_t>(removedIndex)], Graph::RemovedMarker);
-    EXPECT_TRUE(ds->bLocationRemoved(2, ds->lLocationOfTime(removedTime)));
+    EXPECT_TRUE(ds->locationRemoved(2, ds->locationOfTime(removedTime)));
 
     const long movedIndex = DataSetFixture::plottedIndexNear(g, 1.7);
     const double movedTime = g.X()[static_cast<std::size_t>(movedIndex)];
-    sub.MoveBadDataPoints();
+    sub.moveBadDataPoints();
     click(sub, movedIndex);
     EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPointValue);
-    sub.MouseClicked(1.2, 42.5, -1); // anywhere: only the value counts
+    sub.mouseClicked(1.2, 42.5, -1); // anywhere: only the value counts
     EXPECT_EQ(sub.mode(), GraphWindowLogic::MoveBadPoint);
     double v = 0;
-    ASSERT_TRUE(ds->bLocationValue(2, ds->lLocationOfTime(movedTime), v));
+    ASSERT_TRUE(ds->locationValue(2, ds->locationOfTime(movedTime), v));
     EXPECT_EQ(v, 42.5);
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Moved", ""), "1");
-    EXPECT_EQ(SettingsValues::sGetIniStr(file, "Event1", "Removed", ""), "1");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Moved", ""), "1");
+    EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Removed", ""), "1");
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(PickedPointStore, CellsForGraphs1To127OfDataSets1To64Only) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.graph) + " of " + std::to_string(c.dataSet));
         store.setCurGraph(c.graph, c.dataSet);
-        EXPECT_EQ(store.bCurHasCell(), c.cell);
+        EXPECT_EQ(store.curHasCell(), c.cell);
         EXPECT_EQ(store.setClickedPoint(1.5, 2.5), c.cell);
         double t = 0, v = 0;
         EXPECT_EQ(store.getClickedPoint(t, v), c.cell);
@@ -77,34 +77,34 @@ TEST(PickedPointStore, CellsForGraphs1To127OfDataSets1To64Only) {
 }
 
 TEST(PointPicking, TextsOfTheBoxAndOfCopy) {
-    EXPECT_EQ(PointPicking::sClickedPointText(10.5, 3.25), "10.5000,3.25000");
-    EXPECT_EQ(PointPicking::sSelectedPointText(10.5, 3.25), "10.5000,3.250000");
-    EXPECT_EQ(PointPicking::sSelectedPointText(-0.00004, 1234.5678915), "0.0000,1234.567892");
+    EXPECT_EQ(PointPicking::clickedPointText(10.5, 3.25), "10.5000,3.25000");
+    EXPECT_EQ(PointPicking::selectedPointText(10.5, 3.25), "10.5000,3.250000");
+    EXPECT_EQ(PointPicking::selectedPointText(-0.00004, 1234.5678915), "0.0000,1234.567892");
 
     PickedPointStore& s = PointPicking::store();
     s.clear();
     s.setCurGraph(1, 1);
-    EXPECT_EQ(PointPicking::CopyPointInfo("m"), "\r\n ms,  m\r\n") << "nothing clicked";
+    EXPECT_EQ(PointPicking::copyPointInfo("m"), "\r\n ms,  m\r\n") << "nothing clicked";
     s.setClickedPoint(10.5, 3.25);
-    EXPECT_EQ(PointPicking::CopyPointInfo("m"), "\r\n10.5000 ms, 3.25000 m\r\n");
+    EXPECT_EQ(PointPicking::copyPointInfo("m"), "\r\n10.5000 ms, 3.25000 m\r\n");
     s.copyClickedToPoint(1);
     s.setCurResult("T = 2.0000 ms");
-    EXPECT_EQ(PointPicking::CopyPointInfo("m"),
+    EXPECT_EQ(PointPicking::copyPointInfo("m"),
               "\r\n10.5000 ms, 3.250000 m\r\n ms,  m\r\nT = 2.0000 ms\r\n")
         << "an unset Point 2 gives empty texts";
     s.setClickedPoint(12.5, 5);
     s.copyClickedToPoint(2);
-    EXPECT_EQ(PointPicking::CopyPointInfo("ft"),
+    EXPECT_EQ(PointPicking::copyPointInfo("ft"),
               "\r\n10.5000 ms, 3.250000 ft\r\n12.5000 ms, 5.000000 ft\r\nT = 2.0000 ms\r\n");
     // A result's statistics follow it, a line each, whatever line breaks they came with.
     s.setCurResult("VOD = 875.0 m/s", "Quantisation bound \xC2\xB1 4.1\r\nWarning\n");
-    EXPECT_EQ(PointPicking::CopyPointInfo("ft"), "\r\n10.5000 ms, 3.250000 ft\r\n12.5000 ms, 5.000000 "
+    EXPECT_EQ(PointPicking::copyPointInfo("ft"), "\r\n10.5000 ms, 3.250000 ft\r\n12.5000 ms, 5.000000 "
                                             "ft\r\nVOD = 875.0 m/s\r\nQuantisation bound "
                                             "\xC2\xB1 4.1\r\nWarning\r\n");
     s.setCurResult("T = 2.0000 ms");
     EXPECT_EQ(s.current()->resultDetail, "") << "a new result drops the old statistics";
     s.setCurGraph(128, 1);
-    EXPECT_EQ(PointPicking::CopyPointInfo("m"), "\r\n ms,  m\r\n");
+    EXPECT_EQ(PointPicking::copyPointInfo("m"), "\r\n ms,  m\r\n");
     s.clear();
 }
 
@@ -113,11 +113,11 @@ class PointsBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        box.OpenPointsBox();
+        box.openPointsBox();
     }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
-        PointPicking::SetCurGraph(0, 0);
+        DataSetRegistry::closeAllDataSets();
+        PointPicking::setCurGraph(0, 0);
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
 
@@ -129,17 +129,17 @@ protected:
     }
     DataSet* open() {
         shell.windows.clear();
-        if (!DataSetRegistry::OpenDataSet(file, true)) {
+        if (!DataSetRegistry::openDataSet(file, true)) {
             return nullptr;
         }
-        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
-        DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 1);
+        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
+        DataSetRegistry::setCurGraph(DataSetRegistry::dataSetCount(), 1);
         return ds;
     }
     void pick(double t, double v, int n) {
         PointPicking::store().setClickedPoint(t, v);
-        box.ShowClickedPoint();
-        box.SelectPt(n);
+        box.showClickedPoint();
+        box.selectPt(n);
     }
     const ChartAnnotation& note(FakeGraphWindow& w, std::size_t fromEnd) {
         const auto& a = w.chartState().annotations;
@@ -154,7 +154,7 @@ protected:
     std::vector<long> sent;
     PointsBoxLogic box{view, [this](long code) {
                            sent.push_back(code);
-                           DataSetRegistry::SendCurGraphMsg(code);
+                           DataSetRegistry::sendCurGraphMsg(code);
                        }};
 };
 
@@ -167,12 +167,12 @@ TEST_F(PointsBoxTest, ButtonsCheckTheirPointsBeforeSending) {
     };
     const Case cases[] = {{"cmdDeltaT", &PointsBoxLogic::DeltaT, 63},
                           {"cmdDeltaY", &PointsBoxLogic::DeltaY, 64},
-                          {"cmdAvg", &PointsBoxLogic::Avg, 65},
-                          {"cmdVod2pt", &PointsBoxLogic::Vod2pt, 61},
+                          {"cmdAvg", &PointsBoxLogic::avg, 65},
+                          {"cmdVod2pt", &PointsBoxLogic::vod2pt, 61},
                           {"cmdVodLR", &PointsBoxLogic::VodLR, 62}};
 
     // Point 1 without a clicked point: the message, and Point 1 stays unset.
-    box.SelectPt(1);
+    box.selectPt(1);
     EXPECT_EQ(ui.messages().back(), PointsBoxLogic::NoClickedPoint);
     EXPECT_FALSE(PointPicking::store().current()->pt1Set);
     EXPECT_EQ(view.selected[0], "");
@@ -187,7 +187,7 @@ TEST_F(PointsBoxTest, ButtonsCheckTheirPointsBeforeSending) {
         EXPECT_TRUE(sent.empty());
     }
     ui.clear();
-    box.ImpulsePt1toPt2();
+    box.impulsePt1toPt2();
     EXPECT_EQ(ui.messages(), std::vector<std::string>{PointsBoxLogic::BothPointsNeeded});
     EXPECT_TRUE(ui.texts(Kind::YesNo).empty()) << "no question before both points are set";
 
@@ -202,7 +202,7 @@ TEST_F(PointsBoxTest, ButtonsCheckTheirPointsBeforeSending) {
         sent.clear();
         ui.clear();
         yes ? ui.answerYes() : ui.answerNo();
-        box.ImpulsePt1toPt2();
+        box.impulsePt1toPt2();
         EXPECT_EQ(ui.lastOf(Kind::YesNo), "Stop at first time Y=0?");
         const auto asked = std::find_if(ui.shown().begin(), ui.shown().end(),
                                         [](const auto& x) { return x.kind == Kind::YesNo; });
@@ -215,7 +215,7 @@ TEST_F(PointsBoxTest, ButtonsCheckTheirPointsBeforeSending) {
 TEST_F(PointsBoxTest, ZmPtNeedsAClickedPointAndIsTheNextZoomLevel) {
     ASSERT_NE(openRamp(300000), nullptr);
     FakeGraphWindow& w = *shell.windows.at(0);
-    box.Zoom();
+    box.zoom();
     EXPECT_EQ(ui.messages(), (std::vector<std::string>{PointsBoxLogic::NoClickedPoint,
                                                        PointsBoxLogic::ClickAPointFirst}));
     EXPECT_TRUE(sent.empty());
@@ -223,7 +223,7 @@ TEST_F(PointsBoxTest, ZmPtNeedsAClickedPointAndIsTheNextZoomLevel) {
     const GraphView::Range before = w.currentRange();
     const int uploads = w.screen().seriesUploads;
     PointPicking::store().setClickedPoint(100, 20);
-    box.Zoom();
+    box.zoom();
     EXPECT_EQ(sent, std::vector<long>{73});
     const GraphView::Range r = w.currentRange();
     EXPECT_NEAR(r.xmin, 99.84, 1e-12);
@@ -233,12 +233,12 @@ TEST_F(PointsBoxTest, ZmPtNeedsAClickedPointAndIsTheNextZoomLevel) {
     EXPECT_GT(w.screen().seriesUploads, uploads) << "the X range is replotted";
     EXPECT_EQ(w.zoomHistory().count(), 1);
     EXPECT_EQ(w.zoomHistory().current().xmin, r.xmin);
-    w.Unzoom();
+    w.unzoom();
     EXPECT_DOUBLE_EQ(w.currentRange().xmin, before.xmin);
 
     // Far below zero the range is turned so that it still holds the point.
     PointPicking::store().setClickedPoint(2, -20);
-    box.Zoom();
+    box.zoom();
     EXPECT_LT(w.currentRange().ymin, -20);
     EXPECT_GT(w.currentRange().ymax, w.currentRange().ymin);
 }
@@ -257,11 +257,11 @@ TEST_F(PointsBoxTest, FunctionsOnPoint1AndPoint2DrawAndStoreTheirResult) {
     } cases[] = {
         {&PointsBoxLogic::DeltaT, "T = 2.0000 ms", 10.5, 3.25, 12.5, 3.25},
         {&PointsBoxLogic::DeltaY, "Y = 1.7500 m", 10.5, 3.25, 10.5, 5.0},
-        {&PointsBoxLogic::Vod2pt, "VOD = 875.0 m/s", 10.5, 3.25, 12.5, 5.0},
+        {&PointsBoxLogic::vod2pt, "VOD = 875.0 m/s", 10.5, 3.25, 12.5, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        DataSetRegistry::SendCurGraphMsg(3); // a mode that the function leaves
+        DataSetRegistry::sendCurGraphMsg(3); // a mode that the function leaves
         (box.*c.press)();
         EXPECT_EQ(note(w, 0).text, c.text);
         EXPECT_EQ(note(w, 0).colour, 0);
@@ -281,18 +281,18 @@ TEST_F(PointsBoxTest, FunctionsOnPoint1AndPoint2DrawAndStoreTheirResult) {
     // The same points in reverse give the same VOD.
     pick(10.5, 3.25, 2);
     pick(12.5, 5.0, 1);
-    box.Vod2pt();
+    box.vod2pt();
     EXPECT_EQ(note(w, 0).text, "VOD = 875.0 m/s");
 
     // The average over the ramp's samples, labelled in red along the average.
     pick(1.0, 0, 1);
     pick(2.0, 0, 2);
-    box.Avg();
+    box.avg();
     double avg = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     bool ok = false;
-    TwoPointCalc::GetAverage(*ds, 1, 1.0, 2.0, avg, ok, x1, x2, y1, y2, false);
+    TwoPointCalc::getAverage(*ds, 1, 1.0, 2.0, avg, ok, x1, x2, y1, y2, false);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(note(w, 0).text, TwoPointTexts::sAverage(x1, y1, x2, y2, avg));
+    EXPECT_EQ(note(w, 0).text, TwoPointTexts::averageText(x1, y1, x2, y2, avg));
     EXPECT_EQ(note(w, 0).colour, 255);
     EXPECT_EQ(note(w, 1).y, avg);
     EXPECT_EQ(note(w, 1).x, 1.0) << "drawn from Point 2 to Point 1";
@@ -300,14 +300,14 @@ TEST_F(PointsBoxTest, FunctionsOnPoint1AndPoint2DrawAndStoreTheirResult) {
     // Both points on one sample: no average, only the message.
     pick(1.0, 0, 2);
     const std::size_t count = w.chartState().annotations.size();
-    box.Avg();
+    box.avg();
     EXPECT_EQ(ui.messages().back(), TwoPointTexts::AverageFailed);
     EXPECT_EQ(w.chartState().annotations.size(), count);
 
     // The integral is for sub-graphs.
     pick(2.0, 0, 2);
     ui.answerNo();
-    box.ImpulsePt1toPt2();
+    box.impulsePt1toPt2();
     EXPECT_EQ(ui.messages().back(), TwoPointTexts::SubGraphsOnly);
     EXPECT_EQ(w.chartState().annotations.size(), count);
 }
@@ -317,7 +317,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     p.column = {{6.0, 6500.0}};
     p.noiseLsb = 0;
     file = Qn2TestData::writeDataSet(p, dir.path(), "Model").setFile;
-    SettingsValues::WriteIniStr(file, "settings", "NrEventGraphs", "1");
+    SettingsValues::writeIniStr(file, "settings", "NrEventGraphs", "1");
     DataSetFixture::addSection(file, "Event1",
                                {{"StartTimeInMilliSec", "0.5"},
                                 {"EndTimeMilliSec", "2.5"},
@@ -326,7 +326,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     ASSERT_NE(open(), nullptr);
     ASSERT_EQ(shell.windows.size(), 2u);
     FakeGraphWindow& sub = *shell.windows.at(1);
-    DataSetRegistry::SetCurGraph(1, 2);
+    DataSetRegistry::setCurGraph(1, 2);
 
     pick(1.2, 0, 1);
     pick(1.8, 0, 2);
@@ -337,7 +337,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     EXPECT_EQ(PointPicking::store().current()->result, label);
     bool ok = false;
     double average = 0, slope = 0, intercept = 0;
-    TwoPointCalc::GetSlopeInterceptAverage(*DataSetRegistry::dataSet(1), ok, 1.2, 1.8, 2, average, slope,
+    TwoPointCalc::getSlopeInterceptAverage(*DataSetRegistry::dataSet(1), ok, 1.2, 1.8, 2, average, slope,
                                            intercept);
     ASSERT_TRUE(ok);
     EXPECT_DOUBLE_EQ(note(sub, 2).y, slope * 1.2 + intercept) << "the line lies on the regression";
@@ -354,7 +354,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     EXPECT_NE(copied.find(label + "\r\n" + line + "\r\n"), std::string::npos) << copied;
 
     ui.answerYes();
-    box.ImpulsePt1toPt2();
+    box.impulsePt1toPt2();
     EXPECT_EQ(note(sub, 0).text.rfind("Integral = ", 0), 0u) << note(sub, 0).text;
     EXPECT_NE(note(sub, 0).text.find(" m * ms"), std::string::npos);
     EXPECT_EQ(view.detail, "") << "an integral has no statistics";
@@ -366,7 +366,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     };
     pick(g.X()[nearest(1.2)], g.Y()[nearest(1.2)], 1);
     pick(g.X()[nearest(1.21)], g.Y()[nearest(1.21)], 2);
-    box.Vod2pt();
+    box.vod2pt();
     EXPECT_EQ(view.peak.rfind("VOD = ", 0), 0u) << view.peak;
     EXPECT_EQ(view.detail.rfind("Quantisation bound", 0), 0u) << view.detail;
     EXPECT_NE(view.detail.find("exceeds 1 %"), std::string::npos)
@@ -382,59 +382,59 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     EXPECT_EQ(PointPicking::store().current()->result, "");
 
     // Graph 1 keeps its own points.
-    DataSetRegistry::SetCurGraph(1, 1);
+    DataSetRegistry::setCurGraph(1, 1);
     EXPECT_FALSE(PointPicking::store().current()->pt1Set);
 }
 
 TEST_F(PointsBoxTest, ShowsHidesAndEmptiesWithTheGraphs) {
     ASSERT_NE(openRamp(3000), nullptr);
     FakeGraphWindow& w = *shell.windows.at(0);
-    box.ClearTexts();
-    box.ClosePointsBox_Final();
+    box.clearTexts();
+    box.closePointsBoxFinal();
     ASSERT_FALSE(view.visible);
 
     // Show Data Value: a clicked data point lands in the store and shows in the box.
-    DataSetRegistry::SendCurGraphMsg(3);
+    DataSetRegistry::sendCurGraphMsg(3);
     EXPECT_TRUE(shell.logged("openPointsBox"));
-    box.OpenPointsBox();
+    box.openPointsBox();
     EXPECT_TRUE(view.visible);
     const Graph& g = *w.graph();
-    w.MouseClicked(g.X()[500], g.Y()[500], 499);
+    w.mouseClicked(g.X()[500], g.Y()[500], 499);
     EXPECT_EQ(shell.log().back(), "showClickedPoint");
-    box.ShowClickedPoint();
-    EXPECT_EQ(view.clicked, PointPicking::sClickedPointText(g.X()[500], g.Y()[500]));
-    box.SelectPt(1);
-    w.MouseClicked(0, 0, 1000000) /* outside the series: nothing */;
-    EXPECT_EQ(view.clicked, PointPicking::sClickedPointText(g.X()[500], g.Y()[500]));
+    box.showClickedPoint();
+    EXPECT_EQ(view.clicked, PointPicking::clickedPointText(g.X()[500], g.Y()[500]));
+    box.selectPt(1);
+    w.mouseClicked(0, 0, 1000000) /* outside the series: nothing */;
+    EXPECT_EQ(view.clicked, PointPicking::clickedPointText(g.X()[500], g.Y()[500]));
 
     // Opening again while shown keeps the texts; a close request only hides.
-    box.OpenPointsBox();
+    box.openPointsBox();
     EXPECT_FALSE(view.clicked.empty());
-    EXPECT_FALSE(box.QueryClose());
+    EXPECT_FALSE(box.queryClose());
     EXPECT_FALSE(view.visible);
-    EXPECT_FALSE(DataSetRegistry::bPointsBoxOpen());
-    box.OpenPointsBox();
+    EXPECT_FALSE(DataSetRegistry::pointsBoxOpen());
+    box.openPointsBox();
     EXPECT_TRUE(view.clicked.empty()) << "a hidden box opens with no current point";
-    box.SetAllowCloseShowPts(true);
-    EXPECT_TRUE(box.QueryClose());
+    box.setAllowCloseShowPts(true);
+    EXPECT_TRUE(box.queryClose());
 
     // Another graph shows its own Point 1 and Point 2; a graph with a clicked point hides the
     // box.
-    DataSetRegistry::SetCurGraph(1, 2);
+    DataSetRegistry::setCurGraph(1, 2);
     view.visible = true;
     view.clicked = "stale";
-    box.CurGraphChanged();
+    box.curGraphChanged();
     EXPECT_EQ(view.clicked, "");
     EXPECT_EQ(view.selected[0], "");
     EXPECT_TRUE(view.visible);
-    DataSetRegistry::SetCurGraph(1, 1);
-    box.CurGraphChanged();
+    DataSetRegistry::setCurGraph(1, 1);
+    box.curGraphChanged();
     EXPECT_FALSE(view.visible);
-    EXPECT_EQ(view.selected[0], PointPicking::sSelectedPointText(g.X()[500], g.Y()[500]));
+    EXPECT_EQ(view.selected[0], PointPicking::selectedPointText(g.X()[500], g.Y()[500]));
 
     // Opening a data set empties the store.
     ASSERT_NE(open(), nullptr);
-    DataSetRegistry::SetCurGraph(2, 1);
+    DataSetRegistry::setCurGraph(2, 1);
     EXPECT_FALSE(PointPicking::store().cell(1, 1)->hasClickedPoint);
     EXPECT_TRUE(shell.logged("clearPickedPoints"));
 }
@@ -443,24 +443,24 @@ TEST_F(PointsBoxTest, TwoClickFunctionsMakeTheirFirstPointTheCurrentPoint) {
     ASSERT_NE(openRamp(3000), nullptr);
     FakeGraphWindow& w = *shell.windows.at(0);
     const Graph& g = *w.graph();
-    w.CalculateVod2Points();
-    w.MouseClicked(g.X()[900], g.Y()[900], 899);
+    w.calculateVod2Points();
+    w.mouseClicked(g.X()[900], g.Y()[900], 899);
     double t = 0, v = 0;
-    ASSERT_TRUE(PointPicking::GetClickedPoint(t, v));
+    ASSERT_TRUE(PointPicking::getClickedPoint(t, v));
     EXPECT_EQ(t, g.X()[900]);
-    w.MouseClicked(g.X()[400], g.Y()[400], 399);
-    ASSERT_TRUE(PointPicking::GetClickedPoint(t, v));
+    w.mouseClicked(g.X()[400], g.Y()[400], 399);
+    ASSERT_TRUE(PointPicking::getClickedPoint(t, v));
     EXPECT_EQ(t, g.X()[900]) << "point 1 stays the current point";
 }
 
 TEST_F(PointsBoxTest, GraphsOutsideTheStoreBehaveAsIfNothingWasPicked) {
     ASSERT_NE(openRamp(3000), nullptr);
-    PointPicking::SetCurGraph(128, 1);
-    PointPicking::SetClickedPoint(1.0, 2.0);
+    PointPicking::setCurGraph(128, 1);
+    PointPicking::setClickedPoint(1.0, 2.0);
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_NE(ui.messages().back().find("graphs 1 to 127 of data sets 1 to 64"), std::string::npos);
     EXPECT_FALSE(shell.logged("showClickedPoint"));
-    box.SelectPt(1);
+    box.selectPt(1);
     EXPECT_EQ(ui.messages().back(), PointsBoxLogic::NoClickedPoint);
     box.VodLR();
     EXPECT_EQ(ui.messages().back(), PointsBoxLogic::BothPointsNeeded);
@@ -468,7 +468,7 @@ TEST_F(PointsBoxTest, GraphsOutsideTheStoreBehaveAsIfNothingWasPicked) {
     // A message for such a graph finds no points either.
     FakeGraphWindow& w = *shell.windows.at(0);
     const std::size_t count = w.chartState().annotations.size();
-    w.HandleSelected2ptFunction(61);
+    w.handleSelected2ptFunction(61);
     EXPECT_EQ(w.chartState().annotations.size(), count);
 }
 

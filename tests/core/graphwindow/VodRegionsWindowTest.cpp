@@ -1,4 +1,4 @@
-// Find VOD Regions in the graph window: each region a VOD line with its label and statistics,
+// find VOD Regions in the graph window: each region a VOD line with its label and statistics,
 // and the same regions as `qn2 regions` finds on the demo data sets.
 #include "core/graphwindow/GraphWindowLogic.h"
 
@@ -101,7 +101,7 @@ class VodRegionsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1); }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     TempDir dir;
@@ -124,14 +124,14 @@ TEST_F(VodRegionsWindowTest, FindVodRegionsAgreesWithQn2RegionsOnTheDemoSets) {
         const auto cli = nlohmann::json::parse(out);
 
         shell.windows.clear();
-        ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
+        ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));
         FakeGraphWindow& w = *shell.windows.at(0);
-        w.FindVodRegions();
+        w.findVodRegions();
         const auto& notes = w.chartState().annotations;
         const auto& regions = cli["regions"];
         ASSERT_GE(regions.size(), 1u);
         ASSERT_EQ(notes.size(), 3 * regions.size());
-        const double dt = DataSetRegistry::dataSet(1)->dPointInterval();
+        const double dt = DataSetRegistry::dataSet(1)->pointInterval();
         for (std::size_t k = 0; k < regions.size(); ++k) {
             SCOPED_TRACE(k);
             const auto& start = notes[3 * k];
@@ -153,29 +153,29 @@ TEST_F(VodRegionsWindowTest, FindVodRegionsAgreesWithQn2RegionsOnTheDemoSets) {
                                             cli["verdict"]["verdict"].get<std::string>()),
                   std::string::npos)
             << ui.messages().back();
-        DataSetRegistry::CloseAllDataSets();
+        DataSetRegistry::closeAllDataSets();
     }
 }
 
 TEST_F(VodRegionsWindowTest, TheStatisticsGoWithEveryVodLabel) {
     std::string out;
     ASSERT_EQ(run({QN2_MAKESET, dir.path(), "shot", "--quiet"}, dir.file("make.txt"), out), 0);
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(dir.file("shot.qn2"), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(dir.file("shot.qn2"), true));
     FakeGraphWindow& w = *shell.windows.at(0);
     DataSet& ds = *DataSetRegistry::dataSet(1);
     const Graph& g = *ds.graph(1);
     // The column from 1.2 to 1.9 ms, by regression and by two points.
-    w.MenuZoom();
-    w.ZoomCompleted({1.0, 2.0, -1, 7});
+    w.menuZoom();
+    w.zoomCompleted({1.0, 2.0, -1, 7});
     const auto nearest = [&](double t) { return DataSetFixture::plottedIndexNear(g, t); };
     const auto click = [&](long i) {
-        w.MouseClicked(g.X()[static_cast<std::size_t>(i)], g.Y()[static_cast<std::size_t>(i)],
+        w.mouseClicked(g.X()[static_cast<std::size_t>(i)], g.Y()[static_cast<std::size_t>(i)],
                        i - 1);
     };
-    w.CalculateVodRegression();
+    w.calculateVodRegression();
     click(nearest(1.2));
     click(nearest(1.9));
-    w.CalculateVod2Points();
+    w.calculateVod2Points();
     click(nearest(1.2));
     click(nearest(1.21));
     const auto& notes = w.chartState().annotations;

@@ -50,23 +50,23 @@ TEST(MissingSamples, RunsOfTheFileThatTheRingNeverDelivered) {
             }
             EXPECT_EQ(inRun, ring >= c.received) << "file word " << i;
         }
-        EXPECT_EQ(MissingSamples::lCount(runs),
+        EXPECT_EQ(MissingSamples::count(runs),
                   std::max(0L, n - std::min(n, std::max(0L, c.received))));
     }
 }
 
 TEST(MissingSamples, TheKeyReadsBackAndNothingElseReads) {
     const Runs runs = {{1, 240075}, {659506, 1048576}};
-    EXPECT_EQ(MissingSamples::sText(runs), "1-240075,659506-1048576");
+    EXPECT_EQ(MissingSamples::text(runs), "1-240075,659506-1048576");
     Runs back;
-    ASSERT_TRUE(MissingSamples::bParse(MissingSamples::sText(runs), 1048576, back));
+    ASSERT_TRUE(MissingSamples::parse(MissingSamples::text(runs), 1048576, back));
     EXPECT_EQ(back, runs);
-    ASSERT_TRUE(MissingSamples::bParse(" 5 - 9 , 20-30 ", 1048576, back));
+    ASSERT_TRUE(MissingSamples::parse(" 5 - 9 , 20-30 ", 1048576, back));
     EXPECT_EQ(back, (Runs{{5, 9}, {20, 30}}));
-    ASSERT_TRUE(MissingSamples::bParse("", 100, back));
+    ASSERT_TRUE(MissingSamples::parse("", 100, back));
     EXPECT_TRUE(back.empty());
     // A raw file shorter than the runs: what lies beyond it is cut off.
-    ASSERT_TRUE(MissingSamples::bParse("1-10,50-200,300-400", 120, back));
+    ASSERT_TRUE(MissingSamples::parse("1-10,50-200,300-400", 120, back));
     EXPECT_EQ(back, (Runs{{1, 10}, {50, 120}}));
 
     const char* damaged[] = {"5",       "5-",      "-5",      "0-3",   "9-5",
@@ -75,7 +75,7 @@ TEST(MissingSamples, TheKeyReadsBackAndNothingElseReads) {
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
         back = {{1, 1}};
-        EXPECT_FALSE(MissingSamples::bParse(text, 1048576, back));
+        EXPECT_FALSE(MissingSamples::parse(text, 1048576, back));
         EXPECT_TRUE(back.empty());
     }
 }

@@ -31,16 +31,16 @@ TEST(RawFileSettings, Qn2FileCarriesNoSettings) {
     const std::string path = dir.file("test.raw");
     writeWords(path, qn2Samples());
     RawFileSettings rfs;
-    ASSERT_TRUE(rfs.RFE_InitDataFileName(path));
+    ASSERT_TRUE(rfs.initDataFileName(path));
     EXPECT_TRUE(rfs.blockRead());
     EXPECT_EQ(rfs.fileName(), path);
     for (int s = 1; s <= 9; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(s), 0);
+        EXPECT_EQ(rfs.nthSetting(s), 0);
     }
     bool found = true;
     double ohms = 12.5;
-    rfs.RFE_GetPlmUnitResPerMetre(found, ohms);
+    rfs.plmUnitResPerMetre(found, ohms);
     EXPECT_FALSE(found);
     EXPECT_EQ(ohms, 12.5);
 }
@@ -62,14 +62,14 @@ TEST(RawFileSettings, DecodesEachSettingFromItsOwn32Words) {
     writeWords(path, words);
 
     RawFileSettings rfs;
-    ASSERT_TRUE(rfs.RFE_InitDataFileName(path));
+    ASSERT_TRUE(rfs.initDataFileName(path));
     for (int s = 1; s <= 9; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(s), values[s - 1]);
+        EXPECT_EQ(rfs.nthSetting(s), values[s - 1]);
     }
     bool found = false;
     double ohms = 0;
-    rfs.RFE_GetPlmUnitResPerMetre(found, ohms);
+    rfs.plmUnitResPerMetre(found, ohms);
     EXPECT_TRUE(found);
     EXPECT_DOUBLE_EQ(ohms, 10.5);
 }
@@ -83,16 +83,16 @@ TEST(RawFileSettings, First31WordsWithBit14GiveTheLargestValue) {
     }
     writeWords(path, words);
     RawFileSettings rfs;
-    ASSERT_TRUE(rfs.RFE_InitDataFileName(path));
-    EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(1), 2147483647L);
-    EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(2), 0);
+    ASSERT_TRUE(rfs.initDataFileName(path));
+    EXPECT_EQ(rfs.nthSetting(1), 2147483647L);
+    EXPECT_EQ(rfs.nthSetting(2), 0);
 }
 
 TEST(RawFileSettings, SettingNumberOutsideOneToNineIsAnError) {
     RawFileSettings rfs;
     for (const int s : {0, 10, -1, 32767}) {
         SCOPED_TRACE(s);
-        expectNumberedError([&] { rfs.l_RFE_GetNthSettingLong(s); }, 9, "Raw File Settings",
+        expectNumberedError([&] { rfs.nthSetting(s); }, 9, "Raw File Settings",
                             "Setting number out of range: " + std::to_string(s));
     }
 }
@@ -114,12 +114,12 @@ TEST(RawFileSettings, UnreadableFilesAnswerFalseAndClearAnEarlierBlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RawFileSettings rfs;
-        ASSERT_TRUE(rfs.RFE_InitDataFileName(pellam));
-        ASSERT_EQ(rfs.l_RFE_GetNthSettingLong(1), 3);
-        EXPECT_FALSE(rfs.RFE_InitDataFileName(c.path));
+        ASSERT_TRUE(rfs.initDataFileName(pellam));
+        ASSERT_EQ(rfs.nthSetting(1), 3);
+        EXPECT_FALSE(rfs.initDataFileName(c.path));
         EXPECT_FALSE(rfs.blockRead());
         EXPECT_EQ(rfs.fileName(), c.path);
-        EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(1), 0);
+        EXPECT_EQ(rfs.nthSetting(1), 0);
     }
 }
 
@@ -138,16 +138,16 @@ TEST(RawFileSettings, ShortFileGivesWhatItHolds) {
         const std::string path = dir.file("short.raw");
         writeWords(path, c.words);
         RawFileSettings rfs;
-        EXPECT_TRUE(rfs.RFE_InitDataFileName(path));
-        EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(1), c.setting1);
-        EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(9), 0);
+        EXPECT_TRUE(rfs.initDataFileName(path));
+        EXPECT_EQ(rfs.nthSetting(1), c.setting1);
+        EXPECT_EQ(rfs.nthSetting(9), 0);
     }
     // One and a half words: the lone byte is the low byte of word 1.
     const std::string path = dir.file("odd.raw");
     writeBytes(path, std::string("\x00\x40\xff", 3));
     RawFileSettings rfs;
-    EXPECT_TRUE(rfs.RFE_InitDataFileName(path));
-    EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(1), 1);
+    EXPECT_TRUE(rfs.initDataFileName(path));
+    EXPECT_EQ(rfs.nthSetting(1), 1);
 }
 
 } // namespace

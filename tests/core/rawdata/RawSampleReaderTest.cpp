@@ -24,10 +24,10 @@ protected:
         writeBytes(setPath, "[settings]\r\nNrChannels=1\r\n" + mainKeys + "[Channel1]\r\nVF=1\r\n");
     }
     void open(int channels) {
-        ASSERT_TRUE(reader.InitMapFileAndRead(set, rawPath, channels, rfs, true));
+        ASSERT_TRUE(reader.initMapFileAndRead(set, rawPath, channels, rfs, true));
     }
     void expectOutside(long n, int m) {
-        expectNumberedError([&] { reader.wGetNthIntMthChannelPlm(n, m); }, 9, kMapFile, "");
+        expectNumberedError([&] { reader.getNthIntMthChannelPlm(n, m); }, 9, kMapFile, "");
     }
     TempDir dir;
     std::string setPath;
@@ -58,13 +58,13 @@ TEST_F(MapFileTest, Qn2FileIsHeldInMemoryWithWordZeroReplaced) {
     writeWords(rawPath, w);
     open(1);
 
-    EXPECT_TRUE(reader.bInMemory());
-    EXPECT_FALSE(reader.bMapped());
-    EXPECT_EQ(reader.lWordCount(), 1048576);
-    EXPECT_EQ(reader.lFrameSize(), 2);
-    EXPECT_EQ(reader.lSamplesPerChannel(), 1048576);
-    EXPECT_EQ(reader.lReadableSamples(1), 1048576);
-    EXPECT_EQ(reader.lChannel1Offset(), 0);
+    EXPECT_TRUE(reader.inMemory());
+    EXPECT_FALSE(reader.mapped());
+    EXPECT_EQ(reader.wordCount(), 1048576);
+    EXPECT_EQ(reader.frameSize(), 2);
+    EXPECT_EQ(reader.samplesPerChannel(), 1048576);
+    EXPECT_EQ(reader.readableSamples(1), 1048576);
+    EXPECT_EQ(reader.channel1Offset(), 0);
 
     const struct {
         long n;
@@ -72,36 +72,36 @@ TEST_F(MapFileTest, Qn2FileIsHeldInMemoryWithWordZeroReplaced) {
     } cases[] = {
         {1, 0x0123}, {2, 0x0123}, {3, 16383}, {4, 0x0123}, {5, 4}, {1048576, 0x0FFF},
     };
-    reader.SetupGetInteger(1);
+    reader.setupGetInteger(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(reader.wGetNthIntMthChannelPlm(c.n, 1), c.value);
-        EXPECT_EQ(reader.wGetNthIntAfterSetup(c.n), c.value);
+        EXPECT_EQ(reader.getNthIntMthChannelPlm(c.n, 1), c.value);
+        EXPECT_EQ(reader.getNthIntAfterSetup(c.n), c.value);
     }
-    EXPECT_FALSE(reader.UnMapFile());
-    EXPECT_TRUE(reader.bInMemory());
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(3), 16383);
+    EXPECT_FALSE(reader.unMapFile());
+    EXPECT_TRUE(reader.inMemory());
+    EXPECT_EQ(reader.getNthIntAfterSetup(3), 16383);
 }
 
 TEST_F(MapFileTest, ReadsOutsideTheDataAreErrors) {
     writeWords(rawPath, countingWords(100));
     open(1);
-    reader.SetupGetInteger(1);
+    reader.setupGetInteger(1);
     for (const long n : {0L, -1L, 101L, 102L, LONG_MIN, LONG_MAX, LONG_MAX / 2 + 1}) {
         SCOPED_TRACE(n);
         expectOutside(n, 1);
-        expectNumberedError([&] { reader.wGetNthIntAfterSetup(n); }, 9, kMapFile,
+        expectNumberedError([&] { reader.getNthIntAfterSetup(n); }, 9, kMapFile,
                             "Sample " + std::to_string(n) +
                                 " of channel 1 lies outside the raw data (100 words)");
     }
     for (const int m : {0, 2, -1}) {
         SCOPED_TRACE(m);
-        expectNumberedError([&] { reader.wGetNthIntMthChannelPlm(1, m); }, 9, kMapFile,
+        expectNumberedError([&] { reader.getNthIntMthChannelPlm(1, m); }, 9, kMapFile,
                             "Channel " + std::to_string(m) +
                                 " is not a channel of the raw data (1 channels)");
-        expectNumberedError([&] { reader.SetupGetInteger(m); }, 9, kMapFile, "");
+        expectNumberedError([&] { reader.setupGetInteger(m); }, 9, kMapFile, "");
     }
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(100), 1099);
+    EXPECT_EQ(reader.getNthIntAfterSetup(100), 1099);
 }
 
 TEST_F(MapFileTest, ChannelOneOffsetOfInterleavedFiles) {
@@ -129,11 +129,11 @@ TEST_F(MapFileTest, ChannelOneOffsetOfInterleavedFiles) {
         SCOPED_TRACE(c.name);
         writeSet(c.keys);
         open(4);
-        EXPECT_EQ(reader.lFrameSize(), 8);
-        EXPECT_EQ(reader.lSamplesPerChannel(), 100);
-        EXPECT_EQ(reader.lChannel1Offset(), c.offset);
-        EXPECT_EQ(reader.lReadableSamples(1), c.readable1);
-        EXPECT_EQ(reader.lReadableSamples(3), c.readable3);
+        EXPECT_EQ(reader.frameSize(), 8);
+        EXPECT_EQ(reader.samplesPerChannel(), 100);
+        EXPECT_EQ(reader.channel1Offset(), c.offset);
+        EXPECT_EQ(reader.readableSamples(1), c.readable1);
+        EXPECT_EQ(reader.readableSamples(3), c.readable3);
         const struct {
             long n;
             int m;
@@ -144,9 +144,9 @@ TEST_F(MapFileTest, ChannelOneOffsetOfInterleavedFiles) {
             if (r.word < 0) {
                 expectOutside(r.n, r.m);
             } else {
-                EXPECT_EQ(reader.wGetNthIntMthChannelPlm(r.n, r.m), r.word + 1000);
-                reader.SetupGetInteger(r.m);
-                EXPECT_EQ(reader.wGetNthIntAfterSetup(r.n), r.word + 1000);
+                EXPECT_EQ(reader.getNthIntMthChannelPlm(r.n, r.m), r.word + 1000);
+                reader.setupGetInteger(r.m);
+                EXPECT_EQ(reader.getNthIntAfterSetup(r.n), r.word + 1000);
             }
         }
         // The sample just after the last readable one is outside.
@@ -159,23 +159,23 @@ TEST_F(MapFileTest, NegativeOffsetReadsFromTheFirstSampleInside) {
     writeSet("ASTOP Channel=10\r\n");
     open(4);
     // Channel 1 starts 6 words before the file: sample 3 is word 2.
-    reader.SetupGetInteger(1);
+    reader.setupGetInteger(1);
     expectOutside(2, 1);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(3, 1), 1002);
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(3), 1002);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(3, 1), 1002);
+    EXPECT_EQ(reader.getNthIntAfterSetup(3), 1002);
     std::uint16_t out[2] = {};
-    reader.CopyChannelSamples(3, 2, out);
+    reader.copyChannelSamples(3, 2, out);
     EXPECT_EQ(out[0], 1002);
     EXPECT_EQ(out[1], 1006);
-    expectNumberedError([&] { reader.CopyChannelSamples(2, 2, out); }, 9, kMapFile, "");
+    expectNumberedError([&] { reader.copyChannelSamples(2, 2, out); }, 9, kMapFile, "");
 }
 
 TEST_F(MapFileTest, OneChannelIgnoresTheOffsetKeys) {
     writeWords(rawPath, countingWords(10));
     writeSet("OFL=0\r\nCableCV=3\r\n");
     open(1);
-    EXPECT_EQ(reader.lChannel1Offset(), 0);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(3, 1), 1002);
+    EXPECT_EQ(reader.channel1Offset(), 0);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(3, 1), 1002);
 }
 
 TEST_F(MapFileTest, OffsetKeysAreReadAtTheFirstSampleAndAgainAtSetup) {
@@ -183,13 +183,13 @@ TEST_F(MapFileTest, OffsetKeysAreReadAtTheFirstSampleAndAgainAtSetup) {
     writeSet("ASTOP Channel=2\r\n");
     open(4);
     writeSet("ASTOP Channel=3\r\n"); // offset 2 bytes: word 1
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 1001);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1001);
     writeSet("ASTOP Channel=1\r\n"); // offset 6 bytes: word 3
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 1001);
-    reader.SetupGetInteger(1);
-    EXPECT_EQ(reader.lChannel1Offset(), 6);
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(1), 1003);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 1003);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1001);
+    reader.setupGetInteger(1);
+    EXPECT_EQ(reader.channel1Offset(), 6);
+    EXPECT_EQ(reader.getNthIntAfterSetup(1), 1003);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1003);
 }
 
 TEST_F(MapFileTest, KeepsNoReferenceToTheCallersSetFile) {
@@ -198,9 +198,9 @@ TEST_F(MapFileTest, KeepsNoReferenceToTheCallersSetFile) {
     {
         SetFile shortLived;
         shortLived.Setup(setPath);
-        ASSERT_TRUE(reader.InitMapFileAndRead(shortLived, rawPath, 4, rfs, true));
+        ASSERT_TRUE(reader.initMapFileAndRead(shortLived, rawPath, 4, rfs, true));
     }
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 1001);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1001);
 }
 
 TEST_F(MapFileTest, CopyChannelSamplesMatchesSingleReads) {
@@ -210,21 +210,21 @@ TEST_F(MapFileTest, CopyChannelSamplesMatchesSingleReads) {
         SCOPED_TRACE(channels);
         open(channels);
         for (int m = 1; m <= channels; ++m) {
-            reader.SetupGetInteger(m);
-            const long count = reader.lReadableSamples(m);
+            reader.setupGetInteger(m);
+            const long count = reader.readableSamples(m);
             std::vector<std::uint16_t> out(static_cast<std::size_t>(count));
-            reader.CopyChannelSamples(1, count, out.data());
+            reader.copyChannelSamples(1, count, out.data());
             long mismatches = 0;
             for (long n = 1; n <= count; ++n) {
                 mismatches +=
-                    out[static_cast<std::size_t>(n - 1)] != reader.wGetNthIntAfterSetup(n);
+                    out[static_cast<std::size_t>(n - 1)] != reader.getNthIntAfterSetup(n);
             }
             EXPECT_EQ(mismatches, 0);
         }
     }
-    reader.SetupGetInteger(1);
+    reader.setupGetInteger(1);
     std::uint16_t out[3] = {7, 7, 7};
-    reader.CopyChannelSamples(5, 0, out);
+    reader.copyChannelSamples(5, 0, out);
     const struct {
         const char* name;
         long first, count;
@@ -234,7 +234,7 @@ TEST_F(MapFileTest, CopyChannelSamplesMatchesSingleReads) {
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
-        expectNumberedError([&] { reader.CopyChannelSamples(b.first, b.count, out); }, 9, kMapFile,
+        expectNumberedError([&] { reader.copyChannelSamples(b.first, b.count, out); }, 9, kMapFile,
                             "");
     }
     EXPECT_EQ(out[0], 7);
@@ -249,58 +249,58 @@ TEST_F(MapFileTest, SettingsBlockIsReadAndItsBitsDropped) {
     writeWords(rawPath, w);
     open(1);
     EXPECT_EQ(rfs.fileName(), rawPath);
-    EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(1), 3);
-    EXPECT_EQ(rfs.l_RFE_GetNthSettingLong(2), 2);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 1001);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(34, 1), 1033);
+    EXPECT_EQ(rfs.nthSetting(1), 3);
+    EXPECT_EQ(rfs.nthSetting(2), 2);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1001);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(34, 1), 1033);
 }
 
 TEST_F(MapFileTest, FileOver16MiBIsMappedAndKeepsWordZero) {
     const long long words = 8388609;
     writeSparseFile(rawPath, words * 2, {{0, 0x1111}, {1, 0x2222}, {words - 1, 0xC123}});
     open(1);
-    EXPECT_TRUE(reader.bMapped());
-    EXPECT_FALSE(reader.bInMemory());
-    EXPECT_EQ(reader.lWordCount(), words);
-    reader.SetupGetInteger(1);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 0x1111);
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(2), 0x2222);
-    EXPECT_EQ(reader.wGetNthIntAfterSetup(words), 0x0123);
+    EXPECT_TRUE(reader.mapped());
+    EXPECT_FALSE(reader.inMemory());
+    EXPECT_EQ(reader.wordCount(), words);
+    reader.setupGetInteger(1);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 0x1111);
+    EXPECT_EQ(reader.getNthIntAfterSetup(2), 0x2222);
+    EXPECT_EQ(reader.getNthIntAfterSetup(words), 0x0123);
     expectOutside(words + 1, 1);
 
-    EXPECT_TRUE(reader.UnMapFile());
-    EXPECT_FALSE(reader.bMapped());
-    EXPECT_EQ(reader.lWordCount(), 0);
+    EXPECT_TRUE(reader.unMapFile());
+    EXPECT_FALSE(reader.mapped());
+    EXPECT_EQ(reader.wordCount(), 0);
     expectOutside(1, 1);
-    expectNumberedError([&] { reader.wGetNthIntAfterSetup(1); }, 9, kMapFile, "");
-    EXPECT_FALSE(reader.UnMapFile());
+    expectNumberedError([&] { reader.getNthIntAfterSetup(1); }, 9, kMapFile, "");
+    EXPECT_FALSE(reader.unMapFile());
 }
 
 TEST_F(MapFileTest, ExactlySixteenMiBIsReadIntoMemory) {
     writeSparseFile(rawPath, 16LL << 20, {{0, 0x1111}, {1, 0x2222}, {8388607, 0x0777}});
     open(1);
-    EXPECT_TRUE(reader.bInMemory());
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(1, 1), 0x2222);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(8388608, 1), 0x0777);
+    EXPECT_TRUE(reader.inMemory());
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 0x2222);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(8388608, 1), 0x0777);
 }
 
 TEST_F(MapFileTest, ReopeningReleasesTheEarlierFile) {
     const std::string big = dir.file("big.raw");
     writeSparseFile(big, 16LL * 1024 * 1024 + 2, {{5, 0x0555}});
     writeWords(rawPath, countingWords(10));
-    ASSERT_TRUE(reader.InitMapFileAndRead(set, big, 1, rfs, true));
-    ASSERT_TRUE(reader.bMapped());
+    ASSERT_TRUE(reader.initMapFileAndRead(set, big, 1, rfs, true));
+    ASSERT_TRUE(reader.mapped());
     open(1);
-    EXPECT_FALSE(reader.bMapped());
-    EXPECT_FALSE(reader.UnMapFile());
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(6, 1), 1005);
-    ASSERT_TRUE(reader.InitMapFileAndRead(set, big, 1, rfs, true));
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(6, 1), 0x0555);
+    EXPECT_FALSE(reader.mapped());
+    EXPECT_FALSE(reader.unMapFile());
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(6, 1), 1005);
+    ASSERT_TRUE(reader.initMapFileAndRead(set, big, 1, rfs, true));
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(6, 1), 0x0555);
 }
 
 TEST_F(MapFileTest, TwoByteSamplesFlagFalseIsError3151) {
     writeWords(rawPath, countingWords(10));
-    expectNumberedError([&] { reader.InitMapFileAndRead(set, rawPath, 1, rfs, false); }, 3151,
+    expectNumberedError([&] { reader.initMapFileAndRead(set, rawPath, 1, rfs, false); }, 3151,
                         kMapFile, "File: " + rawPath);
 }
 
@@ -324,15 +324,15 @@ TEST_F(MapFileTest, UnusableFilesAreError3152AndLeaveTheReaderEmpty) {
         open(1);
         const std::string path = dir.file("bad.raw");
         writeBytes(path, c.bytes);
-        expectNumberedError([&] { reader.InitMapFileAndRead(set, path, c.channels, rfs, true); },
+        expectNumberedError([&] { reader.initMapFileAndRead(set, path, c.channels, rfs, true); },
                             3152, kMapFile, "Error opening file: " + path);
-        EXPECT_EQ(reader.lWordCount(), 0);
-        EXPECT_FALSE(reader.bInMemory());
-        expectNumberedError([&] { reader.wGetNthIntAfterSetup(1); }, 9, kMapFile, "");
+        EXPECT_EQ(reader.wordCount(), 0);
+        EXPECT_FALSE(reader.inMemory());
+        expectNumberedError([&] { reader.getNthIntAfterSetup(1); }, 9, kMapFile, "");
     }
     for (const std::string& path : {dir.file("missing.raw"), dir.path()}) {
         SCOPED_TRACE(path);
-        expectNumberedError([&] { reader.InitMapFileAndRead(set, path, 1, rfs, true); }, 3152,
+        expectNumberedError([&] { reader.initMapFileAndRead(set, path, 1, rfs, true); }, 3152,
                             kMapFile, "Error opening file: " + path);
     }
 }
@@ -340,8 +340,8 @@ TEST_F(MapFileTest, UnusableFilesAreError3152AndLeaveTheReaderEmpty) {
 TEST_F(MapFileTest, OddLengthIgnoresTheLastByte) {
     writeBytes(rawPath, std::string("\x01\x00\x02\x00\x03\x00\x04", 7));
     open(1);
-    EXPECT_EQ(reader.lWordCount(), 3);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(3, 1), 3);
+    EXPECT_EQ(reader.wordCount(), 3);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(3, 1), 3);
     expectOutside(4, 1);
 }
 
@@ -349,8 +349,8 @@ TEST_F(MapFileTest, FileShorterThanTheSetFileSaysOpensWithItsOwnLength) {
     writeSet("NumPtsDownloaded=1048576\r\n");
     writeWords(rawPath, countingWords(100));
     open(1);
-    EXPECT_EQ(reader.lWordCount(), 100);
-    EXPECT_EQ(reader.lSamplesPerChannel(), 100);
+    EXPECT_EQ(reader.wordCount(), 100);
+    EXPECT_EQ(reader.samplesPerChannel(), 100);
     expectOutside(101, 1);
 }
 
@@ -358,19 +358,19 @@ TEST_F(MapFileTest, WordCountBeyond32BitsIsRefused) {
     // Sparse: no disk is used. 2^31 words no longer fit a 32-bit signed count.
     const std::string path = dir.file("huge.raw");
     writeSparseFile(path, 4LL << 30, {});
-    expectNumberedError([&] { reader.InitMapFileAndRead(set, path, 1, rfs, true); }, 3152, kMapFile,
+    expectNumberedError([&] { reader.initMapFileAndRead(set, path, 1, rfs, true); }, 3152, kMapFile,
                         "Error opening file: " + path);
     writeSparseFile(path, (4LL << 30) + 2, {});
-    expectNumberedError([&] { reader.InitMapFileAndRead(set, path, 1, rfs, true); }, 3152, kMapFile,
+    expectNumberedError([&] { reader.initMapFileAndRead(set, path, 1, rfs, true); }, 3152, kMapFile,
                         "Error opening file: " + path);
 
     // One word less is the largest file that opens.
     const long long words = 2147483647;
     writeSparseFile(path, words * 2, {{words - 1, 0x0ABC}});
-    ASSERT_TRUE(reader.InitMapFileAndRead(set, path, 1, rfs, true));
-    EXPECT_TRUE(reader.bMapped());
-    EXPECT_EQ(reader.lWordCount(), words);
-    EXPECT_EQ(reader.wGetNthIntMthChannelPlm(words, 1), 0x0ABC);
+    ASSERT_TRUE(reader.initMapFileAndRead(set, path, 1, rfs, true));
+    EXPECT_TRUE(reader.mapped());
+    EXPECT_EQ(reader.wordCount(), words);
+    EXPECT_EQ(reader.getNthIntMthChannelPlm(words, 1), 0x0ABC);
     expectOutside(words + 1, 1);
 }
 

@@ -28,14 +28,14 @@ template <typename T> T& fakeVariable(const char* name) {
 class FakeLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeviceConnection::UseLibrary(FAKE_QUENLO2);
-        ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
-        DeviceConnection::Close();
+        DeviceConnection::useLibrary(FAKE_QUENLO2);
+        ASSERT_TRUE(DeviceConnection::openIfNeeded());
+        DeviceConnection::close();
         fakeVariable<int>("fakeOpenCalls") = 0;
         fakeVariable<int>("fakeCloseCalls") = 0;
         fakeVariable<std::int32_t>("fakeReadTestResult") = 0;
     }
-    void TearDown() override { DeviceConnection::UseLibrary(""); }
+    void TearDown() override { DeviceConnection::useLibrary(""); }
 };
 
 void expectNumberedError(const std::function<void()>& f, long number, const std::string& start) {
@@ -64,49 +64,49 @@ TEST(DeviceConnection, UnusableLibraryRaisesItsErrorAtOpen) {
     ScriptedUserInteraction ui;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeviceConnection::UseLibrary(c.library);
-        expectNumberedError([] { DeviceConnection::bOpenIfNeeded(); }, c.number, c.description);
-        EXPECT_FALSE(DeviceConnection::bIsOpen());
+        DeviceConnection::useLibrary(c.library);
+        expectNumberedError([] { DeviceConnection::openIfNeeded(); }, c.number, c.description);
+        EXPECT_FALSE(DeviceConnection::isOpen());
         std::uint8_t page[64]{};
-        EXPECT_EQ(DeviceConnection::lReadPage(2, page), 1);
-        EXPECT_EQ(DeviceConnection::lWritePage(6, page), 8196);
+        EXPECT_EQ(DeviceConnection::readPage(2, page), 1);
+        EXPECT_EQ(DeviceConnection::writePage(6, page), 8196);
         std::vector<std::int16_t> raw(1048576, 5);
         bool ok = true;
         long result = 0;
-        DeviceConnection::ReadTest(raw.data(), {}, ok, result);
+        DeviceConnection::readTest(raw.data(), {}, ok, result);
         EXPECT_FALSE(ok);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(raw[0], 5);
 
         // The control passes the error to its host unchanged.
         UsbControlLogic control;
-        expectNumberedError([&] { control.InitCable(); }, c.number, c.description);
-        expectNumberedError([&] { control.SetForProgram(); }, c.number, c.description);
+        expectNumberedError([&] { control.initCable(); }, c.number, c.description);
+        expectNumberedError([&] { control.setForProgram(); }, c.number, c.description);
         long code = 0;
         TempDir dir;
         control.setFileNameRoot(dir.file("t"));
-        expectNumberedError([&] { control.StoreTestToFile(code); }, c.number, c.description);
+        expectNumberedError([&] { control.storeTestToFile(code); }, c.number, c.description);
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
-    DeviceConnection::UseLibrary("");
+    DeviceConnection::useLibrary("");
 }
 
 TEST_F(FakeLibrary, OpenAndClose) {
-    EXPECT_TRUE(DeviceConnection::bOpenIfNeeded());
-    EXPECT_TRUE(DeviceConnection::bOpenIfNeeded());
+    EXPECT_TRUE(DeviceConnection::openIfNeeded());
+    EXPECT_TRUE(DeviceConnection::openIfNeeded());
     EXPECT_EQ(fakeVariable<int>("fakeOpenCalls"), 1);
-    EXPECT_TRUE(DeviceConnection::bIsOpen());
-    DeviceConnection::Close();
-    DeviceConnection::Close();
+    EXPECT_TRUE(DeviceConnection::isOpen());
+    DeviceConnection::close();
+    DeviceConnection::close();
     EXPECT_EQ(fakeVariable<int>("fakeCloseCalls"), 1);
-    EXPECT_FALSE(DeviceConnection::bIsOpen());
+    EXPECT_FALSE(DeviceConnection::isOpen());
 
     fakeVariable<std::int32_t>("fakeOpenResult") = 0;
-    EXPECT_FALSE(DeviceConnection::bOpenIfNeeded());
-    EXPECT_FALSE(DeviceConnection::bIsOpen());
+    EXPECT_FALSE(DeviceConnection::openIfNeeded());
+    EXPECT_FALSE(DeviceConnection::isOpen());
     std::uint8_t page[64]{};
-    EXPECT_EQ(DeviceConnection::lReadPage(2, page), 1);
+    EXPECT_EQ(DeviceConnection::readPage(2, page), 1);
     fakeVariable<std::int32_t>("fakeOpenResult") = 77;
 }
 
@@ -114,14 +114,14 @@ TEST_F(FakeLibrary, CloseCableRaisesItsEventOnlyWhenOpen) {
     RecorderCable cable;
     std::vector<bool> events;
     cable.setCableOpenClosedChangeHandler([&](bool open) { events.push_back(open); });
-    cable.CloseCable();
+    cable.closeCable();
     EXPECT_TRUE(events.empty());
-    DeviceConnection::bOpenIfNeeded();
-    EXPECT_TRUE(cable.bCableOpen());
+    DeviceConnection::openIfNeeded();
+    EXPECT_TRUE(cable.cableOpen());
     EXPECT_TRUE(events.empty()); // opening raises nothing
-    cable.CloseCable();
+    cable.closeCable();
     EXPECT_EQ(events, std::vector<bool>{false});
-    EXPECT_FALSE(cable.bCableOpen());
+    EXPECT_FALSE(cable.cableOpen());
 }
 
 TEST_F(FakeLibrary, DownloadOrdersTheRingFromTheOldestSample) {
@@ -136,14 +136,14 @@ TEST_F(FakeLibrary, DownloadOrdersTheRingFromTheOldestSample) {
     RecorderCable cable;
     std::vector<long> progress;
     cable.setPercentDoneHandler([&](long p) { progress.push_back(p); });
-    DeviceConnection::bOpenIfNeeded();
+    DeviceConnection::openIfNeeded();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         progress.clear();
-        cable.DownloadToArray(c.atrig, c.pre);
-        EXPECT_TRUE(cable.bDownloadOK());
+        cable.downloadToArray(c.atrig, c.pre);
+        EXPECT_TRUE(cable.downloadOk());
         EXPECT_EQ(progress, (std::vector<long>{0, 50, 100}));
-        EXPECT_EQ(cable.lPercentDone(), 100);
+        EXPECT_EQ(cable.percentDone(), 100);
         const std::uint16_t* s = cable.orderedSamples();
         long bad = 0;
         for (long i = 0; i < RecorderCable::RingWords; ++i) {
@@ -156,11 +156,11 @@ TEST_F(FakeLibrary, DownloadOrdersTheRingFromTheOldestSample) {
 
 TEST_F(FakeLibrary, FailedDownloadIsOrderedAndReported) {
     RecorderCable cable;
-    DeviceConnection::bOpenIfNeeded();
+    DeviceConnection::openIfNeeded();
     fakeVariable<std::int32_t>("fakeReadTestResult") = 3;
-    cable.DownloadToArray(0, 0);
-    EXPECT_FALSE(cable.bDownloadOK());
-    EXPECT_EQ(cable.lDownloadResult(), 3);
+    cable.downloadToArray(0, 0);
+    EXPECT_FALSE(cable.downloadOk());
+    EXPECT_EQ(cable.downloadResult(), 3);
     EXPECT_EQ(cable.orderedSamples()[5], 5);
 }
 
@@ -171,30 +171,30 @@ TEST_F(FakeLibrary, ProgressHandlerErrorsDoNotStopTheDownload) {
         ++calls;
         throw NumberedError(1, "test", "display failed");
     });
-    DeviceConnection::bOpenIfNeeded();
-    cable.DownloadToArray(0, 0);
+    DeviceConnection::openIfNeeded();
+    cable.downloadToArray(0, 0);
     EXPECT_EQ(calls, 3);
-    EXPECT_TRUE(cable.bDownloadOK());
+    EXPECT_TRUE(cable.downloadOk());
 }
 
 TEST_F(FakeLibrary, DownloadWithoutConnectionLeavesTheFailureFlag) {
     RecorderCable cable;
-    cable.DownloadToArray(0, 0);
-    EXPECT_FALSE(cable.bDownloadOK());
+    cable.downloadToArray(0, 0);
+    EXPECT_FALSE(cable.downloadOk());
     EXPECT_EQ(fakeVariable<int>("fakeOpenCalls"), 0);
 }
 
 TEST_F(FakeLibrary, WriteArrayToFile) {
     TempDir dir;
     RecorderCable cable;
-    DeviceConnection::bOpenIfNeeded();
-    cable.DownloadToArray(100, 262143);
+    DeviceConnection::openIfNeeded();
+    cable.downloadToArray(100, 262143);
 
     // An existing longer file is replaced whole.
     const std::string path = dir.file("t.raw");
     writeBytes(path, std::string(3000000, 'x'));
     bool written = false;
-    cable.WriteArrayToFile(path, written);
+    cable.writeArrayToFile(path, written);
     EXPECT_TRUE(written);
     const std::string bytes = readBytes(path);
     ASSERT_EQ(bytes.size(), 2097152u);
@@ -217,7 +217,7 @@ TEST_F(FakeLibrary, WriteArrayToFile) {
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
         written = true;
-        cable.WriteArrayToFile(b.path, written);
+        cable.writeArrayToFile(b.path, written);
         EXPECT_FALSE(written);
     }
     // Nothing but the good file and the folder: no temporary left behind.

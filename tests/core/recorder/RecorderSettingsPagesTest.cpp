@@ -20,8 +20,8 @@ public:
             p.fill(0);
         }
     }
-    bool bIsOpen() const override { return open; }
-    long lReadPage(long page, std::uint8_t* buffer64) override {
+    bool isOpen() const override { return open; }
+    long readPage(long page, std::uint8_t* buffer64) override {
         ++reads[static_cast<std::size_t>(page)];
         if (failRead) {
             return 4;
@@ -29,7 +29,7 @@ public:
         std::memcpy(buffer64, pages[static_cast<std::size_t>(page)].data(), 64);
         return 0;
     }
-    long lWritePage(long page, std::uint8_t* buffer64) override {
+    long writePage(long page, std::uint8_t* buffer64) override {
         written.push_back(page);
         if (writeResult == 0) {
             std::memcpy(pages[static_cast<std::size_t>(page)].data(), buffer64, 64);
@@ -70,7 +70,7 @@ TEST(RecorderSettingsPages, ErasedPagesDecodeAsTheirNibbles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(s.lUQ2GetSettingNr(c.number), c.value);
+        EXPECT_EQ(s.settingValue(c.number), c.value);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(RecorderSettingsPages, PageLayout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(s.lUQ2GetSettingNr(c.number), c.value);
+        EXPECT_EQ(s.settingValue(c.number), c.value);
     }
 }
 
@@ -156,12 +156,12 @@ TEST(RecorderSettingsPages, HardwareByteSettings) {
         FakePages src;
         src.pages[6][30] = c.byte;
         RecorderSettingsPages s(src);
-        EXPECT_EQ(s.bytHardwareSettingByte(), c.byte);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::PreTrigTimeCode), c.prePct);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::PreTriggerPts), c.prePts);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::PreTrigCode), c.code);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SampleSpeedInHz), c.speed);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::Make), c.make);
+        EXPECT_EQ(s.hardwareSettingByte(), c.byte);
+        EXPECT_EQ(s.settingValue(RecorderSetting::PreTrigTimeCode), c.prePct);
+        EXPECT_EQ(s.settingValue(RecorderSetting::PreTriggerPts), c.prePts);
+        EXPECT_EQ(s.settingValue(RecorderSetting::PreTrigCode), c.code);
+        EXPECT_EQ(s.settingValue(RecorderSetting::SampleSpeedInHz), c.speed);
+        EXPECT_EQ(s.settingValue(RecorderSetting::Make), c.make);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(RecorderSettingsPages, TriggerLevelPercentRoundsToNearest) {
         FakePages src;
         src.pages[6][31] = static_cast<std::uint8_t>(raw);
         RecorderSettingsPages s(src);
-        EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::TLPct), pct);
+        EXPECT_EQ(s.settingValue(RecorderSetting::TLPct), pct);
     }
 }
 
@@ -181,27 +181,27 @@ TEST(RecorderSettingsPages, OrderedSeries) {
         src.pages[4][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
     }
     RecorderSettingsPages s(src);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(0, RecorderSetting::VTSeries), 1 + 256 * 2);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(15, RecorderSetting::VTSeries), 31 + 256 * 32);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(0, RecorderSetting::VSSeries), 33 + 256 * 34);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(15, RecorderSetting::VSSeries), 63 + 256 * 64);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(3, 614), 0);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(16, RecorderSetting::VSSeries), 0);
-    EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(-1, RecorderSetting::VTSeries), 0);
+    EXPECT_EQ(s.nthOrderedSettingValue(0, RecorderSetting::VTSeries), 1 + 256 * 2);
+    EXPECT_EQ(s.nthOrderedSettingValue(15, RecorderSetting::VTSeries), 31 + 256 * 32);
+    EXPECT_EQ(s.nthOrderedSettingValue(0, RecorderSetting::VSSeries), 33 + 256 * 34);
+    EXPECT_EQ(s.nthOrderedSettingValue(15, RecorderSetting::VSSeries), 63 + 256 * 64);
+    EXPECT_EQ(s.nthOrderedSettingValue(3, 614), 0);
+    EXPECT_EQ(s.nthOrderedSettingValue(16, RecorderSetting::VSSeries), 0);
+    EXPECT_EQ(s.nthOrderedSettingValue(-1, RecorderSetting::VTSeries), 0);
 }
 
 TEST(RecorderSettingsPages, PagesAreReadOnceUntilReset) {
     FakePages src;
     src.pages[8][16] = 0x12;
     RecorderSettingsPages s(src);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 120000);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::Identity1), 0);
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 120000);
+    EXPECT_EQ(s.settingValue(RecorderSetting::Identity1), 0);
     EXPECT_EQ(src.reads[8], 1);
     src.pages[8][16] = 0x13;
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 120000);
-    s.ResetSettings();
-    EXPECT_FALSE(s.bPageRead(8));
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 130000);
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 120000);
+    s.resetSettings();
+    EXPECT_FALSE(s.pageRead(8));
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 130000);
     EXPECT_EQ(src.reads[8], 2);
 }
 
@@ -210,10 +210,10 @@ TEST(RecorderSettingsPages, ClosedConnectionReadsNothing) {
     src.open = false;
     src.pages[8][16] = 0x12;
     RecorderSettingsPages s(src);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 0);
-    EXPECT_FALSE(s.bPageRead(8));
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 0);
+    EXPECT_FALSE(s.pageRead(8));
     EXPECT_EQ(src.reads[8], 0);
-    EXPECT_FALSE(s.bSettingPagesRead());
+    EXPECT_FALSE(s.settingPagesRead());
 }
 
 TEST(RecorderSettingsPages, FailedReadIsRetriedAtNextAccess) {
@@ -221,12 +221,12 @@ TEST(RecorderSettingsPages, FailedReadIsRetriedAtNextAccess) {
     src.failRead = true;
     src.pages[8][16] = 0x12;
     RecorderSettingsPages s(src);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 0);
-    EXPECT_FALSE(s.bPageRead(8));
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 0);
+    EXPECT_FALSE(s.pageRead(8));
     src.failRead = false;
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 120000);
-    EXPECT_TRUE(s.bPageRead(8));
-    EXPECT_TRUE(s.bSettingPagesRead());
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 120000);
+    EXPECT_TRUE(s.pageRead(8));
+    EXPECT_TRUE(s.settingPagesRead());
 }
 
 TEST(RecorderSettingsPages, WriteKeepsThePageAndSetsItsCheckByte) {
@@ -234,9 +234,9 @@ TEST(RecorderSettingsPages, WriteKeepsThePageAndSetsItsCheckByte) {
     src.pages[6][31] = 200; // trigger level
     src.pages[6][5] = 0x33;
     RecorderSettingsPages s(src);
-    EXPECT_EQ(s.bytHardwareSettingByte(), 0);
+    EXPECT_EQ(s.hardwareSettingByte(), 0);
     bool written = false;
-    s.SetHardwareSettingsByte(0x92, written); // 500 kHz, 50 %, break
+    s.setHardwareSettingsByte(0x92, written); // 500 kHz, 50 %, break
     EXPECT_TRUE(written);
     ASSERT_EQ(src.written, std::vector<long>{6});
     const Page& p = src.pages[6];
@@ -249,7 +249,7 @@ TEST(RecorderSettingsPages, WriteKeepsThePageAndSetsItsCheckByte) {
     }
     EXPECT_EQ(p[63], static_cast<std::uint8_t>((sum & 0xFF) ^ SettingsPageCodec::PageCheckConstant));
     // The cache answers without another read.
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SampleSpeedInHz), 500000);
+    EXPECT_EQ(s.settingValue(RecorderSetting::SampleSpeedInHz), 500000);
     EXPECT_EQ(src.reads[6], 1);
 }
 
@@ -258,7 +258,7 @@ TEST(RecorderSettingsPages, WriteFromAnUnreadCacheReadsThePageFirst) {
     src.pages[6][31] = 200;
     RecorderSettingsPages s(src);
     bool written = false;
-    s.SetHardwareSettingsByte(0x08, written);
+    s.setHardwareSettingsByte(0x08, written);
     EXPECT_TRUE(written);
     EXPECT_EQ(src.pages[6][31], 200); // the trigger level survives
 
@@ -266,7 +266,7 @@ TEST(RecorderSettingsPages, WriteFromAnUnreadCacheReadsThePageFirst) {
     closed.open = false;
     RecorderSettingsPages c(closed);
     written = true;
-    c.SetHardwareSettingsByte(0x08, written);
+    c.setHardwareSettingsByte(0x08, written);
     EXPECT_FALSE(written);
     EXPECT_TRUE(closed.written.empty());
 }
@@ -275,11 +275,11 @@ TEST(RecorderSettingsPages, RefusedWriteKeepsTheNewByteInTheCache) {
     FakePages src;
     src.writeResult = 5;
     RecorderSettingsPages s(src);
-    s.bytHardwareSettingByte();
+    s.hardwareSettingByte();
     bool written = true;
-    s.SetHardwareSettingsByte(0x10, written);
+    s.setHardwareSettingsByte(0x10, written);
     EXPECT_FALSE(written);
-    EXPECT_EQ(s.bytHardwareSettingByte(), 0x10);
+    EXPECT_EQ(s.hardwareSettingByte(), 0x10);
     EXPECT_EQ(src.pages[6][30], 0);
 }
 

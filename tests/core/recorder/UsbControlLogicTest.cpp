@@ -38,7 +38,7 @@ public:
 
 std::vector<StoredEntry> expectedEntries(const RecorderSimulator::Setup& setup, bool metres,
                                          const std::string& comment, const std::string& unitRes) {
-    Qn2ModelParams p = RecorderImage::ModelParams(setup);
+    Qn2ModelParams p = RecorderImage::modelParams(setup);
     p.metres = metres;
     p.comment = comment;
     p.unitResistanceText = unitRes;
@@ -65,7 +65,7 @@ std::vector<StoredEntry> inSection(const std::vector<StoredEntry>& all, const st
 long store(UsbControlLogic& control, const std::string& root) {
     control.setFileNameRoot(root);
     long code = 0;
-    control.StoreTestToFile(code);
+    control.storeTestToFile(code);
     return code;
 }
 
@@ -75,7 +75,7 @@ TEST(UsbControlLogic, StoresTheRecordersTest) {
     ScriptedUserInteraction ui;
     UsbControlLogic control;
     EXPECT_EQ(control.cableStateText(), "Cable Closed");
-    control.SetUserValues(true, "a\r\nb", "10,8", kDate);
+    control.setUserValues(true, "a\r\nb", "10,8", kDate);
     const std::string root = rec.dataFolder() + "/shot1";
     EXPECT_EQ(store(control, root), 0);
     EXPECT_EQ(control.setFileName(), root + ".qn2");
@@ -93,7 +93,7 @@ TEST(UsbControlLogic, StoresTheRecordersTest) {
     EXPECT_EQ(storedValue(root + ".qn2", "settings", "FileComment"), "a[nl]b");
 
     // The raw file is the model's samples in file order.
-    const auto samples = Qn2VodModel(RecorderImage::ModelParams(setup)).samples();
+    const auto samples = Qn2VodModel(RecorderImage::modelParams(setup)).samples();
     EXPECT_TRUE(fileWords(root + ".raw") == samples);
 
     EXPECT_EQ(control.serialNrText(), "QuenloII  #204117");
@@ -110,17 +110,17 @@ TEST(UsbControlLogic, EverySecondTestCarriesItsOwnSettings) {
     SimulatedRecorder rec(setup);
     ScriptedUserInteraction ui;
     UsbControlLogic retrieval;
-    retrieval.SetUserValues(true, "", "10", kDate);
+    retrieval.setUserValues(true, "", "10", kDate);
     ASSERT_EQ(store(retrieval, rec.dataFolder() + "/first"), 0);
 
     // Another control programs the recorder and closes the shared connection; the next shot
     // is recorded at 250 kHz with half the record before the trigger.
     {
         UsbControlLogic programming;
-        programming.SetForProgram();
+        programming.setForProgram();
         programming.selectSpeed(250000);
         programming.selectPreTrigger(50);
-        ASSERT_TRUE(programming.StoreSettings());
+        ASSERT_TRUE(programming.storeSettings());
     }
     ASSERT_EQ(store(retrieval, rec.dataFolder() + "/second"), 0);
     const std::string second = rec.dataFolder() + "/second.qn2";
@@ -129,12 +129,12 @@ TEST(UsbControlLogic, EverySecondTestCarriesItsOwnSettings) {
     EXPECT_EQ(storedValue(second, "settings", "Measurement"), "42");
     RecorderSettingsPages fresh;
     EXPECT_EQ(storedValue(second, "settings", "ATRIG"),
-              std::to_string(fresh.lUQ2GetSettingNr(RecorderSetting::ATRIG)));
+              std::to_string(fresh.settingValue(RecorderSetting::ATRIG)));
     EXPECT_NE(storedValue(second, "settings", "ATRIG"),
               storedValue(rec.dataFolder() + "/first.qn2", "settings", "ATRIG"));
     // The raw file follows the new trigger position.
     const auto ring = fileWords(rec.file("memory.bin"));
-    const long atrig = fresh.lUQ2GetSettingNr(RecorderSetting::ATRIG);
+    const long atrig = fresh.settingValue(RecorderSetting::ATRIG);
     const auto words = fileWords(rec.dataFolder() + "/second.raw");
     for (long i : {0L, 524287L, 1048575L}) {
         EXPECT_EQ(words[std::size_t(i)],
@@ -152,7 +152,7 @@ TEST(UsbControlLogic, ProgressReachesTheControlThatDownloads) {
     programming.setView(&programmingView);
     retrievalView.progress.clear();
     programmingView.progress.clear();
-    retrieval.SetUserValues(true, "", "10", kDate);
+    retrieval.setUserValues(true, "", "10", kDate);
     ASSERT_EQ(store(retrieval, rec.dataFolder() + "/t"), 0);
     EXPECT_EQ(retrieval.progressValue(), 100);
     EXPECT_GE(retrievalView.progress.size(), 100u);
@@ -173,7 +173,7 @@ TEST(UsbControlLogic, FailuresAreNotReportedAsSuccess) {
     const Case cases[] = {
         {"download breaks off at 40 %",
          [](const SimulatedRecorder& r) {
-             RecorderSimulator::SetFailDownloadAtPercent(r.folder(), 40);
+             RecorderSimulator::setFailDownloadAtPercent(r.folder(), 40);
          },
          "", UsbControlLogic::DownloadFailed, true, true},
         {"recorder memory cut short",
@@ -196,7 +196,7 @@ TEST(UsbControlLogic, FailuresAreNotReportedAsSuccess) {
         c.damage(rec);
         ScriptedUserInteraction ui;
         UsbControlLogic control;
-        control.SetUserValues(true, "", "10", kDate);
+        control.setUserValues(true, "", "10", kDate);
         const std::string root = rec.dataFolder() + c.folder + "/t";
         EXPECT_EQ(store(control, root), c.code);
         EXPECT_EQ(fs::exists(root + ".qn2"), c.setFile);
@@ -224,15 +224,15 @@ TEST(UsbControlLogic, ADownloadCutShortKeepsWhatArrivedAndNamesTheRest) {
     SimulatedRecorder rec;
     ScriptedUserInteraction ui;
     UsbControlLogic control;
-    control.SetUserValues(true, "", "10", kDate);
+    control.setUserValues(true, "", "10", kDate);
     const std::string data = rec.dataFolder();
     ASSERT_EQ(store(control, data + "/first"), 0);
     EXPECT_EQ(control.storeFailureCause(), "");
 
-    RecorderSimulator::RecordNextTest(rec.folder());
-    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), 40);
+    RecorderSimulator::recordNextTest(rec.folder());
+    RecorderSimulator::setFailDownloadAtPercent(rec.folder(), 40);
     ASSERT_EQ(store(control, data + "/part"), UsbControlLogic::DownloadFailed);
-    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), -1);
+    RecorderSimulator::setFailDownloadAtPercent(rec.folder(), -1);
     ASSERT_EQ(store(control, data + "/whole"), 0);
 
     const std::string part = data + "/part.qn2";
@@ -241,7 +241,7 @@ TEST(UsbControlLogic, ADownloadCutShortKeepsWhatArrivedAndNamesTheRest) {
     const long received = RawDataOrder::RingWords * 40 / 100;
     const auto missing = MissingSamples::runsNotReceived(atrig, preTrigger, received);
     ASSERT_FALSE(missing.empty());
-    EXPECT_EQ(storedValue(part, "settings", "PtsNotReceived"), MissingSamples::sText(missing));
+    EXPECT_EQ(storedValue(part, "settings", "PtsNotReceived"), MissingSamples::text(missing));
     EXPECT_EQ(storedValue(part, "settings", "Errors"), "T");
 
     const auto partWords = fileWords(data + "/part.raw");
@@ -264,11 +264,11 @@ TEST(UsbControlLogic, ADownloadCutShortKeepsWhatArrivedAndNamesTheRest) {
     EXPECT_EQ(control.storeFailureCause(), "");
 
     // The cause of the failure, as the windows and qn2 show it below their message.
-    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), 40);
+    RecorderSimulator::setFailDownloadAtPercent(rec.folder(), 40);
     ASSERT_EQ(store(control, data + "/again"), UsbControlLogic::DownloadFailed);
     EXPECT_EQ(control.storeFailureCause(),
               "The download broke off at 40 %: " +
-                  std::to_string(MissingSamples::lCount(MissingSamples::runsNotReceived(
+                  std::to_string(MissingSamples::count(MissingSamples::runsNotReceived(
                       std::stol(storedValue(data + "/again.qn2", "settings", "ATRIG")), preTrigger,
                       received))) +
                   " of the 1048576 samples were never received. Kept: " + data + "/again.qn2 and " +
@@ -277,7 +277,7 @@ TEST(UsbControlLogic, ADownloadCutShortKeepsWhatArrivedAndNamesTheRest) {
                   "says the download had errors.");
 
     // A whole test stored over the cut one leaves no mark of the samples it lacked.
-    RecorderSimulator::SetFailDownloadAtPercent(rec.folder(), -1);
+    RecorderSimulator::setFailDownloadAtPercent(rec.folder(), -1);
     ASSERT_EQ(store(control, data + "/part"), 0);
     EXPECT_EQ(storedValue(part, "settings", "PtsNotReceived"), "");
     EXPECT_EQ(storedValue(part, "settings", "Errors"), "F");
@@ -301,7 +301,7 @@ TEST(UsbControlLogic, UserValuesAreStoredWithLineBreaksAsNl) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        control.SetUserValues(c.metres, c.comment, c.unitRes, kDate);
+        control.setUserValues(c.metres, c.comment, c.unitRes, kDate);
         const std::string root = rec.dataFolder() + "/u" + std::to_string(++n);
         ASSERT_EQ(store(control, root), 0);
         EXPECT_EQ(storedValue(root + ".qn2", "settings", "FileComment"), c.storedComment);
@@ -321,18 +321,18 @@ TEST(UsbControlLogic, LongCommentWithLineBreaks) {
         comment += "Charge 3 of the bench, 75 mm emulsion.\r\nProbe taped to the tube.\n";
     }
     comment.resize(10000);
-    control.SetUserValues(true, comment, "10", kDate);
+    control.setUserValues(true, comment, "10", kDate);
     const std::string root = rec.dataFolder() + "/long";
     ASSERT_EQ(store(control, root), 0);
     const auto entries = storedEntries(root + ".qn2");
     ASSERT_EQ(entries.size(), 76u);
     EXPECT_EQ(storedValue(root + ".qn2", "settings", "FileComment"),
-              UsbControlLogic::sStorableText(comment));
+              UsbControlLogic::storableText(comment));
     EXPECT_EQ(storedValue(root + ".qn2", "settings", "Errors"), "F");
     SetFile set;
     set.Setup(root + ".qn2");
-    EXPECT_EQ(set.sComment().rfind("Charge 3 of the bench, 75 mm emulsion.\r\nProbe", 0), 0u);
-    EXPECT_EQ(set.lMainLongWithDefault("Measurement", 0), 41);
+    EXPECT_EQ(set.comment().rfind("Charge 3 of the bench, 75 mm emulsion.\r\nProbe", 0), 0u);
+    EXPECT_EQ(set.mainLongWithDefault("Measurement", 0), 41);
 }
 
 TEST(UsbControlLogic, ProgressIsClampedAndShownWhenItChanges) {
@@ -348,7 +348,7 @@ TEST(UsbControlLogic, ProgressIsClampedAndShownWhenItChanges) {
     } steps[] = {{7, 7, "007 %"}, {130, 100, "100 %"}, {100, 100, "100 %"}, {-5, 0, "000 %"}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.value);
-        control.cable().SetPercentDownload(s.value);
+        control.cable().setPercentDownload(s.value);
         EXPECT_EQ(control.progressValue(), s.bar);
         EXPECT_EQ(control.progressText(), s.caption);
     }
@@ -360,13 +360,13 @@ TEST(UsbControlLogic, ProgressIsClampedAndShownWhenItChanges) {
 TEST(UsbControlLogic, GetNthValue) {
     SimulatedRecorder rec;
     UsbControlLogic control;
-    control.InitCable();
+    control.initCable();
     EXPECT_EQ(control.cableStateText(), "Cable Open");
     long value = 5;
     std::string ident = "kept";
-    control.GetNthValue(2, value, ident);
+    control.getNthValue(2, value, ident);
     EXPECT_EQ(value, 5);
-    control.GetNthValue(1, value, ident);
+    control.getNthValue(1, value, ident);
     EXPECT_EQ(value, 204117);
     EXPECT_EQ(ident, "kept");
 }
@@ -417,11 +417,11 @@ TEST(UsbControlLogic, HardwareByteOfTheOptionButtons) {
 }
 
 TEST(UsbControlLogic, SetForProgramWithoutRecorder) {
-    DeviceConnection::UseLibrary("");
+    DeviceConnection::useLibrary("");
     ::setenv("QUENLO2_SIMULATOR", "none", 1);
     UsbControlLogic control;
     try {
-        control.SetForProgram();
+        control.setForProgram();
         ADD_FAILURE() << "no error";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 8193);
@@ -431,7 +431,7 @@ TEST(UsbControlLogic, SetForProgramWithoutRecorder) {
     EXPECT_TRUE(control.programPanelVisible());
     long code = 0;
     control.setFileNameRoot(::testing::TempDir() + "never");
-    control.StoreTestToFile(code);
+    control.storeTestToFile(code);
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(control.programPanelVisible());
     EXPECT_FALSE(fs::exists(::testing::TempDir() + "never.qn2"));
@@ -445,7 +445,7 @@ TEST(UsbControlLogic, Programming) {
     EventLog view;
     control.setView(&view);
     EXPECT_EQ(control.totalTimeText(), "1024 ms");
-    control.SetForProgram();
+    control.setForProgram();
     EXPECT_TRUE(control.programPanelVisible());
     EXPECT_TRUE(control.setup() == (QN2RecorderSetup{25, 1000000, QN2RecorderSetup::Edge::Break}));
     EXPECT_EQ(control.totalTimeText(), "1048.6 ms");
@@ -456,27 +456,27 @@ TEST(UsbControlLogic, Programming) {
     EXPECT_EQ(control.totalTimeText(), "2097.2 ms");
     EXPECT_EQ(control.preTrigTimeText(), "1048.6 ms");
 
-    EXPECT_TRUE(control.StoreSettings());
+    EXPECT_TRUE(control.storeSettings());
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Settings stored to QuenloII."});
     EXPECT_EQ(ui.shown().back().title, "  Message");
     EXPECT_EQ(view.events, std::vector<std::string>{"ProgramStoreSettings"});
-    EXPECT_FALSE(control.bCableOpen());
+    EXPECT_FALSE(control.cableOpen());
     EXPECT_EQ(control.cableStateText(), "Cable Closed");
-    EXPECT_FALSE(control.settings().bPageRead(6));
+    EXPECT_FALSE(control.settings().pageRead(6));
 
     RecorderSimulator::Pages pages{};
-    ASSERT_TRUE(RecorderSimulator::bReadPages(rec.folder(), pages));
+    ASSERT_TRUE(RecorderSimulator::readPages(rec.folder(), pages));
     EXPECT_EQ(pages[6][30], 16 + 2);
 
     // A write the recorder refuses.
-    control.SetForProgram();
+    control.setForProgram();
     fs::remove(rec.file("pages.bin"));
     ui.clear();
     view.events.clear();
-    EXPECT_FALSE(control.StoreSettings());
+    EXPECT_FALSE(control.storeSettings());
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - settings not stored to QuenloII."});
     EXPECT_EQ(view.events, std::vector<std::string>{"ProgramStoreSettings"});
-    EXPECT_FALSE(control.bCableOpen());
+    EXPECT_FALSE(control.cableOpen());
 
     control.Exit();
     EXPECT_EQ(view.events.back(), "ProgramExit");
@@ -488,8 +488,8 @@ TEST(UsbControlLogic, CalibrationListing) {
     SimulatedRecorder rec(setup);
     const Qn2RecorderValues v = RecorderImage::Record(setup).values;
     UsbControlLogic control;
-    control.InitCable();
-    control.CheckForSettings();
+    control.initCable();
+    control.checkForSettings();
     EXPECT_EQ(control.serialNrText(), "204117");
     std::string expected;
     for (std::size_t n = 0; n < 16; ++n) {
@@ -520,20 +520,20 @@ TEST(UsbControlLogic, CalibrationListing) {
         expected += "\r\n" + std::string(label) + std::to_string(value);
     }
     EXPECT_EQ(control.listing(), expected);
-    control.CheckForSettings();
+    control.checkForSettings();
     EXPECT_EQ(control.listing(), expected + expected);
 }
 
 TEST(UsbControlLogic, ClosingItsCableForgetsThePages) {
     SimulatedRecorder rec;
     UsbControlLogic control;
-    control.InitCable();
+    control.initCable();
     long value = 0;
     std::string ident;
-    control.GetNthValue(1, value, ident);
-    EXPECT_TRUE(control.settings().bPageRead(8));
-    control.CloseCable();
-    EXPECT_FALSE(control.settings().bPageRead(8));
+    control.getNthValue(1, value, ident);
+    EXPECT_TRUE(control.settings().pageRead(8));
+    control.closeCable();
+    EXPECT_FALSE(control.settings().pageRead(8));
     EXPECT_EQ(control.cableStateText(), "Cable Closed");
 }
 
@@ -547,7 +547,7 @@ TEST(UsbControlLogic, SecondStoreDuringADownloadIsRefused) {
         Reentrant(UsbControlLogic& c, long& r) : c_(c), r_(r) {}
         void showProgress(long value, const std::string&) override {
             if (value == 50) {
-                c_.StoreTestToFile(r_);
+                c_.storeTestToFile(r_);
             }
         }
 
@@ -556,7 +556,7 @@ TEST(UsbControlLogic, SecondStoreDuringADownloadIsRefused) {
         long& r_;
     } view(control, nested);
     control.setView(&view);
-    control.SetUserValues(true, "", "10", kDate);
+    control.setUserValues(true, "", "10", kDate);
     EXPECT_EQ(store(control, rec.dataFolder() + "/t"), 0);
     EXPECT_EQ(nested, UsbControlLogic::Busy);
     control.setView(nullptr);

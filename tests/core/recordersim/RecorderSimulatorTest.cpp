@@ -26,7 +26,7 @@ namespace {
 std::vector<long> downloadProgress(RecorderCable& cable, long atrig = 0, long pre = 0) {
     std::vector<long> progress;
     cable.setPercentDoneHandler([&](long p) { progress.push_back(p); });
-    cable.DownloadToArray(atrig, pre);
+    cable.downloadToArray(atrig, pre);
     cable.setPercentDoneHandler(nullptr);
     return progress;
 }
@@ -34,7 +34,7 @@ std::vector<long> downloadProgress(RecorderCable& cable, long atrig = 0, long pr
 TEST(RecorderSimulator, FolderIsMadeOnFirstUseWithTheModelsTest) {
     SimulatedRecorder rec(SimulatedRecorder::quickSetup(), false);
     ASSERT_FALSE(fs::exists(rec.folder()));
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     EXPECT_EQ(fs::file_size(rec.file("pages.bin")), 33u * 64u);
     EXPECT_EQ(fs::file_size(rec.file("memory.bin")), 2097152u);
     EXPECT_TRUE(fs::exists(rec.file("recorder.ini")));
@@ -59,7 +59,7 @@ TEST(RecorderSimulator, FolderIsMadeOnFirstUseWithTheModelsTest) {
         {"CD", RecorderSetting::CD, v.calibDay},
         {"CM", RecorderSetting::CM, v.calibMonth},
         {"calib nr", RecorderSetting::CalibNr, v.calibNr},
-        {"VSinit", RecorderSetting::VSinit, v.vsInit},
+        {"VSinit", RecorderSetting::VSinit, v.init},
         {"VF", RecorderSetting::VF, v.vf},
         {"VTF", RecorderSetting::VTF, v.vtfAsRead()},
         {"KVS", RecorderSetting::KVS, v.kvs},
@@ -69,19 +69,19 @@ TEST(RecorderSimulator, FolderIsMadeOnFirstUseWithTheModelsTest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(s.lUQ2GetSettingNr(c.number), c.value);
+        EXPECT_EQ(s.settingValue(c.number), c.value);
     }
     for (long n = 0; n < 16; ++n) {
-        EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VTSeries), v.vt[std::size_t(n)]);
-        EXPECT_EQ(s.lUQ2GetNthOrderedSettingNr(n, RecorderSetting::VSSeries), v.vs[std::size_t(n)]);
+        EXPECT_EQ(s.nthOrderedSettingValue(n, RecorderSetting::VTSeries), v.vt[std::size_t(n)]);
+        EXPECT_EQ(s.nthOrderedSettingValue(n, RecorderSetting::VSSeries), v.vs[std::size_t(n)]);
     }
 }
 
 TEST(RecorderSimulator, NoneMeansNoRecorder) {
-    DeviceConnection::UseLibrary("");
+    DeviceConnection::useLibrary("");
     ::setenv("QUENLO2_SIMULATOR", "none", 1);
-    EXPECT_FALSE(DeviceConnection::bOpenIfNeeded());
-    EXPECT_FALSE(DeviceConnection::bIsOpen());
+    EXPECT_FALSE(DeviceConnection::openIfNeeded());
+    EXPECT_FALSE(DeviceConnection::isOpen());
     ::unsetenv("QUENLO2_SIMULATOR");
 }
 
@@ -90,16 +90,16 @@ TEST(RecorderSimulator, DefaultFolder) {
     const std::string savedHome = home != nullptr ? home : "";
     ::unsetenv("QUENLO2_SIMULATOR");
     ::setenv("XDG_DATA_HOME", "/data/home", 1);
-    EXPECT_EQ(RecorderSimulator::sFolder(), "/data/home/quenlo2-simulator");
+    EXPECT_EQ(RecorderSimulator::folder(), "/data/home/quenlo2-simulator");
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(RecorderSimulator::sFolder(), "/home/someone/.local/share/quenlo2-simulator");
+    EXPECT_EQ(RecorderSimulator::folder(), "/home/someone/.local/share/quenlo2-simulator");
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(RecorderSimulator, ProgressRisesFrom0To100) {
     SimulatedRecorder rec;
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     RecorderCable cable;
     const auto progress = downloadProgress(cable);
     ASSERT_GE(progress.size(), 3u);
@@ -108,19 +108,19 @@ TEST(RecorderSimulator, ProgressRisesFrom0To100) {
     for (std::size_t i = 1; i < progress.size(); ++i) {
         EXPECT_GT(progress[i], progress[i - 1]);
     }
-    EXPECT_TRUE(cable.bDownloadOK());
+    EXPECT_TRUE(cable.downloadOk());
 }
 
 TEST(RecorderSimulator, DownloadIsTheModelsRing) {
     const auto setup = SimulatedRecorder::quickSetup();
     SimulatedRecorder rec(setup);
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     std::vector<std::int16_t> raw(1048576);
     bool ok = false;
     long result = -1;
-    DeviceConnection::ReadTest(raw.data(), {}, ok, result);
+    DeviceConnection::readTest(raw.data(), {}, ok, result);
     ASSERT_TRUE(ok);
-    const auto ring = Qn2VodModel(RecorderImage::ModelParams(setup)).ringWords();
+    const auto ring = Qn2VodModel(RecorderImage::modelParams(setup)).ringWords();
     long bad = 0;
     for (std::size_t i = 0; i < ring.size(); ++i) {
         bad += ((static_cast<std::uint16_t>(raw[i]) >> 2) & 0xFFF) != ((ring[i] >> 2) & 0xFFF);
@@ -130,9 +130,9 @@ TEST(RecorderSimulator, DownloadIsTheModelsRing) {
 
 TEST(RecorderSimulator, PageWrites) {
     SimulatedRecorder rec;
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     std::uint8_t page[64]{};
-    ASSERT_EQ(DeviceConnection::lReadPage(6, page), 0);
+    ASSERT_EQ(DeviceConnection::readPage(6, page), 0);
     page[30] = 0x0A;
     page[63] = SettingsPageCodec::checkByte(page);
 
@@ -151,14 +151,14 @@ TEST(RecorderSimulator, PageWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DeviceConnection::lWritePage(c.page, c.bytes), c.result);
+        EXPECT_EQ(DeviceConnection::writePage(c.page, c.bytes), c.result);
         std::uint8_t now[64]{};
-        ASSERT_EQ(DeviceConnection::lReadPage(6, now), 0);
+        ASSERT_EQ(DeviceConnection::readPage(6, now), 0);
         EXPECT_NE(now[30], 0x0A);
     }
-    EXPECT_EQ(DeviceConnection::lWritePage(6, page), 0);
+    EXPECT_EQ(DeviceConnection::writePage(6, page), 0);
     std::uint8_t now[64]{};
-    ASSERT_EQ(DeviceConnection::lReadPage(6, now), 0);
+    ASSERT_EQ(DeviceConnection::readPage(6, now), 0);
     EXPECT_EQ(now[30], 0x0A);
 }
 
@@ -180,7 +180,7 @@ TEST(RecorderSimulator, DamagedFolders) {
          RecorderSimulator::MemoryMissing},
         {"download breaks off",
          [](const SimulatedRecorder& r) {
-             RecorderSimulator::SetFailDownloadAtPercent(r.folder(), 40);
+             RecorderSimulator::setFailDownloadAtPercent(r.folder(), 40);
          },
          0, RecorderSimulator::TransferFailed},
     };
@@ -188,13 +188,13 @@ TEST(RecorderSimulator, DamagedFolders) {
         SCOPED_TRACE(c.name);
         SimulatedRecorder rec;
         c.damage(rec);
-        ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+        ASSERT_TRUE(DeviceConnection::openIfNeeded());
         std::uint8_t page[64]{};
-        EXPECT_EQ(DeviceConnection::lReadPage(8, page), c.page8Result);
+        EXPECT_EQ(DeviceConnection::readPage(8, page), c.page8Result);
         RecorderCable cable;
         const auto progress = downloadProgress(cable);
-        EXPECT_EQ(cable.lDownloadResult(), c.downloadResult);
-        EXPECT_EQ(cable.bDownloadOK(), c.downloadResult == 0);
+        EXPECT_EQ(cable.downloadResult(), c.downloadResult);
+        EXPECT_EQ(cable.downloadOk(), c.downloadResult == 0);
         if (c.downloadResult == RecorderSimulator::TransferFailed) {
             EXPECT_EQ(progress.back(), 40);
         }
@@ -203,7 +203,7 @@ TEST(RecorderSimulator, DamagedFolders) {
 
 // The fuzz harness keeps pages.bin in memory: the page reader's bounds hold there as on disk.
 TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
-    MemoryFiles::Mount("/recorder-test-memory/");
+    MemoryFiles::mount("/recorder-test-memory/");
     const std::string folder = "/recorder-test-memory/rec";
     const std::string path = folder + "/" + RecorderSimulator::PagesFile;
     std::string bytes(33 * 64, '\0');
@@ -219,7 +219,7 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
         MemoryFiles::Open(path) = bytes.substr(0, c.length);
         for (const long page : {-1L, 0L, 1L, 31L, 32L, 33L}) {
             std::uint8_t got[64]{};
-            const long result = RecorderSimulator::lReadPage(folder, page, got);
+            const long result = RecorderSimulator::readPage(folder, page, got);
             if (page < 0 || page > 32) {
                 EXPECT_EQ(result, RecorderSimulator::BadPage) << page;
             } else if (page <= c.lastWholePage) {
@@ -231,45 +231,45 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
             }
         }
         RecorderSimulator::Pages pages{};
-        EXPECT_EQ(RecorderSimulator::bReadPages(folder, pages), c.lastWholePage == 32);
+        EXPECT_EQ(RecorderSimulator::readPages(folder, pages), c.lastWholePage == 32);
     }
-    MemoryFiles::Remove(path);
+    MemoryFiles::remove(path);
     std::uint8_t page[64]{};
-    EXPECT_EQ(RecorderSimulator::lReadPage(folder, 0, page), RecorderSimulator::PageMissing);
+    EXPECT_EQ(RecorderSimulator::readPage(folder, 0, page), RecorderSimulator::PageMissing);
     RecorderSimulator::Pages pages{};
     pages[6][0] = 0x5A;
-    RecorderSimulator::WritePages(folder, pages);
-    EXPECT_EQ(RecorderSimulator::lReadPage(folder, 6, page), RecorderSimulator::Ok);
+    RecorderSimulator::writePages(folder, pages);
+    EXPECT_EQ(RecorderSimulator::readPage(folder, 6, page), RecorderSimulator::Ok);
     EXPECT_EQ(page[0], 0x5A);
     EXPECT_FALSE(fs::exists(folder));
-    MemoryFiles::Unmount();
+    MemoryFiles::unmount();
 }
 
 TEST(RecorderSimulator, APage6WriteDecidesTheNextTest) {
     SimulatedRecorder rec;
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     const std::string memoryBefore = readBytes(rec.file("memory.bin"));
     {
         RecorderSettingsPages s;
-        ASSERT_EQ(s.lUQ2GetSettingNr(RecorderSetting::Measurement), 41);
+        ASSERT_EQ(s.settingValue(RecorderSetting::Measurement), 41);
         bool written = false;
-        s.SetHardwareSettingsByte(8 + 2, written); // 250 kHz, 50 %
+        s.setHardwareSettingsByte(8 + 2, written); // 250 kHz, 50 %
         ASSERT_TRUE(written);
     }
-    DeviceConnection::Close();
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    DeviceConnection::close();
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     RecorderSettingsPages s;
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::Measurement), 42);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SampleSpeedInHz), 250000);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::PreTriggerPts), 524287);
-    EXPECT_EQ(s.lUQ2GetSettingNr(RecorderSetting::SerialNumber), 204117);
-    EXPECT_NE(s.lUQ2GetSettingNr(RecorderSetting::ATRIG), 300000);
+    EXPECT_EQ(s.settingValue(RecorderSetting::Measurement), 42);
+    EXPECT_EQ(s.settingValue(RecorderSetting::SampleSpeedInHz), 250000);
+    EXPECT_EQ(s.settingValue(RecorderSetting::PreTriggerPts), 524287);
+    EXPECT_EQ(s.settingValue(RecorderSetting::SerialNumber), 204117);
+    EXPECT_NE(s.settingValue(RecorderSetting::ATRIG), 300000);
     EXPECT_NE(readBytes(rec.file("memory.bin")), memoryBefore);
     // Only one new test per programming.
-    DeviceConnection::Close();
-    ASSERT_TRUE(DeviceConnection::bOpenIfNeeded());
+    DeviceConnection::close();
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
     RecorderSettingsPages again;
-    EXPECT_EQ(again.lUQ2GetSettingNr(RecorderSetting::Measurement), 42);
+    EXPECT_EQ(again.settingValue(RecorderSetting::Measurement), 42);
 }
 
 TEST(RecorderSimulator, ParametersTheModelRefusesAreReported) {
@@ -277,7 +277,7 @@ TEST(RecorderSimulator, ParametersTheModelRefusesAreReported) {
     auto setup = SimulatedRecorder::quickSetup();
     setup.sampleSpeedHz = 123456;
     try {
-        RecorderSimulator::MakeFolder(dir.file("sim"), setup);
+        RecorderSimulator::makeFolder(dir.file("sim"), setup);
         ADD_FAILURE() << "no error";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 5);
@@ -294,7 +294,7 @@ TEST(RecorderImage, PagesRoundTripTheSetup) {
     setup.triggerLevelRaw = 77;
     setup.serialNumber = 123456;
     setup.measurement = 999;
-    const auto back = RecorderImage::SetupOfPages(RecorderImage::Record(setup).pages);
+    const auto back = RecorderImage::setupOfPages(RecorderImage::Record(setup).pages);
     EXPECT_EQ(back.sampleSpeedHz, 500000);
     EXPECT_EQ(back.preTriggerPercent, 75);
     EXPECT_FALSE(back.breakEdge);

@@ -25,22 +25,22 @@ protected:
 };
 
 TEST_F(RegistryTest, SlotsOnlyGrowAndAFailedOpenLeavesItsSlot) {
-    EXPECT_FALSE(DataSetRegistry::bDataSetsOpen());
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("a"), true));
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("b"), true));
-    EXPECT_FALSE(DataSetRegistry::OpenDataSet(dir.file("absent.qn2"), true));
-    EXPECT_EQ(DataSetRegistry::lDataSetCount(), 2);
+    EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("a"), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("b"), true));
+    EXPECT_FALSE(DataSetRegistry::openDataSet(dir.file("absent.qn2"), true));
+    EXPECT_EQ(DataSetRegistry::dataSetCount(), 2);
     EXPECT_EQ(DataSetRegistry::dataSet(3), nullptr);
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("c"), true));
-    EXPECT_EQ(DataSetRegistry::lDataSetCount(), 3);
-    EXPECT_EQ(DataSetRegistry::dataSet(3)->lDataSetNr(), 3);
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("c"), true));
+    EXPECT_EQ(DataSetRegistry::dataSetCount(), 3);
+    EXPECT_EQ(DataSetRegistry::dataSet(3)->dataSetNr(), 3);
     // The last opened data set's channel graph is current.
-    EXPECT_EQ(DataSetRegistry::lCurDataSetNr(), 3);
-    EXPECT_EQ(DataSetRegistry::lCurGraphNr(), 1);
+    EXPECT_EQ(DataSetRegistry::curDataSetNr(), 3);
+    EXPECT_EQ(DataSetRegistry::curGraphNr(), 1);
 
-    DataSetRegistry::CloseAllDataSets();
-    EXPECT_EQ(DataSetRegistry::lDataSetCount(), 0);
-    EXPECT_FALSE(DataSetRegistry::bDataSetsOpen());
+    DataSetRegistry::closeAllDataSets();
+    EXPECT_EQ(DataSetRegistry::dataSetCount(), 0);
+    EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
     EXPECT_EQ(shell.log().back(), "showToolPalette 0");
     int closed = 0;
     for (const auto& entry : shell.log()) {
@@ -50,53 +50,53 @@ TEST_F(RegistryTest, SlotsOnlyGrowAndAFailedOpenLeavesItsSlot) {
 }
 
 TEST_F(RegistryTest, MessagesReachTheCurrentGraphOnceAndNeverNest) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("m"), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("m"), true));
     RecordingGraphWindow* w = shell.windows()[0];
     w->messages.clear();
     // A message sent while another is being delivered is dropped.
     w->onMessage = [](long code) {
         if (code == 3) {
-            DataSetRegistry::SendCurGraphMsg(2);
+            DataSetRegistry::sendCurGraphMsg(2);
         }
     };
-    DataSetRegistry::SendCurGraphMsg(3);
-    DataSetRegistry::SendCurGraphMsg(9);
+    DataSetRegistry::sendCurGraphMsg(3);
+    DataSetRegistry::sendCurGraphMsg(9);
     EXPECT_EQ(w->messages, (std::vector<long>{3, 9}));
     // Negative graph numbers address no window.
-    DataSetRegistry::dataSet(1)->SendGraphMsg(-1, 5);
+    DataSetRegistry::dataSet(1)->sendGraphMsg(-1, 5);
     EXPECT_EQ(w->messages.size(), 2u);
 
-    DataSetRegistry::ResetGraphToolbar();
+    DataSetRegistry::resetGraphToolbar();
     EXPECT_TRUE(shell.logged("pressTool NormalMouse"));
     EXPECT_EQ(w->messages.back(), 45);
 }
 
 TEST_F(RegistryTest, DialogsCloseOnlyWhenOpen) {
-    DataSetRegistry::CloseAxisDialog();
-    DataSetRegistry::ClosePointsBoxIfOpen();
+    DataSetRegistry::closeAxisDialog();
+    DataSetRegistry::closePointsBoxIfOpen();
     EXPECT_FALSE(shell.logged("closeAxisDialog"));
     EXPECT_FALSE(shell.logged("closePointsBox"));
-    DataSetRegistry::OpenAxisDialog(0, 0, 1, 1);
-    DataSetRegistry::OpenPointsBoxForGraph();
-    DataSetRegistry::CloseAxisDialog();
-    DataSetRegistry::ClosePointsBoxIfOpen();
+    DataSetRegistry::openAxisDialog(0, 0, 1, 1);
+    DataSetRegistry::openPointsBoxForGraph();
+    DataSetRegistry::closeAxisDialog();
+    DataSetRegistry::closePointsBoxIfOpen();
     EXPECT_TRUE(shell.logged("closeAxisDialog"));
     EXPECT_TRUE(shell.logged("closePointsBox"));
     int type = 0, code = 0;
-    EXPECT_TRUE(DataSetRegistry::LineTypeFromThicknessCode(14, type));
+    EXPECT_TRUE(DataSetRegistry::lineTypeFromThicknessCode(14, type));
     EXPECT_EQ(type, 43);
-    EXPECT_TRUE(DataSetRegistry::ThicknessCodeFromLineType(44, code));
+    EXPECT_TRUE(DataSetRegistry::thicknessCodeFromLineType(44, code));
     EXPECT_EQ(code, 15);
-    EXPECT_FALSE(DataSetRegistry::LineTypeFromThicknessCode(16, type));
+    EXPECT_FALSE(DataSetRegistry::lineTypeFromThicknessCode(16, type));
 }
 
 TEST_F(RegistryTest, LeavingTheGraphsShowsTheNextWindow) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("x"), true));
-    DataSetRegistry::dataSet(1)->graph(1)->AnalyzeFile();
-    EXPECT_EQ(DataSetRegistry::lDataSetCount(), 0);
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("x"), true));
+    DataSetRegistry::dataSet(1)->graph(1)->analyzeFile();
+    EXPECT_EQ(DataSetRegistry::dataSetCount(), 0);
     EXPECT_EQ(shell.log().back(), "showOpenSetDialog");
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(makeSet("y"), true));
-    DataSetRegistry::dataSet(1)->graph(1)->ExitGraphs();
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("y"), true));
+    DataSetRegistry::dataSet(1)->graph(1)->exitGraphs();
     EXPECT_EQ(shell.log().back(), "showIntroBox");
 }
 

@@ -40,7 +40,7 @@ TEST(BatchRun, SetFileNamesOfEveryRecorderKind) {
                  {".qn2", false},    {"qn2", false},     {"shot.qn2x", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BatchRun::bIsSetFileName(c.name), c.isSet);
+        EXPECT_EQ(BatchRun::isSetFileName(c.name), c.isSet);
     }
 }
 
@@ -186,10 +186,10 @@ TEST(BatchRun, RowsPassAsBytesWholeOrNotAtAll) {
     row.steadyVod = 6100.123;
     row.problems = {"first", "", std::string("nul\0inside", 11)};
     row.report = "/tmp/r.pdf";
-    const std::string bytes = BatchRun::sEncode(row);
+    const std::string bytes = BatchRun::encode(row);
 
     BatchRun::Row back;
-    ASSERT_TRUE(BatchRun::bDecode(bytes, back));
+    ASSERT_TRUE(BatchRun::decode(bytes, back));
     EXPECT_EQ(BatchRun::fields(back, 3), BatchRun::fields(row, 3));
     EXPECT_EQ(back.findings.verdictReason, row.findings.verdictReason);
     EXPECT_EQ(back.findings.regions[0].startDistance, row.findings.regions[0].startDistance);
@@ -200,10 +200,10 @@ TEST(BatchRun, RowsPassAsBytesWholeOrNotAtAll) {
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         BatchRun::Row partial;
         partial.set = "untouched";
-        ASSERT_FALSE(BatchRun::bDecode(bytes.substr(0, cut), partial)) << cut;
+        ASSERT_FALSE(BatchRun::decode(bytes.substr(0, cut), partial)) << cut;
         EXPECT_EQ(partial.set, "untouched");
     }
-    EXPECT_FALSE(BatchRun::bDecode(bytes + "x", back));
+    EXPECT_FALSE(BatchRun::decode(bytes + "x", back));
 }
 
 TEST(BatchRunSummary, OneLinePerVodUnitOverTheSteadyVods) {

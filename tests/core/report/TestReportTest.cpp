@@ -36,7 +36,7 @@ protected:
               {"settings", "CY", "2025"},
               {"settings", "NrEventGraphs", "1"},
               {"Channel1", "Date Downloaded", "02:15 PM on 03 Mar 2026"}}) {
-            SettingsValues::WriteIniStr(file, section, key, value);
+            SettingsValues::writeIniStr(file, section, key, value);
         }
         DataSetFixture::addSection(
             file, "Event1",
@@ -46,10 +46,10 @@ protected:
             {43, 1, 1, "", 255},        {45, 2, 2, "", 255},      {0, 2, 2, "VOD = 6100.0 m/s", 0},
             {0, 3, 3, "5200.5 m/s", 0}, {0, 3, 3, "New Text", 0}, {0, 3, 3, "T = 0.1000 ms", 0}};
         ASSERT_TRUE(PlotFile::save(dir.file("Shot_7.plot001"), plot));
-        ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true));
-        ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        ASSERT_TRUE(DataSetRegistry::openDataSet(file, true));
+        ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     }
-    void TearDown() override { DataSetRegistry::CloseAllDataSets(); }
+    void TearDown() override { DataSetRegistry::closeAllDataSets(); }
 
     static RegionFindings findings() {
         RegionFindings f;
@@ -103,7 +103,7 @@ TEST_F(TestReportBuild, HeaderHoldsTheSetsFacts) {
     EXPECT_EQ(field("Unit resistance"), "10 ohms/m");
     const std::vector<double>& table = ds->graphTable(1);
     EXPECT_EQ(field("Probe length"),
-              ReportTexts::sLength(*std::max_element(table.begin(), table.end())) + " m");
+              ReportTexts::lengthText(*std::max_element(table.begin(), table.end())) + " m");
     EXPECT_EQ(field("Calibration"), "03/11/2025  K 1.000000  Kt 1.000000  Rp 1.000 ohms  RS "
                                     "100.000 ohms  Voff 0 \u00b5V");
     EXPECT_EQ(r.footer.rfind("QN2Analyze 9.8.7, report made ", 0), 0u);
@@ -120,11 +120,11 @@ TEST_F(TestReportBuild, WhatTheSetLacksIsAWarningInTheHeader) {
         return out;
     };
     EXPECT_TRUE(warnings(TestReport::build(*ds, 1, findings(), "1", 0)).empty());
-    DataSetRegistry::CloseAllDataSets();
-    SettingsValues::WriteIniStr(file, "settings", "PtsNotReceived", "1-999,5001-6000");
-    SettingsValues::WriteIniStr(file, "Channel1", "RP", "-5");
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(file, true));
-    ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+    DataSetRegistry::closeAllDataSets();
+    SettingsValues::writeIniStr(file, "settings", "PtsNotReceived", "1-999,5001-6000");
+    SettingsValues::writeIniStr(file, "Channel1", "RP", "-5");
+    ASSERT_TRUE(DataSetRegistry::openDataSet(file, true));
+    ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
     const std::vector<std::string> said = warnings(TestReport::build(*ds, 1, findings(), "1", 0));
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].rfind("1999 of the 6000 samples of this test were never received", 0), 0u)
@@ -140,7 +140,7 @@ TEST_F(TestReportBuild, ARegionWithoutAFiniteVodShowsNone) {
     ASSERT_EQ(r.regions.size(), 2u);
     EXPECT_EQ(r.regions[1].vodWithCi, "-");
     EXPECT_EQ(r.regions[1].r2, "-");
-    EXPECT_EQ(r.regions[0].vodWithCi, ReportTexts::sVodWithCi(6100.04, 6090, 6110.2));
+    EXPECT_EQ(r.regions[0].vodWithCi, ReportTexts::vodWithCiText(6100.04, 6090, 6110.2));
 }
 
 TEST_F(TestReportBuild, RegionsTableAndLinesUseTheReportFigures) {

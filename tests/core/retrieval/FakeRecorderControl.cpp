@@ -2,7 +2,7 @@
 
 #include "core/base/NumberedError.h"
 
-void FakeRecorderControl::StoreTestToFile(long& code) {
+void FakeRecorderControl::storeTestToFile(long& code) {
     calls.push_back("StoreTestToFile");
     if (duringStore) {
         duringStore();
@@ -15,7 +15,7 @@ void FakeRecorderControl::StoreTestToFile(long& code) {
     }
 }
 
-void FakeRecorderControl::SetForProgram() {
+void FakeRecorderControl::setForProgram() {
     calls.push_back("SetForProgram");
     if (throwOnProgram) {
         throw NumberedError(8193, "QuenloII_USB", "QuenloII not found");

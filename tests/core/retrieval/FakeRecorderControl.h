@@ -9,8 +9,8 @@
 // A control that records every call and answers from its fields.
 class FakeRecorderControl final : public RecorderControl {
 public:
-    bool cableOpen = true;
-    long storeCode = 0; // what StoreTestToFile reports (0: left unchanged)
+    bool cableIsOpen = true;
+    long storeCode = 0; // what storeTestToFile reports (0: left unchanged)
     std::string cause;  // what storeFailureCause answers
     bool throwOnStore = false;
     bool throwOnProgram = false;
@@ -21,13 +21,13 @@ public:
     bool metres = false;
     std::string comment, unitRes, timeDate;
 
-    void InitCable() override { calls.push_back("InitCable"); }
-    bool bCableOpen() const override { return cableOpen; }
+    void initCable() override { calls.push_back("InitCable"); }
+    bool cableOpen() const override { return cableIsOpen; }
     void setFileNameRoot(const std::string& r) override {
         calls.push_back("sFileNameRoot");
         root = r;
     }
-    void SetUserValues(bool m, const std::string& c, const std::string& u,
+    void setUserValues(bool m, const std::string& c, const std::string& u,
                        const std::string& t) override {
         calls.push_back("SetUserValues");
         metres = m;
@@ -35,8 +35,8 @@ public:
         unitRes = u;
         timeDate = t;
     }
-    void StoreTestToFile(long& code) override;
+    void storeTestToFile(long& code) override;
     std::string storeFailureCause() const override { return cause; }
-    void CheckForSettings() override { calls.push_back("CheckForSettings"); }
-    void SetForProgram() override;
+    void checkForSettings() override { calls.push_back("CheckForSettings"); }
+    void setForProgram() override;
 };

@@ -42,9 +42,9 @@ TEST_F(ProgramLogicTest, FirstValuesAndUnitLabel) {
 }
 
 TEST_F(ProgramLogicTest, TestAndDownloadDoNothingWithoutARecorder) {
-    control.cableOpen = false;
+    control.cableIsOpen = false;
     logic.Test();
-    logic.Download();
+    logic.download();
     EXPECT_EQ(control.calls, (Calls{"InitCable", "InitCable"}));
     EXPECT_TRUE(ui.shown().empty());
 }
@@ -62,7 +62,7 @@ TEST_F(ProgramLogicTest, TestPassesTheValuesAndListsTheCalibration) {
 }
 
 TEST_F(ProgramLogicTest, DownloadStoresUnderTheFileNameAndReportsEveryFailure) {
-    logic.Download();
+    logic.download();
     EXPECT_EQ(control.calls, (Calls{"InitCable", "CheckForSettings", "sFileNameRoot",
                                     "SetUserValues", "StoreTestToFile"}));
     EXPECT_EQ(control.root, dir.file("test06"));
@@ -71,41 +71,41 @@ TEST_F(ProgramLogicTest, DownloadStoresUnderTheFileNameAndReportsEveryFailure) {
         SCOPED_TRACE(code);
         ui.clear();
         control.storeCode = code;
-        logic.Download();
+        logic.download();
         EXPECT_EQ(ui.messages(), Calls{"Error - data not stored"});
     }
     ui.clear();
     control.cause = "No recorder was found; no files were written.";
-    logic.Download();
+    logic.download();
     EXPECT_EQ(ui.messages(), Calls{"Error - data not stored\r\n" + control.cause});
 }
 
 TEST_F(ProgramLogicTest, DownloadAsksBeforeReplacingASetAndNamesLostCharacters) {
     writeBytes(dir.file("test06.qn2"), "x");
     ui.answerNo();
-    logic.Download();
+    logic.download();
     EXPECT_EQ(ui.lastOf(ScriptedUserInteraction::Kind::YesNo),
               "The data set " + dir.file("test06") + " exists already. Replace it?");
     EXPECT_EQ(control.calls, (Calls{"InitCable", "CheckForSettings"}));
 
     control.calls.clear();
     logic.setComment("\xCE\xA9 test");
-    ui.answerNo(); // Cancel at the lost characters
-    logic.Download();
+    ui.answerNo(); // cancel at the lost characters
+    logic.download();
     EXPECT_EQ(view.commentFocus, 1);
     EXPECT_EQ(control.calls, (Calls{"InitCable", "CheckForSettings"}));
     ui.answerYes(); // OK: replaced
     ui.answerYes(); // replace the set
-    logic.Download();
+    logic.download();
     EXPECT_EQ(control.comment, "? test");
     EXPECT_EQ(control.root, dir.file("test06"));
 }
 
 TEST_F(ProgramLogicTest, SetupPassesTheNoRecorderErrorAndEventsClose) {
     control.throwOnProgram = true;
-    EXPECT_THROW(logic.SetupForProgramQN2(), NumberedError);
+    EXPECT_THROW(logic.setupForProgramQn2(), NumberedError);
     control.throwOnProgram = false;
-    EXPECT_NO_THROW(logic.SetupForProgramQN2());
+    EXPECT_NO_THROW(logic.setupForProgramQn2());
     logic.controlClosed();
     EXPECT_EQ(view.closes, 1);
 }

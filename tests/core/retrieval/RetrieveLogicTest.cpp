@@ -55,7 +55,7 @@ protected:
         env.reminderPause = [this] { ++pauses; };
         logic = std::make_unique<RetrieveLogic>(control, env);
         logic->setView(&view);
-        logic->Load();
+        logic->load();
         logic->setFolder(data.path());
         logic->Setup();
         ui.clear();
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
-    // SetUp proposed twice (Load moves no counter; the folder change does not either).
+    // SetUp proposed twice (load moves no counter; the folder change does not either).
     EXPECT_EQ(logic->name(), "2010Mar001");
     EXPECT_EQ(logic->timeDate(), "02:15 PM on 03 Mar 2010");
     EXPECT_EQ(logic->comment(), "Data retrieved from QuenloII at 02:15 PM on 03 Mar 2010");
@@ -98,7 +98,7 @@ TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
     EXPECT_EQ(logic->name(), "2010Mar002");
     int count = 0;
     bool found = false;
-    UserFolders::GetConfigIntCheckFound("Number of files downloaded", "2010Mar", count, found);
+    UserFolders::getConfigIntCheckFound("Number of files downloaded", "2010Mar", count, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(count, 2);
     now = localAt(2010, 4, 1, 9, 0, 0);
@@ -108,7 +108,7 @@ TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
 
 TEST_F(RetrieveLogicTest, ATakenCounterNameGivesWayToTheTimeBasedName) {
     writeBytes(data.file("2010Mar002.qn2"), "x");
-    logic->ProposeFileName();
+    logic->proposeFileName();
     EXPECT_EQ(logic->name(), "M2010_3Mar14h15m09");
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0], "The file name 2010Mar002 is in use.  A name based on the exact "
@@ -116,9 +116,9 @@ TEST_F(RetrieveLogicTest, ATakenCounterNameGivesWayToTheTimeBasedName) {
 }
 
 TEST_F(RetrieveLogicTest, ACounterThatCannotAdvanceProposesPlmTest) {
-    SettingsValues::WriteIniStr(UserFolders::sConfigFileName(), "Number of files downloaded",
+    SettingsValues::writeIniStr(UserFolders::configFileName(), "Number of files downloaded",
                               "2010Mar", "32767");
-    logic->ProposeFileName();
+    logic->proposeFileName();
     EXPECT_EQ(logic->name(), "PlmTest");
 }
 
@@ -126,7 +126,7 @@ TEST_F(RetrieveLogicTest, RetrieveStoresThroughTheControlAndReturnsToTheIntroBox
     fillIn();
     logic->setMetres(false);
     ui.answerYes(); // the reminder
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(ui.lastOf(Kind::OkCancel), "Ensure that the Communications Cable is connected to "
                                          "the computer and the Quenlo II.");
     EXPECT_EQ(ui.shown()[0].title, "  Reminder");
@@ -154,7 +154,7 @@ TEST_F(RetrieveLogicTest, EveryNonZeroCodeIsAFailure) {
         fillIn();
         ui.clear();
         ui.answerYes();
-        logic->RetrieveData();
+        logic->retrieveData();
         EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - data not stored"});
         EXPECT_EQ(view.events, (std::vector<std::string>{"busy", "panel", "no panel", "idle"}));
         EXPECT_EQ(logic->lastStoredSet(), "");
@@ -168,7 +168,7 @@ TEST_F(RetrieveLogicTest, AFailureShowsItsCauseBelowTheMessage) {
     fillIn();
     ui.clear();
     ui.answerYes();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{"Error - data not stored\r\n" + control.cause});
     EXPECT_EQ(logic->lastStoredSet(), "");
@@ -178,7 +178,7 @@ TEST_F(RetrieveLogicTest, AFailingControlEndsWithCouldNotDownload) {
     fillIn();
     control.throwOnStore = true;
     ui.answerYes();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - could not download data."});
     EXPECT_EQ(view.events, (std::vector<std::string>{"busy", "panel", "no panel", "idle"}));
     EXPECT_FALSE(logic->storing());
@@ -187,7 +187,7 @@ TEST_F(RetrieveLogicTest, AFailingControlEndsWithCouldNotDownload) {
 TEST_F(RetrieveLogicTest, CancelOfTheReminderReturnsToTheIntroBoxWithoutStoring) {
     fillIn();
     ui.answerNo();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_TRUE(control.calls.empty());
     EXPECT_EQ(pauses, 0);
     EXPECT_EQ(view.events, std::vector<std::string>{"intro"});
@@ -233,7 +233,7 @@ TEST_F(RetrieveLogicTest, BadInputGivesItsMessageAndStoresNothing) {
         logic->setFolder(data.path());
         c.arrange();
         ui.clear();
-        logic->RetrieveData();
+        logic->retrieveData();
         EXPECT_EQ(ui.messages(), c.messages);
         EXPECT_EQ(ui.texts(Kind::OkCancel).size(), 0u) << "no reminder";
         EXPECT_TRUE(control.calls.empty());
@@ -264,7 +264,7 @@ TEST_F(RetrieveLogicTest, PastedTextIsFilteredWithAMessage) {
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{"The unit resistance holds only digits, \".\" and \",\"."});
     ui.clear();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Please enter Unit Resistance",
                                                        "Please re-enter Unit Resistance"}));
     EXPECT_TRUE(control.calls.empty());
@@ -276,14 +276,14 @@ TEST_F(RetrieveLogicTest, TakenNamesGetSuffixesThenARefusal) {
     }
     fillIn();
     ui.answerYes();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(control.root, data.path() + "/shot1_b__c_");
 
     writeBytes(data.file("shot1_b__c_.raw"), "x");
     control.calls.clear();
     view.events.clear();
     fillIn();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Please choose another file name"});
     EXPECT_EQ(view.events, std::vector<std::string>{"focus name"});
     EXPECT_TRUE(control.calls.empty());
@@ -292,8 +292,8 @@ TEST_F(RetrieveLogicTest, TakenNamesGetSuffixesThenARefusal) {
 TEST_F(RetrieveLogicTest, ACommentWithCharactersASetFileCannotHoldIsNamedFirst) {
     fillIn();
     logic->setComment("\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xB0 1");
-    ui.answerNo(); // Cancel: back to editing
-    logic->RetrieveData();
+    ui.answerNo(); // cancel: back to editing
+    logic->retrieveData();
     ASSERT_EQ(ui.texts(Kind::OkCancel).size(), 1u);
     EXPECT_NE(ui.texts(Kind::OkCancel)[0].find("\xD0\x9F (U+041F)"), std::string::npos);
     EXPECT_TRUE(control.calls.empty());
@@ -302,7 +302,7 @@ TEST_F(RetrieveLogicTest, ACommentWithCharactersASetFileCannotHoldIsNamedFirst) 
 
     ui.answerYes(); // OK: stored with replacements
     ui.answerYes(); // the reminder
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(control.comment, "????? 1");
 }
 
@@ -312,7 +312,7 @@ TEST_F(RetrieveLogicTest, DriveChangesWarnAndRevertWhenTheDriveIsFull) {
     EXPECT_EQ(logic->freeSpaceCaption(), "1000 MB free");
 
     logic->setFolder(data.path());
-    logic->SetFileBoxForContinuousVOD(); // saves the drive
+    logic->setFileBoxForContinuousVod(); // saves the drive
     ui.clear();
     freeMb = 0;
     logic->changeDrive("/media/usb");
@@ -332,7 +332,7 @@ TEST_F(RetrieveLogicTest, FreeSpaceIsShownForTheChosenFolder) {
     };
     RetrieveLogic other(control, env);
     other.setFolder(data.path());
-    other.ShowFreeSpace();
+    other.showFreeSpace();
     EXPECT_EQ(asked, data.path());
     EXPECT_EQ(other.freeSpaceCaption(), "17 MB free");
     ASSERT_EQ(ui.messages().size(), 1u);
@@ -359,13 +359,13 @@ TEST_F(RetrieveLogicTest, FoldersFilesAndTheStartDirectory) {
     EXPECT_EQ(logic->folder(), data.file("NewDirectory"));
     EXPECT_FALSE(logic->createDirectory("x/../../y"));
 
-    logic->SetStartDirectory();
+    logic->setStartDirectory();
     RetrieveLogic again(control, env);
-    again.Load();
+    again.load();
     EXPECT_EQ(again.folder(), data.file("NewDirectory"));
     fs::remove(data.file("NewDirectory"));
-    again.Load();
-    EXPECT_EQ(again.folder(), UserFolders::sDataFolder()) << "a start folder that is gone";
+    again.load();
+    EXPECT_EQ(again.folder(), UserFolders::dataFolder()) << "a start folder that is gone";
 }
 
 TEST_F(RetrieveLogicTest, EnterInAnEmptyNameBoxAndTheUnitLabel) {
@@ -387,10 +387,10 @@ TEST_F(RetrieveLogicTest, ASecondRetrieveDuringAStoreIsRefused) {
         ++inner;
         EXPECT_TRUE(logic->storing());
         EXPECT_FALSE(logic->retrieveEnabled());
-        logic->RetrieveData(); // e.g. a click while window events run
+        logic->retrieveData(); // e.g. a click while window events run
     };
     ui.answerYes();
-    logic->RetrieveData();
+    logic->retrieveData();
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(pauses, 1);
 }

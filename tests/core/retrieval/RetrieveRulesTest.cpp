@@ -41,8 +41,8 @@ TEST(RetrieveRules, TimeAndDateAndTimeBasedName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeDate);
-        EXPECT_EQ(RetrieveRules::sTimeAndDate(c.when), c.timeDate);
-        EXPECT_EQ(RetrieveRules::sTimeBasedName(c.when), c.timeName);
+        EXPECT_EQ(RetrieveRules::timeAndDate(c.when), c.timeDate);
+        EXPECT_EQ(RetrieveRules::timeBasedName(c.when), c.timeName);
     }
 }
 
@@ -59,12 +59,12 @@ TEST(RetrieveRules, NameInUseMatchesTwoMoreCharactersAndShortExtensions) {
         SCOPED_TRACE(c.file);
         TempDir dir;
         touch(dir, c.file);
-        EXPECT_EQ(RetrieveRules::bNameInUse(dir.path(), "test"), c.matches);
+        EXPECT_EQ(RetrieveRules::nameInUse(dir.path(), "test"), c.matches);
     }
     TempDir dir;
     std::filesystem::create_directory(dir.file("test"));
-    EXPECT_FALSE(RetrieveRules::bNameInUse(dir.path(), "test")) << "folders are not files";
-    EXPECT_FALSE(RetrieveRules::bNameInUse(dir.file("missing"), "test"));
+    EXPECT_FALSE(RetrieveRules::nameInUse(dir.path(), "test")) << "folders are not files";
+    EXPECT_FALSE(RetrieveRules::nameInUse(dir.file("missing"), "test"));
 }
 
 TEST(RetrieveRules, FreeNameAppendsBThenC) {
@@ -83,7 +83,7 @@ TEST(RetrieveRules, FreeNameAppendsBThenC) {
         for (const char* f : c.files) {
             touch(dir, f);
         }
-        EXPECT_EQ(RetrieveRules::sFreeName(dir.path(), "test"), c.name);
+        EXPECT_EQ(RetrieveRules::freeName(dir.path(), "test"), c.name);
     }
 }
 
@@ -91,11 +91,11 @@ TEST(RetrieveRules, KeyFiltersForTypedAndPastedText) {
     for (int key = 0; key < 128; ++key) {
         SCOPED_TRACE(key);
         const bool alnum = std::isalnum(key) != 0;
-        EXPECT_EQ(RetrieveRules::bNameKeyAllowed(key), alnum || key == '_' || key == 8);
-        EXPECT_EQ(RetrieveRules::bUnitResKeyAllowed(key),
+        EXPECT_EQ(RetrieveRules::nameKeyAllowed(key), alnum || key == '_' || key == 8);
+        EXPECT_EQ(RetrieveRules::unitResKeyAllowed(key),
                   std::isdigit(key) != 0 || key == '.' || key == ',' || key == 8);
     }
-    EXPECT_FALSE(RetrieveRules::bNameKeyAllowed(0xE9)) << "letters outside A-Z";
+    EXPECT_FALSE(RetrieveRules::nameKeyAllowed(0xE9)) << "letters outside A-Z";
     const struct {
         const char* pasted;
         const char* name;
@@ -110,12 +110,12 @@ TEST(RetrieveRules, KeyFiltersForTypedAndPastedText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pasted);
-        EXPECT_EQ(RetrieveRules::sNameCharactersOnly(c.pasted), c.name);
-        EXPECT_EQ(RetrieveRules::sUnitResCharactersOnly(c.pasted), c.unitRes);
+        EXPECT_EQ(RetrieveRules::nameCharactersOnly(c.pasted), c.name);
+        EXPECT_EQ(RetrieveRules::unitResCharactersOnly(c.pasted), c.unitRes);
     }
-    EXPECT_TRUE(RetrieveRules::bNameValid("Test_01"));
-    EXPECT_FALSE(RetrieveRules::bNameValid(""));
-    EXPECT_FALSE(RetrieveRules::bNameValid("a/b"));
+    EXPECT_TRUE(RetrieveRules::nameValid("Test_01"));
+    EXPECT_FALSE(RetrieveRules::nameValid(""));
+    EXPECT_FALSE(RetrieveRules::nameValid("a/b"));
 }
 
 TEST(RetrieveRules, UnitResistanceChecks) {
@@ -137,7 +137,7 @@ TEST(RetrieveRules, UnitResistanceChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RetrieveRules::UnitResistanceMessages(c.text), c.messages);
+        EXPECT_EQ(RetrieveRules::unitResistanceMessages(c.text), c.messages);
     }
 }
 
@@ -160,16 +160,16 @@ TEST(RetrieveRules, FreeSpaceWarningThresholds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mb);
-        const std::string w = RetrieveRules::sFreeSpaceWarning(c.mb, d);
+        const std::string w = RetrieveRules::freeSpaceWarning(c.mb, d);
         EXPECT_EQ(w.substr(0, std::string(c.start).size()), c.start);
         EXPECT_EQ(w.empty(), std::string(c.start).empty());
     }
-    EXPECT_EQ(RetrieveRules::sFreeSpaceWarning(17, d),
+    EXPECT_EQ(RetrieveRules::freeSpaceWarning(17, d),
               "Warning, /media/usb has less than 18 megabytes free. [nl]If all tests have been "
               "used, (16 of 16, 8 of 8, etc.) data files will not fit on the hard drive.[nl]"
               "Downloading can be attempted, but another drive is recommended.");
-    EXPECT_EQ(RetrieveRules::sFreeSpaceCaption(123), "123 MB free");
-    EXPECT_EQ(RetrieveRules::sFreeSpaceCaption(-1), "unknown");
+    EXPECT_EQ(RetrieveRules::freeSpaceCaption(123), "123 MB free");
+    EXPECT_EQ(RetrieveRules::freeSpaceCaption(-1), "unknown");
 }
 
 TEST(RetrieveRules, DriveOfFolderIsTheLongestMountAtAPathBoundary) {
@@ -183,7 +183,7 @@ TEST(RetrieveRules, DriveOfFolderIsTheLongestMountAtAPathBoundary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        EXPECT_EQ(RetrieveRules::sDriveOfFolder(c.folder, mounts), c.drive);
+        EXPECT_EQ(RetrieveRules::driveOfFolder(c.folder, mounts), c.drive);
     }
 }
 
@@ -204,10 +204,10 @@ TEST(RetrieveRules, CharactersASetFileCannotHold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RetrieveRules::UnholdableCharacters(c.text), c.lost);
-        EXPECT_EQ(RetrieveRules::sHoldableText(c.text), c.kept);
+        EXPECT_EQ(RetrieveRules::unholdableCharacters(c.text), c.lost);
+        EXPECT_EQ(RetrieveRules::holdableText(c.text), c.kept);
     }
-    EXPECT_EQ(RetrieveRules::sUnholdableQuestion({"\xD0\x96 (U+0416)", "\xCE\xB1 (U+03B1)"}),
+    EXPECT_EQ(RetrieveRules::unholdableQuestion({"\xD0\x96 (U+0416)", "\xCE\xB1 (U+03B1)"}),
               "The comment holds characters that a data set cannot keep:[nl]\xD0\x96 (U+0416), "
               "\xCE\xB1 (U+03B1)[nl]OK stores the comment with each of them replaced by \"?\"; "
               "Cancel goes back to editing.");
@@ -219,7 +219,7 @@ TEST(RetrieveEnvironment, PauseRunsEventsUntilTheClockHasAdvancedByWholeSeconds)
         long clock = 1000;
         int looks = 0;
         int events = 0;
-        RetrieveEnvironment::PauseWholeSeconds(
+        RetrieveEnvironment::pauseWholeSeconds(
             4,
             [&] {
                 ++looks;

@@ -37,7 +37,7 @@ protected:
         logic.unitResEdited("10");
         ui.clear();
         ui.answerYes();
-        logic.RetrieveData();
+        logic.retrieveData();
         stored = logic.lastStoredSet();
     }
 
@@ -60,7 +60,7 @@ TEST_F(RetrieveWithSimulator, StoresTheWholeTest) {
 }
 
 TEST_F(RetrieveWithSimulator, ABrokenDownloadIsNotClaimedAsStored) {
-    RecorderSimulator::SetFailDownloadAtPercent(recorder.folder(), 40);
+    RecorderSimulator::setFailDownloadAtPercent(recorder.folder(), 40);
     UsbControlLogic control;
     retrieve(control, "broken");
     // The system's message, and below it the cause and the files kept.
@@ -79,7 +79,7 @@ TEST_F(RetrieveWithSimulator, ABrokenDownloadIsNotClaimedAsStored) {
 
 TEST_F(RetrieveWithSimulator, NoRecorderIsNotClaimedAsStored) {
     ::setenv("QUENLO2_SIMULATOR", "none", 1);
-    DeviceConnection::Close();
+    DeviceConnection::close();
     UsbControlLogic control;
     retrieve(control, "nothing");
     EXPECT_EQ(ui.messages(),
@@ -92,10 +92,10 @@ TEST_F(RetrieveWithSimulator, NoRecorderIsNotClaimedAsStored) {
 TEST_F(RetrieveWithSimulator, TheNextTestHasTheProgrammedSpeedAndPreTrigger) {
     {
         UsbControlLogic program;
-        program.SetForProgram();
+        program.setForProgram();
         program.selectSpeed(250000);
         program.selectPreTrigger(75);
-        ASSERT_TRUE(program.StoreSettings());
+        ASSERT_TRUE(program.storeSettings());
     }
     UsbControlLogic control;
     retrieve(control, "programmed");

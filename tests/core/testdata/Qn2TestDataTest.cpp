@@ -46,10 +46,10 @@ std::vector<std::uint16_t> readWords(const std::string& path) {
 struct OpenedSet {
     explicit OpenedSet(const Qn2TestData::DataSetPaths& paths) {
         set.Setup(paths.setFile);
-        raw.RFE_InitDataFileName(paths.rawFile);
+        raw.initDataFileName(paths.rawFile);
         DistanceTable lookup;
         lookup.Setup(set, raw);
-        lookup.MakeLookupTable(1, table, highest);
+        lookup.makeLookupTable(1, table, highest);
         words = readWords(paths.rawFile);
     }
     SetFile set;
@@ -337,18 +337,18 @@ TEST_F(Qn2TestDataTest, SetFileHoldsTheStoredTestsKeysInOrder) {
 
     SetFile set;
     set.Setup(paths.setFile);
-    EXPECT_EQ(set.sComment(), "first line\r\nsecond\r\nthird");
-    EXPECT_EQ(set.sGetMainStr("DataCollector"), "QuenloVOD");
-    EXPECT_FALSE(set.bIsPellam());
-    EXPECT_EQ(set.wNrChannels(), 1);
-    EXPECT_EQ(set.lMainLongWithDefault("NumPtsDownloaded", 0), 1048576);
-    EXPECT_EQ(set.sGetChannelStr(1, "Date Downloaded"), kDate);
-    EXPECT_DOUBLE_EQ(set.dGetChannelDouble(1, "Unit resistance"), 10.8);
-    const long dac = set.lChannelLong(1, "DAC");
-    EXPECT_EQ(set.lChannelLong(1, "DACLO"), dac % 256);
-    EXPECT_EQ(set.lChannelLong(1, "ADCHi"), dac / 256);
-    EXPECT_EQ(set.lMainLongWithDefault("TrigSel", -1), set.lMainLongWithDefault("ExtTrigCode", -2));
-    EXPECT_EQ(set.lMainLongWithDefault("SDR", -1), set.lMainLongWithDefault("OFL", -2));
+    EXPECT_EQ(set.comment(), "first line\r\nsecond\r\nthird");
+    EXPECT_EQ(set.getMainStr("DataCollector"), "QuenloVOD");
+    EXPECT_FALSE(set.isPellam());
+    EXPECT_EQ(set.nrChannels(), 1);
+    EXPECT_EQ(set.mainLongWithDefault("NumPtsDownloaded", 0), 1048576);
+    EXPECT_EQ(set.getChannelStr(1, "Date Downloaded"), kDate);
+    EXPECT_DOUBLE_EQ(set.getChannelDouble(1, "Unit resistance"), 10.8);
+    const long dac = set.channelLong(1, "DAC");
+    EXPECT_EQ(set.channelLong(1, "DACLO"), dac % 256);
+    EXPECT_EQ(set.channelLong(1, "ADCHi"), dac / 256);
+    EXPECT_EQ(set.mainLongWithDefault("TrigSel", -1), set.mainLongWithDefault("ExtTrigCode", -2));
+    EXPECT_EQ(set.mainLongWithDefault("SDR", -1), set.mainLongWithDefault("OFL", -2));
 }
 
 TEST_F(Qn2TestDataTest, RecordingSettingsFollowTheRecordersCodes) {
@@ -401,7 +401,7 @@ TEST_F(Qn2TestDataTest, CalibrationIsConsistentWithTheRecord) {
     // The supply reading back through the calibration is the DAC's voltage.
     const double supply = 24.0 * r.dac / 4095;
     EXPECT_NEAR((meanVT * 5 / 16383 - r.vtf * 1e-6) / (r.kvt * 1e-6), supply, 0.005);
-    EXPECT_EQ(r.vsInit, std::lround(meanVS * 5000 / 16383));
+    EXPECT_EQ(r.init, std::lround(meanVS * 5000 / 16383));
     // Before the front the record sits at the start reading that the VS readings give.
     const auto samples = model.samples();
     double before = 0;
@@ -472,15 +472,15 @@ TEST_F(Qn2TestDataTest, TheSampleReaderReadsTheGeneratedFile) {
     set.Setup(paths.setFile);
     RawFileSettings raw;
     RawSampleReader reader;
-    ASSERT_TRUE(reader.InitMapFileAndRead(set, paths.rawFile, 1, raw, true));
-    EXPECT_EQ(reader.lWordCount(), 1048576);
+    ASSERT_TRUE(reader.initMapFileAndRead(set, paths.rawFile, 1, raw, true));
+    EXPECT_EQ(reader.wordCount(), 1048576);
     const auto words = readWords(paths.rawFile);
     for (long n : {2L, 1000L, 262144L, 263200L, 1048576L}) {
-        EXPECT_EQ(reader.wGetNthIntMthChannelPlm(n, 1), words[static_cast<std::size_t>(n - 1)]);
+        EXPECT_EQ(reader.getNthIntMthChannelPlm(n, 1), words[static_cast<std::size_t>(n - 1)]);
     }
     bool found = true;
     double perMetre = -1;
-    raw.RFE_GetPlmUnitResPerMetre(found, perMetre);
+    raw.plmUnitResPerMetre(found, perMetre);
     EXPECT_FALSE(found); // a QN2 file carries no settings block
 }
 

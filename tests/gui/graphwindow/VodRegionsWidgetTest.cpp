@@ -1,4 +1,4 @@
-// Find VOD Regions in the real graph window on the offscreen platform: the VOD lines and labels
+// find VOD Regions in the real graph window on the offscreen platform: the VOD lines and labels
 // drawn, the statistics as the labels' tips and beside the copied picture. With
 // QN2_SCREENSHOT=FILE.png the window is saved there for a person to look at.
 #include "gui/mainwindow/QtGraphShell.h"
@@ -66,21 +66,21 @@ TEST(FindVodRegionsWindow, DrawsEachRegionAsAVodLineWithItsLabel) {
     ScriptedUserInteraction ui;
     auto main = std::make_unique<MainWindow>();
     auto shell = std::make_unique<QtGraphShell>(*main);
-    DataSetRegistry::SetGraphShell(shell.get());
+    DataSetRegistry::setGraphShell(shell.get());
     main->resize(1200, 800);
     main->show();
     Qn2ModelParams p; // a booster of 0.5 m at 5200 m/s, then 5.5 m at 6100 m/s
     p.comment = "regions";
     const auto paths = Qn2TestData::writeDataSet(p, dir.path(), "Regions");
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(paths.setFile, true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(paths.setFile, true));
     GraphWindow* w = nullptr;
     for (QMdiSubWindow* sub : main->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
         w = w ? w : qobject_cast<GraphWindow*>(sub);
     }
     ASSERT_NE(w, nullptr);
     w->showMaximized();
-    w->MenuZoom();
-    w->ZoomCompleted({0.8, 2.2, -0.5, 6.5});
+    w->GraphWindowLogic::menuZoom();
+    w->zoomCompleted({0.8, 2.2, -0.5, 6.5});
     QAction* find = w->findChild<QAction*>("MenuFindVodRegions");
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(find->text(), "Find VOD Regions");
@@ -98,8 +98,8 @@ TEST(FindVodRegionsWindow, DrawsEachRegionAsAVodLineWithItsLabel) {
     if (const char* shot = std::getenv("QN2_SCREENSHOT")) {
         main->grab().save(shot);
     }
-    DataSetRegistry::CloseAllDataSets();
-    DataSetRegistry::SetGraphShell(nullptr);
+    DataSetRegistry::closeAllDataSets();
+    DataSetRegistry::setGraphShell(nullptr);
     shell.reset();
     main.reset();
     ::unsetenv("XDG_DOCUMENTS_DIR");

@@ -117,13 +117,13 @@ protected:
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
         main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
-        DataSetRegistry::SetGraphShell(shell.get());
+        DataSetRegistry::setGraphShell(shell.get());
         main->resize(1200, 800);
         main->show();
     }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
-        DataSetRegistry::SetGraphShell(nullptr);
+        DataSetRegistry::closeAllDataSets();
+        DataSetRegistry::setGraphShell(nullptr);
         shell.reset();
         main.reset();
         ::unsetenv("XDG_DOCUMENTS_DIR");
@@ -136,7 +136,7 @@ protected:
         }
         const std::string set = DataSetFixture::write(dir.path(), name, samples, 100);
         if (withSubGraph) {
-            SettingsValues::WriteIniStr(set, "settings", "NrEventGraphs", "1");
+            SettingsValues::writeIniStr(set, "settings", "NrEventGraphs", "1");
             DataSetFixture::addSection(
                 set, "Event1",
                 {{"StartTimeInMilliSec", "1"}, {"EndTimeMilliSec", "2"}, {"EventTitle", "Column"}});
@@ -162,7 +162,7 @@ protected:
 };
 
 TEST_F(ProgramWindows, GraphWindowMenusCarryTheirCaptionsAndShortcuts) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("m", true), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("m", true), true));
     const auto windows = graphWindows();
     ASSERT_EQ(windows.size(), 2u);
     GraphWindow* channel = windows[0];
@@ -228,7 +228,7 @@ TEST_F(ProgramWindows, GraphWindowMenusCarryTheirCaptionsAndShortcuts) {
 }
 
 TEST_F(ProgramWindows, PaletteDragZoomAndUnzoomReachTheWindow) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("z", false), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("z", false), true));
     GraphWindow* w = graphWindows().at(0);
     ToolPaletteWindow* palette = main->toolPalette();
     EXPECT_TRUE(palette->isVisible());
@@ -268,13 +268,13 @@ TEST_F(ProgramWindows, PaletteDragZoomAndUnzoomReachTheWindow) {
 }
 
 TEST_F(ProgramWindows, AxisDialogShowsAndAppliesLimits) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("a", false), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("a", false), true));
     GraphWindow* w = graphWindows().at(0);
     w->menuAction("MenuChangeAxes")->trigger();
     AxisLimitsDialog* d = main->axisDialog();
     ASSERT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle(), "Change Axis Limits");
-    EXPECT_TRUE(DataSetRegistry::bAxisDialogOpen());
+    EXPECT_TRUE(DataSetRegistry::axisDialogOpen());
     d->txtMinX()->setText("1,5");
     d->txtMinY()->setText("-2");
     d->txtMaxX()->setText("2.25");
@@ -293,14 +293,14 @@ TEST_F(ProgramWindows, AxisDialogShowsAndAppliesLimits) {
     EXPECT_EQ(d->txtMaxX()->text(), "2.25");
     d->cmdExit()->click();
     EXPECT_FALSE(d->isVisible());
-    EXPECT_FALSE(DataSetRegistry::bAxisDialogOpen());
+    EXPECT_FALSE(DataSetRegistry::axisDialogOpen());
 }
 
 TEST_F(ProgramWindows, SaveAsExportAndCloseRules) {
     const std::string set = rampSet("s", false);
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(set, true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));
     GraphWindow* channel = graphWindows().at(0);
-    channel->ZoomCompleted({1.0, 2.0, 0.2, 0.8});
+    channel->zoomCompleted({1.0, 2.0, 0.2, 0.8});
 
     ui.answerText("Sub A");
     channel->menuAction("MenuGraphSave")->trigger();
@@ -332,13 +332,13 @@ TEST_F(ProgramWindows, SaveAsExportAndCloseRules) {
     // Closing the main window with a data set open returns to the intro box.
     main->close();
     EXPECT_TRUE(main->isVisible());
-    EXPECT_FALSE(DataSetRegistry::bDataSetsOpen());
+    EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
     EXPECT_TRUE(main->introBox()->isVisible());
     EXPECT_FALSE(main->toolPalette()->isVisible());
 }
 
 TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("p", false), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("p", false), true));
     GraphWindow* w = graphWindows().at(0);
     PointsBox* box = main->pointsBox();
     EXPECT_EQ(box->windowTitle(), "Current Point");
@@ -352,11 +352,11 @@ TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
     plot->replot();
     click(plot, pixelOf(w, 1000));
     double t = 0, v = 0;
-    ASSERT_TRUE(PointPicking::GetClickedPoint(t, v)) << "the click hit a data point";
+    ASSERT_TRUE(PointPicking::getClickedPoint(t, v)) << "the click hit a data point";
     EXPECT_NEAR(t, w->graph()->X()[1000], 0.01);
-    EXPECT_EQ(box->txtClickedPt()->text().toStdString(), PointPicking::sClickedPointText(t, v));
+    EXPECT_EQ(box->txtClickedPt()->text().toStdString(), PointPicking::clickedPointText(t, v));
     box->button("cmdSelectPt1")->click();
-    EXPECT_EQ(box->txtSelectedPt(1)->text().toStdString(), PointPicking::sSelectedPointText(t, v));
+    EXPECT_EQ(box->txtSelectedPt(1)->text().toStdString(), PointPicking::selectedPointText(t, v));
     click(plot, pixelOf(w, 3500));
     box->button("cmdSelectPt2")->click();
     EXPECT_FALSE(box->txtSelectedPt(2)->text().isEmpty());
@@ -393,8 +393,8 @@ TEST_F(ProgramWindows, PointsBoxTakesClickedPointsAndDrawsTheLrVod) {
         << ui.clipboard();
     box->close();
     EXPECT_FALSE(box->isVisible());
-    EXPECT_FALSE(DataSetRegistry::bPointsBoxOpen());
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("q", false), true));
+    EXPECT_FALSE(DataSetRegistry::pointsBoxOpen());
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("q", false), true));
     EXPECT_TRUE(box->txtSelectedPt(1)->text().isEmpty());
     EXPECT_TRUE(box->txtPeakInfo()->text().isEmpty());
     EXPECT_TRUE(box->txtResultDetail()->text().isEmpty());
@@ -440,12 +440,12 @@ TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
 }
 
 TEST_F(ProgramWindows, EditDialogShowsTheFrameOfEachEditAndPassesIt) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("e", true), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("e", true), true));
     GraphWindow* sub = graphWindows().at(1);
-    DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 2);
-    sub->ProcessMsg(6);
-    sub->MouseClicked(1.2, 0.5, -1);
-    sub->MouseClicked(1.6, 0.9, -1);
+    DataSetRegistry::setCurGraph(DataSetRegistry::dataSetCount(), 2);
+    sub->processMsg(6);
+    sub->mouseClicked(1.2, 0.5, -1);
+    sub->mouseClicked(1.6, 0.9, -1);
     ASSERT_EQ(sub->chartState().annotations.size(), 2u);
 
     AnnotationEditDialog* d = main->graphDialog();
@@ -497,23 +497,23 @@ TEST_F(ProgramWindows, EditDialogShowsTheFrameOfEachEditAndPassesIt) {
 }
 
 TEST_F(ProgramWindows, ChartReportsDoubleClicksTitlesAndDrags) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("d", true), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("d", true), true));
     GraphWindow* sub = graphWindows().at(1);
-    DataSetRegistry::SetCurGraph(DataSetRegistry::lDataSetCount(), 2);
+    DataSetRegistry::setCurGraph(DataSetRegistry::dataSetCount(), 2);
     const GraphView::Range r = sub->currentRange();
     auto at = [&](double fx, double fy) {
         return std::pair<double, double>{r.xmin + fx * (r.xmax - r.xmin),
                                          r.ymin + fy * (r.ymax - r.ymin)};
     };
     const auto a = at(0.2, 0.3), b = at(0.6, 0.7), tail = at(0.3, 0.5), head = at(0.5, 0.4);
-    sub->ProcessMsg(6); // a line 0-1
-    sub->MouseClicked(a.first, a.second, -1);
-    sub->MouseClicked(b.first, b.second, -1);
-    sub->ProcessMsg(4); // an arrow: tail text 2, head 3
-    sub->MouseClicked(tail.first, tail.second, -1);
-    sub->MouseClicked(head.first, head.second, -1);
-    sub->ProcessEdit({1, 2, "Drag me", 0, 0});
-    sub->SetGraphStrPE(222, "Main");
+    sub->processMsg(6); // a line 0-1
+    sub->mouseClicked(a.first, a.second, -1);
+    sub->mouseClicked(b.first, b.second, -1);
+    sub->processMsg(4); // an arrow: tail text 2, head 3
+    sub->mouseClicked(tail.first, tail.second, -1);
+    sub->mouseClicked(head.first, head.second, -1);
+    sub->processEdit({1, 2, "Drag me", 0, 0});
+    sub->setChartString(222, "Main");
     const auto& notes = sub->chartState().annotations;
     ASSERT_EQ(notes.size(), 4u);
 
@@ -570,7 +570,7 @@ TEST_F(ProgramWindows, ChartReportsDoubleClicksTitlesAndDrags) {
     EXPECT_FALSE(sub->dragging());
 
     // Escape leaves a two-click mode.
-    sub->ProcessMsg(6);
+    sub->processMsg(6);
     ASSERT_EQ(sub->mode(), GraphWindowLogic::DrawLine);
     sub->findChild<QAction*>("EscapeMode")->trigger();
     EXPECT_EQ(sub->mode(), GraphWindowLogic::NormalMouse);
@@ -581,8 +581,8 @@ TEST_F(ProgramWindows, BottomMessageLine) {
     app.setBottomMessage("Graph 1 of 3");
     EXPECT_TRUE(main->bottomMessageShown());
     EXPECT_EQ(main->bottomMessage(), "Graph 1 of 3");
-    main->SetNrPts2move(480);
-    main->SetNrPtsMoved(120);
+    main->setNrPts2move(480);
+    main->setNrPtsMoved(120);
     EXPECT_EQ(main->bottomMessage(), "120 points moved of 480");
     app.setBottomMessage("");
     EXPECT_FALSE(main->bottomMessageShown());
@@ -592,7 +592,7 @@ TEST(MainWindow, InstallationSettingsAreFiledUnderGeneral) {
     TempDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(dir.path()));
-    MainWindow::RecordInstallation("/opt/qn2");
+    MainWindow::recordInstallation("/opt/qn2");
     const std::string file = readBytes(dir.file("QuenloII/QuenloII.conf"));
     EXPECT_NE(file.find("[General]\nDrivers=/opt/qn2/drivers\nInstalled=/opt/qn2\n"),
               std::string::npos)
@@ -601,7 +601,7 @@ TEST(MainWindow, InstallationSettingsAreFiledUnderGeneral) {
 }
 
 TEST_F(ProgramWindows, TestReportItemsWriteAndPrintTheReportPage) {
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(rampSet("rep", true), true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(rampSet("rep", true), true));
     const auto windows = graphWindows();
     ASSERT_EQ(windows.size(), 2u);
     for (GraphWindow* w : windows) {
@@ -654,8 +654,8 @@ TEST(OpenSetDialog, ShowsTheChosenSetAndOpensIt) {
     ScriptedUserInteraction ui;
     const std::string set =
         DataSetFixture::write(dir.path(), "d1", std::vector<std::uint16_t>(100, 2000));
-    SettingsValues::WriteIniStr(set, "settings", "FileComment", "line one[nl]line two");
-    SettingsValues::WriteIniStr(set, "settings", "Errors", "T");
+    SettingsValues::writeIniStr(set, "settings", "FileComment", "line one[nl]line two");
+    SettingsValues::writeIniStr(set, "settings", "Errors", "T");
     OpenSetDialog d(nullptr);
     d.setFolder(dir.path());
     ASSERT_EQ(d.filList()->count(), 1);

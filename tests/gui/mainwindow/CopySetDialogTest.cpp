@@ -43,31 +43,31 @@ class CopySetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        CompressionProgram::SetCompressionProgram(QN2_EXPANDV);
+        CompressionProgram::setCompressionProgram(QN2_EXPANDV);
         ::setenv("QN2_EXPAND_LIBRARY", QN2_EXPAND_LIBRARY, 1);
         main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
-        DataSetRegistry::SetGraphShell(shell.get());
+        DataSetRegistry::setGraphShell(shell.get());
         main->resize(1200, 800);
         main->show();
         fs::create_directory(dir.file("archive"));
     }
     void TearDown() override {
-        DataSetRegistry::CloseAllDataSets();
-        DataSetRegistry::SetGraphShell(nullptr);
+        DataSetRegistry::closeAllDataSets();
+        DataSetRegistry::setGraphShell(nullptr);
         shell.reset();
         main.reset();
-        CompressionProgram::SetCompressionProgram("");
+        CompressionProgram::setCompressionProgram("");
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     // Regression VOD of the channel graph over the model's second column segment.
     static double vod(const std::string& set) {
-        EXPECT_TRUE(DataSetRegistry::OpenDataSet(set, true));
-        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::lDataSetCount());
+        EXPECT_TRUE(DataSetRegistry::openDataSet(set, true));
+        DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());
         bool ok = false;
         double average = 0, slope = 0, intercept = 0;
-        TwoPointCalc::GetSlopeInterceptAverage(*ds, ok, 1.2, 1.9, 1, average, slope, intercept);
-        DataSetRegistry::CloseAllDataSets();
+        TwoPointCalc::getSlopeInterceptAverage(*ds, ok, 1.2, 1.9, 1, average, slope, intercept);
+        DataSetRegistry::closeAllDataSets();
         EXPECT_TRUE(ok);
         return slope;
     }
@@ -144,7 +144,7 @@ TEST_F(CopySetProgram, CompressedCopyFromTheGraphWindowOpensWithTheSameVod) {
         Qn2TestData::writeDataSet(Qn2ModelParams{}, dir.path(), "Demo_Emulsion_6100");
     const std::string original = readBytes(paths.rawFile);
     const double originalVod = vod(paths.setFile);
-    ASSERT_TRUE(DataSetRegistry::OpenDataSet(paths.setFile, true));
+    ASSERT_TRUE(DataSetRegistry::openDataSet(paths.setFile, true));
     GraphWindow* channel = channelWindow();
     ASSERT_NE(channel, nullptr);
 
@@ -169,13 +169,13 @@ TEST_F(CopySetProgram, CompressedCopyFromTheGraphWindowOpensWithTheSameVod) {
     ASSERT_TRUE(driven);
     EXPECT_EQ(ui.texts(ScriptedUserInteraction::Kind::OkCancel),
               std::vector<std::string>{"Files must be closed before being copied. Continue?"});
-    EXPECT_FALSE(DataSetRegistry::bDataSetsOpen());
+    EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
     EXPECT_EQ(ui.messages().back(), Finished);
     EXPECT_TRUE(main->introBox()->isVisible());
     EXPECT_FALSE(main->bottomMessageShown());
     const std::string copy = dir.file("archive/packed.qn2");
     EXPECT_FALSE(fs::exists(dir.file("archive/packed.raw")));
-    EXPECT_EQ(SettingsValues::sGetIniStr(copy, "settings", "RawFileCompressed", ""), "T");
+    EXPECT_EQ(SettingsValues::getIniStr(copy, "settings", "RawFileCompressed", ""), "T");
 
     // Opened through the open-set dialog: expanded, flagged, byte for byte, same VOD.
     OpenSetDialog* open = main->openSetDialog();
@@ -184,8 +184,8 @@ TEST_F(CopySetProgram, CompressedCopyFromTheGraphWindowOpensWithTheSameVod) {
     open->clickOpen();
     EXPECT_EQ(open->chosenSetFile(), copy);
     EXPECT_EQ(readBytes(dir.file("archive/packed.raw")), original);
-    EXPECT_EQ(SettingsValues::sGetIniStr(copy, "settings", "CmpToRawDone", ""), "T");
-    DataSetRegistry::CloseAllDataSets();
+    EXPECT_EQ(SettingsValues::getIniStr(copy, "settings", "CmpToRawDone", ""), "T");
+    DataSetRegistry::closeAllDataSets();
     EXPECT_DOUBLE_EQ(vod(copy), originalVod);
 }
 

@@ -201,7 +201,7 @@ TEST_F(RetrievalWindows, ProgramWindowStoresTheSetupThatTheNextTestHas) {
         EXPECT_FALSE(c->accessibleName().isEmpty()) << n;
     }
     EXPECT_EQ(child<QPlainTextEdit>(&p, "txtComment")->toPlainText(), "comment");
-    ASSERT_NO_THROW(p.SetupForProgramQN2());
+    ASSERT_NO_THROW(p.setupForProgramQn2());
     EXPECT_TRUE(p.isVisible());
     EXPECT_TRUE(child<QWidget>(&p, "framProgram")->isVisible());
 
@@ -222,7 +222,7 @@ TEST_F(RetrievalWindows, ProgramWindowStoresTheSetupThatTheNextTestHas) {
     w.logic().nameEdited("after");
     w.logic().unitResEdited("10");
     ui.answerYes();
-    w.logic().RetrieveData();
+    w.logic().retrieveData();
     const std::string set = recorder.dataFolder() + "/after.qn2";
     EXPECT_EQ(storedValue(set, "settings", "SampleSpeedInHz"), "500000");
     EXPECT_EQ(storedValue(set, "settings", "PreTriggerPts"),
@@ -232,7 +232,7 @@ TEST_F(RetrievalWindows, ProgramWindowStoresTheSetupThatTheNextTestHas) {
 TEST_F(RetrievalWindows, ProgramWindowBenchDownloadsAndClosesToTheIntroBox) {
     ProgramWindow p;
     QSignalSpy closed(&p, &ProgramWindow::closedToIntro);
-    p.SetupForProgramQN2();
+    p.setupForProgramQn2();
     QWidget* bench = child<QGroupBox>(&p, "framTestBench");
     ASSERT_NE(bench, nullptr);
     auto* file = child<QLineEdit>(bench, "txtFileName");
@@ -253,7 +253,7 @@ TEST_F(RetrievalWindows, ProgramWindowBenchDownloadsAndClosesToTheIntroBox) {
 TEST_F(RetrievalWindows, MainWindowOpensBothAndReportsAMissingRecorder) {
     MainWindow main;
     main.show();
-    main.SetupForRetrieval();
+    main.setupForRetrieval();
     auto* w = main.findChild<RetrieveWindow*>();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -263,10 +263,10 @@ TEST_F(RetrievalWindows, MainWindowOpensBothAndReportsAMissingRecorder) {
     EXPECT_TRUE(main.introBox()->isVisible());
 
     ::setenv("QUENLO2_SIMULATOR", "none", 1);
-    DeviceConnection::Close();
+    DeviceConnection::close();
     ui.clear();
-    main.UnloadIntroBox();
-    main.MDIProgramQuenloII();
+    main.unloadIntroBox();
+    main.programQuenloII();
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"Error - could not find QuenloII."});
     EXPECT_EQ(main.findChild<ProgramWindow*>(), nullptr) << "unloaded";
     EXPECT_TRUE(main.introBox()->isVisible());

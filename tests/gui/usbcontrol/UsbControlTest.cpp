@@ -51,7 +51,7 @@ private slots:
         QVERIFY2(loader_.load(), qPrintable(loader_.errorString()));
         factory_ = qobject_cast<UsbControlFactory*>(loader_.instance());
         QVERIFY(factory_ != nullptr);
-        QCOMPARE(factory_->sDescription(), std::string("USB download for QuenloII"));
+        QCOMPARE(factory_->description(), std::string("USB download for QuenloII"));
         QCOMPARE(loader_.metaData()
                      .value(QStringLiteral("MetaData"))
                      .toObject()
@@ -121,7 +121,7 @@ private slots:
         UsbControlInterface* ctl = factory_->createControl(&window);
         bool caught = false;
         try {
-            ctl->SetForProgram();
+            ctl->setForProgram();
         } catch (const NumberedError& e) {
             caught = true;
             QCOMPARE(e.number(), 8193L);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(caught);
         QVERIFY(!child<QWidget>(ctl->widget(), "framProgram")->isHidden());
         long code = 0;
-        ctl->StoreTestToFile(code);
+        ctl->storeTestToFile(code);
         QCOMPARE(code, 1L);
         ::unsetenv("QUENLO2_SIMULATOR");
     }
@@ -140,13 +140,13 @@ private slots:
         TempDir dir;
         RecorderSimulator::Setup setup;
         setup.atrig = 1000;
-        RecorderSimulator::MakeFolder(dir.file("sim"), setup);
+        RecorderSimulator::makeFolder(dir.file("sim"), setup);
         ::setenv("QUENLO2_SIMULATOR", dir.file("sim").c_str(), 1);
 
         QWidget window;
         UsbControlInterface* ctl = factory_->createControl(&window);
         QWidget* w = ctl->widget();
-        ctl->SetForProgram();
+        ctl->setForProgram();
         QVERIFY(!child<QWidget>(w, "framProgram")->isHidden());
         QVERIFY(child<QRadioButton>(w, "radPreTrig025")->isChecked());
         QVERIFY(child<QRadioButton>(w, "radSpeed1MHz")->isChecked());
@@ -159,8 +159,8 @@ private slots:
         QCOMPARE(child<QLabel>(w, "lblTotalTime")->text(), QStringLiteral("4194.3 ms"));
         QCOMPARE(child<QLabel>(w, "lblPreTrigTime")->text(), QStringLiteral("1048.6 ms"));
 
-        QSignalSpy exitSpy(w, UsbControlSignals::ProgramExit());
-        QSignalSpy storeSpy(w, UsbControlSignals::ProgramStoreSettings());
+        QSignalSpy exitSpy(w, UsbControlSignals::programExit());
+        QSignalSpy storeSpy(w, UsbControlSignals::programStoreSettings());
         QVERIFY(exitSpy.isValid());
         QVERIFY(storeSpy.isValid());
         child<QPushButton>(w, "cmdExit")->click();
@@ -171,11 +171,11 @@ private slots:
         const std::string root = dir.file("shot");
         ctl->setFileNameRoot(root);
         QCOMPARE(child<QLineEdit>(w, "txtFileName")->text(), QString::fromStdString(root));
-        ctl->SetUserValues(true, "comment", "10.8", "Date");
+        ctl->setUserValues(true, "comment", "10.8", "Date");
         long code = 0;
-        ctl->StoreTestToFile(code);
+        ctl->storeTestToFile(code);
         QCOMPARE(code, 0L);
-        QVERIFY(ctl->bCableOpen());
+        QVERIFY(ctl->cableOpen());
         QVERIFY(child<QWidget>(w, "framProgram")->isHidden());
         QCOMPARE(child<QProgressBar>(w, "pbarDownloadPctDone")->value(), 100);
         QCOMPARE(child<QLabel>(w, "lblPctDone")->text(), QStringLiteral("100 %"));
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(child<QLabel>(w, "lblTestNr")->text(), QStringLiteral("Test # 1"));
         QVERIFY(std::filesystem::file_size(root + ".raw") == 2097152u);
 
-        ctl->CheckForSettings();
+        ctl->checkForSettings();
         QCOMPARE(child<QLabel>(w, "lblSerialNr")->text(), QStringLiteral("204117"));
         const QString listing = child<QPlainTextEdit>(w, "txtTest")->toPlainText();
         QVERIFY(listing.contains(QStringLiteral("\nVS0=")));
@@ -191,10 +191,10 @@ private slots:
         QVERIFY(!listing.contains(QLatin1Char('\r')));
         long value = 0;
         std::string ident;
-        ctl->GetNthValue(1, value, ident);
+        ctl->getNthValue(1, value, ident);
         QCOMPARE(value, 204117L);
-        ctl->CloseCable();
-        QVERIFY(!ctl->bCableOpen());
+        ctl->closeCable();
+        QVERIFY(!ctl->cableOpen());
         ::unsetenv("QUENLO2_SIMULATOR");
     }
 };

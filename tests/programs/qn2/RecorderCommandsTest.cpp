@@ -87,7 +87,7 @@ TEST_F(Qn2Commands, RetrieveStoresTheSimulatedTest) {
     EXPECT_EQ(storedValue(set, "settings", "Length unit for unit resistance"), "m");
     // The recorder was made on first use from the model's default shot.
     const auto samples =
-        Qn2VodModel(RecorderImage::ModelParams(RecorderSimulator::Setup{})).samples();
+        Qn2VodModel(RecorderImage::modelParams(RecorderSimulator::Setup{})).samples();
     EXPECT_TRUE(fileWords(data + "/shot1.raw") == samples);
 
     const Outcome feet = retrieve("shot2", "3.3", {"--feet"});
@@ -218,7 +218,7 @@ TEST_F(Qn2Commands, SimulatorMakeRecordsTheGivenShot) {
     setup.shot.seed = 7;
     EXPECT_EQ(readBytes(sim + "/pages.bin").size(), 2112u);
     RecorderSimulator::Pages pages{};
-    ASSERT_TRUE(RecorderSimulator::bReadPages(sim, pages));
+    ASSERT_TRUE(RecorderSimulator::readPages(sim, pages));
     EXPECT_TRUE(pages == RecorderImage::Record(setup).pages);
     EXPECT_EQ(run({"simulator", "make", "--folder", sim, "--vod", "0"}).rc, 1);
 }
