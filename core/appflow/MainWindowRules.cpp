@@ -19,9 +19,9 @@ std::string movedPointsText(long moved, long total) {
 }
 
 void centreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
-                        int& rLeft, int& rTop) {
-    rTop = (parentInnerHeight - height) / 2;
-    rLeft = (parentInnerWidth - width) / 2;
+                        int& left, int& top) {
+    top = (parentInnerHeight - height) / 2;
+    left = (parentInnerWidth - width) / 2;
 }
 
 } // namespace MainWindowRules

@@ -13,6 +13,6 @@ std::string movedPointsText(long moved, long total);
 // Position that centres a window of w by h inside a parent's inner area: left and top are
 // half the differences, cut to whole units.
 void centreFormInParent(int parentInnerWidth, int parentInnerHeight, int width, int height,
-                        int& rLeft, int& rTop);
+                        int& left, int& top);
 
 } // namespace MainWindowRules

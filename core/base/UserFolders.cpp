@@ -148,17 +148,17 @@ std::string nextDownloadNameFor(int year, int month) {
     return key + digits;
 }
 
-void jpegExportSize(int& rWidth, int& rHeight) {
+void jpegExportSize(int& width, int& height) {
     int w = 0;
     bool found = false;
     getConfigIntCheckFound("settings", "jpeg-w", w, found);
     if (!found) {
-        rWidth = 1024;
-        rHeight = 768;
+        width = 1024;
+        height = 768;
         return;
     }
-    rWidth = w > 2000 ? 2000 : w;
-    rHeight = 0;
+    width = w > 2000 ? 2000 : w;
+    height = 0;
 }
 
 } // namespace UserFolders

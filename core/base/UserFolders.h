@@ -39,6 +39,6 @@ std::string nextDownloadName();
 std::string nextDownloadNameFor(int year, int month);
 // Size of an exported JPEG picture: "jpeg-w" at most 2000 wide, height 0 (chosen by the chart);
 // 1024 by 768 without the setting.
-void jpegExportSize(int& rWidth, int& rHeight);
+void jpegExportSize(int& width, int& height);
 
 } // namespace UserFolders

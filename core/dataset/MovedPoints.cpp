@@ -146,7 +146,7 @@ void MovedPoints::Setup(const std::string& locationFile, const std::string& valu
     pageAt(1);
 }
 
-bool MovedPoints::readPage(long pageNr, Page& rPage) const {
+bool MovedPoints::readPage(long pageNr, Page& page) const {
     static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559,
                   "value pages hold IEEE doubles");
     std::array<unsigned char, ValuePageBytes> bytes;
@@ -155,11 +155,11 @@ bool MovedPoints::readPage(long pageNr, Page& rPage) const {
         return false;
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(rPage.locations.data(), bytes.data(), LocationPageBytes);
+    std::memcpy(page.locations.data(), bytes.data(), LocationPageBytes);
 #else
     for (int i = 0; i < SlotsPerPage; ++i) {
         const auto u = static_cast<std::uint32_t>(decodeLE(bytes.data() + 4 * i, 4));
-        std::memcpy(&rPage.locations[i], &u, 4);
+        std::memcpy(&page.locations[i], &u, 4);
     }
 #endif
     if (!readWhole(valueFile_, static_cast<long long>(pageNr - 1) * ValuePageBytes, bytes.data(),
@@ -167,11 +167,11 @@ bool MovedPoints::readPage(long pageNr, Page& rPage) const {
         return false;
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(rPage.values.data(), bytes.data(), ValuePageBytes);
+    std::memcpy(page.values.data(), bytes.data(), ValuePageBytes);
 #else
     for (int i = 0; i < SlotsPerPage; ++i) {
         const std::uint64_t u = decodeLE(bytes.data() + 8 * i, 8);
-        std::memcpy(&rPage.values[i], &u, 8);
+        std::memcpy(&page.values[i], &u, 8);
     }
 #endif
     return true;

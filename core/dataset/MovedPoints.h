@@ -55,7 +55,7 @@ private:
     // Page p (from 1) from the cache or the files; nullptr when it cannot be read.
     void searchPages(std::int32_t location, bool& moved, double& newValue);
     const Page* pageAt(long pageNr);
-    bool readPage(long pageNr, Page& rPage) const;
+    bool readPage(long pageNr, Page& page) const;
     void addToCache(std::unique_ptr<Page> page);
     void markInFilter(std::int32_t location);
     void markPage(const Page& page);

@@ -59,12 +59,12 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 }
 
 // The whole file; false when it does not exist. Throws when it exists but cannot be read.
-bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) {
+bool readWholeFile(const std::string& path, std::string& bytes, mode_t& mode) {
     if (MemoryFiles::inside(path)) {
         const std::string* f = MemoryFiles::find(path);
         if (f) {
-            rBytes = *f;
-            rMode = 0644;
+            bytes = *f;
+            mode = 0644;
         }
         return f != nullptr;
     }
@@ -83,8 +83,8 @@ bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) 
     if (!S_ISREG(st.st_mode)) {
         throwFileError("Cannot read", path, EISDIR);
     }
-    rMode = st.st_mode & 07777;
-    rBytes.clear();
+    mode = st.st_mode & 07777;
+    bytes.clear();
     char buf[65536];
     for (;;) {
         const ssize_t r = ::read(fd.get(), buf, sizeof buf);
@@ -97,7 +97,7 @@ bool readWholeFile(const std::string& path, std::string& rBytes, mode_t& rMode) 
         if (r == 0) {
             break;
         }
-        rBytes.append(buf, static_cast<std::size_t>(r));
+        bytes.append(buf, static_cast<std::size_t>(r));
     }
     return true;
 }

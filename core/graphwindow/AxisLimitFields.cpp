@@ -11,7 +11,7 @@ std::string limitText(double value) {
     return formatNumber(value, "#0.0####");
 }
 
-bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
+bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& limits,
             std::string& message) {
     static const char* const messages[4] = {
         "Error in minimum X value.", "Error in minimum Y value.", "Error in maximum X value.",
@@ -26,7 +26,7 @@ bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& rVal
             return false;
         }
     }
-    rValues = values;
+    limits = values;
     message.clear();
     return true;
 }

@@ -12,8 +12,8 @@ std::string limitText(double value);
 
 // Parses the fields in order, accepting "." or "," as the decimal separator. On the first
 // field that is not a number answers false with its message ("Error in minimum X value." ...)
-// and leaves rValues unchanged.
-bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& rValues,
+// and leaves values unchanged.
+bool parse(const std::array<std::string, 4>& fields, std::array<double, 4>& limits,
             std::string& message);
 
 } // namespace AxisLimitFields

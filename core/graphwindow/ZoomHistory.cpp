@@ -17,12 +17,12 @@ void ZoomHistory::push(const GraphView::Range& range) {
     levels_[static_cast<std::size_t>(count_)] = range;
 }
 
-bool ZoomHistory::unzoom(GraphView::Range& rRange) {
+bool ZoomHistory::unzoom(GraphView::Range& range) {
     if (count_ <= 0) {
         return false;
     }
     --count_;
-    rRange = current();
+    range = current();
     return true;
 }
 

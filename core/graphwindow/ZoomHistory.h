@@ -16,7 +16,7 @@ public:
     // Adds range as the next level.
     void push(const GraphView::Range& range);
     // Steps back one level and answers its range; false at level 0.
-    bool unzoom(GraphView::Range& rRange);
+    bool unzoom(GraphView::Range& range);
     // Back to level 0, as one unzoom from level 1 does.
     GraphView::Range resetToFullRange();
     int count() const { return count_; }

@@ -42,7 +42,7 @@ std::string text(const std::vector<Run>& runs) {
 namespace {
 
 // A decimal number of at most 18 digits at text[at], which then points after it.
-bool number(const std::string& text, std::size_t& at, long& rValue) {
+bool number(const std::string& text, std::size_t& at, long& value) {
     const std::size_t from = at;
     long long v = 0;
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
@@ -53,7 +53,7 @@ bool number(const std::string& text, std::size_t& at, long& rValue) {
     if (at == from || (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))) {
         return false;
     }
-    rValue = v > LONG_MAX ? LONG_MAX : static_cast<long>(v);
+    value = v > LONG_MAX ? LONG_MAX : static_cast<long>(v);
     return true;
 }
 
@@ -65,8 +65,8 @@ void skipBlanks(const std::string& text, std::size_t& at) {
 
 } // namespace
 
-bool parse(const std::string& text, long samples, std::vector<Run>& rRuns) {
-    rRuns.clear();
+bool parse(const std::string& text, long samples, std::vector<Run>& result) {
+    result.clear();
     std::vector<Run> runs;
     std::size_t at = 0;
     skipBlanks(text, at);
@@ -103,7 +103,7 @@ bool parse(const std::string& text, long samples, std::vector<Run>& rRuns) {
         }
         ++at;
     }
-    rRuns = std::move(runs);
+    result = std::move(runs);
     return true;
 }
 

@@ -26,7 +26,7 @@ std::string text(const std::vector<Run>& runs);
 
 // Reads the key's value into runs, those beyond sample `samples` cut off. False, with runs
 // empty, for a text that is not runs in increasing order from 1 (an empty text is no runs).
-bool parse(const std::string& text, long samples, std::vector<Run>& rRuns);
+bool parse(const std::string& text, long samples, std::vector<Run>& runs);
 
 // How many samples the runs hold.
 long count(const std::vector<Run>& runs);

@@ -280,7 +280,7 @@ void RawSampleReader::setSetup(int m, long long wordOffset) {
     setupCount_ = r.count;
 }
 
-const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std::size_t& rStride) const {
+const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std::size_t& stride) const {
     if (count <= 0) {
         throw NumberedError(9, kSource, "Sample count " + std::to_string(count));
     }
@@ -290,7 +290,7 @@ const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std:
         throwOutsideAfterSetup(skip >= setupCount_ ? firstN
                                                    : static_cast<long>(setupFirstN_ + setupCount_));
     }
-    rStride = static_cast<std::size_t>(channels_);
+    stride = static_cast<std::size_t>(channels_);
     return words_ + static_cast<std::size_t>((firstN - 1) * channels_ + setupWordOffset_);
 }
 

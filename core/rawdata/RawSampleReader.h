@@ -62,9 +62,9 @@ public:
     void copyChannelSamples(long firstN, long count, std::uint16_t* out) const;
 
     // Where samples firstN .. firstN + count - 1 (count > 0) of the channel fixed by
-    // setupGetInteger lie: the raw word of firstN, the next ones rStride words apart, their low 14
+    // setupGetInteger lie: the raw word of firstN, the next ones stride words apart, their low 14
     // bits the samples. Valid until the file is unmapped. Throws as copyChannelSamples does.
-    const std::uint16_t* channelWords(long firstN, long count, std::size_t& rStride) const;
+    const std::uint16_t* channelWords(long firstN, long count, std::size_t& stride) const;
 
     // Releases the mapping of a mapped file; the reader is empty afterwards. Answers false, and
     // changes nothing, when nothing is mapped (a file in memory or no file).

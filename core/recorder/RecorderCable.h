@@ -36,8 +36,8 @@ public:
     void setPercentDownload(long pctDone);
 
     // Events. A handler may be empty.
-    void setCableOpenClosedChangeHandler(std::function<void(bool vbOpen)> handler);
-    void setPercentDoneHandler(std::function<void(long vlPercentDone)> handler);
+    void setCableOpenClosedChangeHandler(std::function<void(bool open)> handler);
+    void setPercentDoneHandler(std::function<void(long percentDone)> handler);
 
     // True when the last download returned 0; cleared by closeCable.
     bool downloadOk() const { return downloadOK_; }

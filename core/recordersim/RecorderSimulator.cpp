@@ -142,8 +142,8 @@ bool readPagesBytes(const std::string& folder, long offset, long len, std::uint8
 
 } // namespace
 
-bool readPages(const std::string& folder, Pages& rPages) {
-    return readPagesBytes(folder, 0, kPagesBytes, rPages.data()->data());
+bool readPages(const std::string& folder, Pages& pages) {
+    return readPagesBytes(folder, 0, kPagesBytes, pages.data()->data());
 }
 
 void writePages(const std::string& folder, const Pages& pages) {

@@ -94,7 +94,7 @@ void recordNextTest(const std::string& folder);
 void setFailDownloadAtPercent(const std::string& folder, int percent);
 
 // Raw access for tests and tools: pages.bin and memory.bin as they are.
-bool readPages(const std::string& folder, Pages& rPages);
+bool readPages(const std::string& folder, Pages& pages);
 void writePages(const std::string& folder, const Pages& pages);
 void writeMemory(const std::string& folder, const std::vector<std::uint16_t>& ring);
 

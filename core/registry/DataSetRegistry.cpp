@@ -301,32 +301,32 @@ const std::string& plotFileToLoad() {
     return reg.plotFileToLoad;
 }
 
-bool lineTypeFromThicknessCode(int code, int& rType) {
+bool lineTypeFromThicknessCode(int code, int& type) {
     switch (code) {
     case LineThickness::Thin:
-        rType = AnnotationType::LineStartThin;
+        type = AnnotationType::LineStartThin;
         return true;
     case LineThickness::Medium:
-        rType = AnnotationType::LineStartMedium;
+        type = AnnotationType::LineStartMedium;
         return true;
     case LineThickness::Thick:
-        rType = AnnotationType::LineStartThick;
+        type = AnnotationType::LineStartThick;
         return true;
     default:
         return false;
     }
 }
 
-bool thicknessCodeFromLineType(int type, int& rCode) {
+bool thicknessCodeFromLineType(int type, int& code) {
     switch (type) {
     case AnnotationType::LineStartThin:
-        rCode = LineThickness::Thin;
+        code = LineThickness::Thin;
         return true;
     case AnnotationType::LineStartMedium:
-        rCode = LineThickness::Medium;
+        code = LineThickness::Medium;
         return true;
     case AnnotationType::LineStartThick:
-        rCode = LineThickness::Thick;
+        code = LineThickness::Thick;
         return true;
     default:
         return false;

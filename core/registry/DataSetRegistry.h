@@ -71,7 +71,7 @@ const std::string& plotFileToLoad();
 
 // LineThickness codes to the AnnotationType of their line start and back; anything
 // else answers false.
-bool lineTypeFromThicknessCode(int code, int& rType);
-bool thicknessCodeFromLineType(int type, int& rCode);
+bool lineTypeFromThicknessCode(int code, int& type);
+bool thicknessCodeFromLineType(int type, int& code);
 
 } // namespace DataSetRegistry

@@ -52,13 +52,13 @@ bool PickedPointStore::setClickedPoint(double time, double value) {
     return true;
 }
 
-bool PickedPointStore::getClickedPoint(double& rTime, double& rValue) const {
+bool PickedPointStore::getClickedPoint(double& time, double& value) const {
     const PickedPoint* p = current();
     if (!p || !p->hasClickedPoint) {
         return false;
     }
-    rTime = p->clickedTime;
-    rValue = p->clickedValue;
+    time = p->clickedTime;
+    value = p->clickedValue;
     return true;
 }
 
@@ -79,15 +79,15 @@ bool PickedPointStore::copyClickedToPoint(int n) {
     return true;
 }
 
-bool PickedPointStore::getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) const {
+bool PickedPointStore::getTwoPoints(double& t1, double& y1, double& t2, double& y2) const {
     const PickedPoint* p = current();
     if (!p || !p->pt1Set || !p->pt2Set) {
         return false;
     }
-    rT1 = p->pt1Time;
-    rY1 = p->pt1Value;
-    rT2 = p->pt2Time;
-    rY2 = p->pt2Value;
+    t1 = p->pt1Time;
+    y1 = p->pt1Value;
+    t2 = p->pt2Time;
+    y2 = p->pt2Value;
     return true;
 }
 

@@ -41,11 +41,11 @@ public:
     const PickedPoint* cell(long graphNr, long dataSetNr) const;
 
     bool setClickedPoint(double time, double value);
-    bool getClickedPoint(double& rTime, double& rValue) const;
+    bool getClickedPoint(double& time, double& value) const;
     // n = 1 or 2; false when there is no clicked point (or no cell, or another n).
     bool copyClickedToPoint(int n);
     // False unless both points are set.
-    bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) const;
+    bool getTwoPoints(double& t1, double& y1, double& t2, double& y2) const;
     bool setCurResult(const std::string& text, const std::string& detail = {});
 
 private:

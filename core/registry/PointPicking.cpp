@@ -39,16 +39,16 @@ void setClickedPoint(double time, double value) {
     DataSetRegistry::graphShell().showClickedPoint();
 }
 
-bool getClickedPoint(double& rTime, double& rValue) {
-    return theStore().getClickedPoint(rTime, rValue);
+bool getClickedPoint(double& time, double& value) {
+    return theStore().getClickedPoint(time, value);
 }
 
 bool copyClickedToPoint(int n) {
     return theStore().copyClickedToPoint(n);
 }
 
-bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2) {
-    return theStore().getTwoPoints(rT1, rY1, rT2, rY2);
+bool getTwoPoints(double& t1, double& y1, double& t2, double& y2) {
+    return theStore().getTwoPoints(t1, y1, t2, y2);
 }
 
 void setCurResult(const std::string& text, const std::string& detail) {

@@ -16,9 +16,9 @@ void setCurGraph(long graphNr, long dataSetNr);
 // Stores the clicked point of the current graph, then shows the points box with it. A graph
 // without a cell in the store shows why and stores nothing.
 void setClickedPoint(double time, double value);
-bool getClickedPoint(double& rTime, double& rValue);
+bool getClickedPoint(double& time, double& value);
 bool copyClickedToPoint(int n);
-bool getTwoPoints(double& rT1, double& rY1, double& rT2, double& rY2);
+bool getTwoPoints(double& t1, double& y1, double& t2, double& y2);
 // The result text as the system shows it, and the statistics that go beside it (or "").
 void setCurResult(const std::string& text, const std::string& detail = {});
 // Empties every cell (a data set was opened).

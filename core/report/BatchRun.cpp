@@ -129,7 +129,7 @@ std::string BatchRun::encode(const Row& row) {
     return w.out_;
 }
 
-bool BatchRun::decode(const std::string& bytes, Row& rRow) {
+bool BatchRun::decode(const std::string& bytes, Row& result) {
     try {
         RowReader r(bytes);
         Row row;
@@ -156,7 +156,7 @@ bool BatchRun::decode(const std::string& bytes, Row& rRow) {
         if (!r.atEnd()) {
             return false;
         }
-        rRow = std::move(row);
+        result = std::move(row);
         return true;
     } catch (const std::runtime_error&) {
         return false;
@@ -172,7 +172,7 @@ bool BatchRun::isSetFileName(const std::string& name) {
 }
 
 std::vector<std::string> BatchRun::listSets(const std::string& folder,
-                                            std::vector<std::string>& rSkipped) {
+                                            std::vector<std::string>& skipped) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
@@ -191,14 +191,14 @@ std::vector<std::string> BatchRun::listSets(const std::string& folder,
         if (isSetFileName(name) && entry.is_regular_file(typeError)) {
             sets.push_back(name);
         } else {
-            rSkipped.push_back(name);
+            skipped.push_back(name);
         }
     }
     if (ec) {
         throw std::runtime_error("cannot read the folder " + folder + ": " + ec.message());
     }
     std::sort(sets.begin(), sets.end());
-    std::sort(rSkipped.begin(), rSkipped.end());
+    std::sort(skipped.begin(), skipped.end());
     return sets;
 }
 

@@ -28,10 +28,10 @@ public:
     // True for the set-file extensions of every recorder kind (.qn2 .plr .tvp .tv2 .grd, any
     // letter case).
     static bool isSetFileName(const std::string& name);
-    // Set files directly in folder, sorted by name; the names of other entries go to rSkipped.
+    // Set files directly in folder, sorted by name; the names of other entries go to skipped.
     // Throws std::runtime_error with the reason when the folder cannot be read.
     static std::vector<std::string> listSets(const std::string& folder,
-                                             std::vector<std::string>& rSkipped);
+                                             std::vector<std::string>& skipped);
     // Opens the set, finds the regions of its channel graph with finder and closes the set. A
     // set that cannot be analysed answers a row with analysed false and the reasons in
     // problems; messages of the opening become problems too. Never throws for a bad set.
@@ -40,7 +40,7 @@ public:
     // A row as bytes and back, for the row of a set analysed in another process. decode
     // answers false when the bytes are not one whole row.
     static std::string encode(const Row& row);
-    static bool decode(const std::string& bytes, Row& rRow);
+    static bool decode(const std::string& bytes, Row& row);
 
     // The table's column names and a row's fields, with region columns for maxRegions regions.
     static std::vector<std::string> header(std::size_t maxRegions);

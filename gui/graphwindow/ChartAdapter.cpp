@@ -333,18 +333,18 @@ void ChartAdapter::onMouseRelease(QMouseEvent* event) {
                  plot_->yAxis->pixelToCoord(event->pos().y()), index);
 }
 
-bool ChartAdapter::formatOfPath(const std::string& path, Format& rFormat) {
+bool ChartAdapter::formatOfPath(const std::string& path, Format& format) {
     const QString p = QString::fromStdString(path).toLower();
     if (p.endsWith(".png")) {
-        rFormat = Format::Png;
+        format = Format::Png;
     } else if (p.endsWith(".jpg") || p.endsWith(".jpeg")) {
-        rFormat = Format::Jpeg;
+        format = Format::Jpeg;
     } else if (p.endsWith(".bmp")) {
-        rFormat = Format::Bmp;
+        format = Format::Bmp;
     } else if (p.endsWith(".svg")) {
-        rFormat = Format::Svg;
+        format = Format::Svg;
     } else if (p.endsWith(".pdf")) {
-        rFormat = Format::Pdf;
+        format = Format::Pdf;
     } else {
         return false;
     }

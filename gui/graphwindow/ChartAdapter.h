@@ -55,7 +55,7 @@ public:
     // proportions of the size asked for at a readable scale.
     bool save(const std::string& path, Format format, int width, int height);
     // The format of a file name's extension (.png .jpg .jpeg .bmp .svg .pdf); false otherwise.
-    static bool formatOfPath(const std::string& path, Format& rFormat);
+    static bool formatOfPath(const std::string& path, Format& format);
     QImage image(int width, int height);
     // The picture, and beside it as text the tips of the annotations shown (the statistics of
     // the VOD labels), so that a paste into text keeps the numbers.

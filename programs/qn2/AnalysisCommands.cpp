@@ -527,12 +527,12 @@ void addAnalysisCommands(CLI::App& app, int& rc) {
     addRangeOptions(avgCmd, avgOpts, true);
     avgCmd->callback([&rc] { rc = runCommand([] { return average(avgOpts); }); });
 
-    static RangeOptions intOpts;
+    static RangeOptions integralOptions;
     static bool stopAtBaseline = false;
-    auto* intCmd = app.add_subcommand("integral", "Integral of distance over time (units * ms)");
-    addRangeOptions(intCmd, intOpts, true);
-    intCmd->add_flag("--stop-at-baseline", stopAtBaseline, "stop at the first value of 0 or less");
-    intCmd->callback([&rc] { rc = runCommand([] { return integral(intOpts, stopAtBaseline); }); });
+    auto* integralCommand = app.add_subcommand("integral", "Integral of distance over time (units * ms)");
+    addRangeOptions(integralCommand, integralOptions, true);
+    integralCommand->add_flag("--stop-at-baseline", stopAtBaseline, "stop at the first value of 0 or less");
+    integralCommand->callback([&rc] { rc = runCommand([] { return integral(integralOptions, stopAtBaseline); }); });
 
     static RangeOptions spikeOpts;
     static bool dryRun = false;
