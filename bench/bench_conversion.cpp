@@ -19,15 +19,15 @@ void BM_BuildQn2Table(benchmark::State& state) {
     params.dateDownloaded = "02:15 PM on 03 Mar 2010";
     const auto paths = Qn2TestData::writeDataSet(params, folder, "table", true);
     SetFile set;
-    set.Setup(paths.setFile);
+    set.setUp(paths.setFile);
     RawFileSettings raw;
     raw.initDataFileName(paths.rawFile);
     DistanceTable lookup;
-    lookup.Setup(set, raw);
+    lookup.setUp(set, raw);
     std::vector<double> table;
     long highest = 0;
     for (auto _ : state) {
-        lookup.makeLookupTable(1, table, highest);
+        lookup.makeDistanceTable(1, table, highest);
         benchmark::DoNotOptimize(table.data());
     }
     std::filesystem::remove_all(folder);

@@ -50,7 +50,7 @@ std::string writeRemovedFile() {
 void BM_RemovedAscending(benchmark::State& state) {
     const std::string path = writeRemovedFile();
     RemovedPoints pts;
-    pts.Setup(path);
+    pts.setUp(path);
     for (auto _ : state) {
         long found = 0;
         for (long n = 1; n <= Locations; ++n) {
@@ -69,7 +69,7 @@ BENCHMARK(BM_RemovedAscending)->Unit(benchmark::kMillisecond);
 void BM_RemovedStore(benchmark::State& state) {
     const std::string path = writeRemovedFile();
     RemovedPoints pts;
-    pts.Setup(path);
+    pts.setUp(path);
     long n = 0;
     for (auto _ : state) {
         // Odd locations above the stored ones: a new record at the end each time.
@@ -84,14 +84,14 @@ void BM_MovedAscending(benchmark::State& state) {
     const std::string mv = benchFile(".mv01");
     {
         MovedPoints writer;
-        writer.Setup(ml, mv);
+        writer.setUp(ml, mv);
         bool already = false;
         for (const std::int32_t n : somePoints()) {
             writer.storeMovedPtInFile(n, n * 0.001, already);
         }
     }
     MovedPoints pts;
-    pts.Setup(ml, mv);
+    pts.setUp(ml, mv);
     for (auto _ : state) {
         long found = 0;
         double sum = 0;
@@ -119,7 +119,7 @@ void BM_MovedStore(benchmark::State& state) {
     const std::string ml = benchFile(".ml02");
     const std::string mv = benchFile(".mv02");
     MovedPoints pts;
-    pts.Setup(ml, mv);
+    pts.setUp(ml, mv);
     bool already = false;
     long n = 0;
     for (auto _ : state) {

@@ -38,7 +38,7 @@ struct Qn2Files {
         std::ofstream(rawPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(words.data()),
                    static_cast<std::streamsize>(words.size() * 2));
-        set.Setup(setPath);
+        set.setUp(setPath);
     }
     ~Qn2Files() {
         std::error_code ec;

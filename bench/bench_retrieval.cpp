@@ -55,7 +55,7 @@ void BM_RetrieveFullTest(benchmark::State& state) {
     env.reminderPause = [] {};
     RetrieveLogic logic(adapter, env);
     logic.setFolder((top / "data").string());
-    logic.Setup();
+    logic.setUp();
     logic.unitResEdited("10");
     for (auto _ : state) {
         state.PauseTiming();

@@ -33,7 +33,7 @@ std::string makeSetFile() {
 void BM_ReadOneKey(benchmark::State& state) {
     const std::string path = makeSetFile();
     SetFile set;
-    set.Setup(path);
+    set.setUp(path);
     for (auto _ : state) {
         benchmark::DoNotOptimize(set.getChannelDouble(1, "Unit resistance"));
     }

@@ -232,7 +232,7 @@ std::string writeTrace(const Qn2ModelParams& params, const std::string& folder, 
     for (const auto& e : g.setFile) {
         IniFile::writeValue(set, e.section, e.key, e.value);
     }
-    MemoryFiles::Open(folder + "eval.raw") = Qn2TestData::rawFileBytes(g.samples);
+    MemoryFiles::open(folder + "eval.raw") = Qn2TestData::rawFileBytes(g.samples);
     return set;
 }
 

@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Silent silent;
     MemoryFiles::clear();
     const auto p = parts(data, size);
-    MemoryFiles::Open(kSet) = p[0];
-    MemoryFiles::Open(kFolder + "f.raw") = raw;
+    MemoryFiles::open(kSet) = p[0];
+    MemoryFiles::open(kFolder + "f.raw") = raw;
     const char* names[] = {"f.r01", "f.ml01", "f.mv01", "f.plot001"};
     for (int i = 0; i < 4; ++i) {
         if (!p[static_cast<std::size_t>(i) + 1].empty()) {
-            MemoryFiles::Open(kFolder + names[i]) = p[static_cast<std::size_t>(i) + 1];
+            MemoryFiles::open(kFolder + names[i]) = p[static_cast<std::size_t>(i) + 1];
         }
     }
 

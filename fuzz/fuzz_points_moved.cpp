@@ -15,7 +15,7 @@ namespace {
 const std::string kFolder = "/qn2-fuzz-memory/";
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    MemoryFiles::Open(path) = bytes;
+    MemoryFiles::open(path) = bytes;
 }
 
 bool inSomeSlot(const std::string& locations, long n) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(mv, values);
 
     MovedPoints pts;
-    pts.Setup(ml, mv);
+    pts.setUp(ml, mv);
     // Each word of the location file as a location and its place as another: every word of a
     // file of up to 256 words, else 256 spread evenly over the file from a first word that the
     // input's last byte picks, so that over a run every word is asked (two pages are 4,096
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool already = false;
     pts.storeMovedPtInFile(n, stored, already);
     MovedPoints fresh;
-    fresh.Setup(ml, mv);
+    fresh.setUp(ml, mv);
     for (MovedPoints* p : {&pts, &fresh}) {
         bool moved = false;
         double v = 0;

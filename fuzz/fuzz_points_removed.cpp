@@ -99,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = kFolder + "points.r01";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     MemoryFiles::clear();
-    MemoryFiles::Open(path) = bytes;
+    MemoryFiles::open(path) = bytes;
     std::vector<std::int32_t> held = wholeRecords(bytes);
     const oracle::Held holds(held);
 
     RemovedPoints pts;
-    pts.Setup(path);
+    pts.setUp(path);
     const auto check = [&](long n) {
         if (pts.pointRemoved(n) && !holds.contains(n)) {
             std::abort();

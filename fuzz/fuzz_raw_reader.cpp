@@ -89,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (present & 8) {
             set << "ASTOP Channel=" << signedByte(4) << "\r\n";
         }
-        MemoryFiles::Open(setPath) = set.str();
+        MemoryFiles::open(setPath) = set.str();
     }
     const std::uint8_t* raw = data + kHeader;
     const std::size_t rawSize = size - kHeader;
-    MemoryFiles::Open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
+    MemoryFiles::open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
 
     RawFileSettings rfs;
     check(rfs.initDataFileName(rawPath));
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Probes probes{pick % kProbePlaces, (pick + kProbePlaces / 2) % kProbePlaces};
 
     SetFile set;
-    set.Setup(setPath);
+    set.setUp(setPath);
     RawSampleReader reader;
     try {
         reader.initMapFileAndRead(set, rawPath, channels, rfs, true);

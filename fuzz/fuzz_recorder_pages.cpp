@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)mounted;
     static const std::string pages = kFolder + "/" + RecorderSimulator::PagesFile;
-    MemoryFiles::Open(pages).assign(reinterpret_cast<const char*>(data), size);
+    MemoryFiles::open(pages).assign(reinterpret_cast<const char*>(data), size);
     FolderPages source(kFolder);
     RecorderSettingsPages s(source);
     const bool complete = size >= 33 * 64;

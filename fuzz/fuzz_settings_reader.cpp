@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)mounted;
     static const std::string path = "/qn2-fuzz-memory/settings.ini";
-    MemoryFiles::Open(path).assign(reinterpret_cast<const char*>(data), size);
+    MemoryFiles::open(path).assign(reinterpret_cast<const char*>(data), size);
     // Names taken from the input itself, so that the fuzzer finds keys that exist.
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string section = text.substr(0, size % 7);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile::readValue(path, section, key);
     IniFile::readInt(path, "settings", "NrChannels", -30000);
     SetFile set;
-    set.Setup(path);
+    set.setUp(path);
     set.mainLongWithDefault("NrChannels", 0);
     set.channelLongWithDefault(1, "VF", 0);
     set.channelDoubleWithDefault(1, "Unit resistance", 0);

@@ -400,7 +400,7 @@ bool folderSettingsRange(const DataSet& data, double& time1, double& time2) {
         return false;
     }
     SetFile folder;
-    folder.Setup(name);
+    folder.setUp(name);
     try {
         const double t1 = folder.getSetDouble("settings", "Time1");
         const double t2 = folder.getSetDouble("settings", "Time2");

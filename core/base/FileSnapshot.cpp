@@ -78,7 +78,7 @@ bool FileSnapshot::changed() const {
 bool FileSnapshot::restore() const {
     if (MemoryFiles::inside(path_)) {
         if (existed_) {
-            MemoryFiles::Open(path_) = bytes_;
+            MemoryFiles::open(path_) = bytes_;
         } else {
             MemoryFiles::remove(path_);
         }

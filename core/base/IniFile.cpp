@@ -653,7 +653,7 @@ bool writeValue(const std::string& path, const std::string& section, const std::
         return true; // the file already holds this value
     }
     if (inMemory) {
-        MemoryFiles::Open(path) = s;
+        MemoryFiles::open(path) = s;
         return true;
     }
     return writeAtomically(target, s, mode);

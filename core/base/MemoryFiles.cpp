@@ -63,7 +63,7 @@ std::string* find(const std::string& path) {
     return it == files().end() ? nullptr : &it->second;
 }
 
-std::string& Open(const std::string& path) {
+std::string& open(const std::string& path) {
     if (std::string* h = heldFile(path)) {
         return *h;
     }

@@ -22,7 +22,7 @@ bool inside(const std::string& path);
 // The bytes of a file in memory, or nullptr when there is no such file.
 std::string* find(const std::string& path);
 // The file's bytes, created empty when it is missing.
-std::string& Open(const std::string& path);
+std::string& open(const std::string& path);
 void remove(const std::string& path);
 // Forgets every file, keeping the folder mounted.
 void clear();

@@ -38,7 +38,7 @@ std::string SetFile::eventSection(int eventNr) {
     return "Event" + std::to_string(eventNr);
 }
 
-void SetFile::Setup(const std::string& setFilePath) {
+void SetFile::setUp(const std::string& setFilePath) {
     path_ = setFilePath;
 }
 

@@ -13,7 +13,7 @@ public:
     static std::string channelSection(int channel);
     static std::string eventSection(int eventNr);
 
-    void Setup(const std::string& setFilePath);
+    void setUp(const std::string& setFilePath);
     // Answers whether the file exists.
     bool setupWithCheck(const std::string& setFilePath);
     const std::string& setFileName() const { return path_; }

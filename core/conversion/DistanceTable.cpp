@@ -77,13 +77,13 @@ private:
 
 } // namespace
 
-void DistanceTable::Setup(const SetFile& vclsCurSet,
-                            const RawFileSettings& vclsSettingsInRawFile) {
-    set_ = &vclsCurSet;
-    rawSettings_ = &vclsSettingsInRawFile;
+void DistanceTable::setUp(const SetFile& setFile,
+                            const RawFileSettings& rawSettings) {
+    set_ = &setFile;
+    rawSettings_ = &rawSettings;
 }
 
-void DistanceTable::makeLookupTable(long channelNr, std::vector<double>& radValues,
+void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radValues,
                                       long& nrValues) const {
     if (set_ == nullptr || rawSettings_ == nullptr) {
         throw NumberedError(91, "Lookup Table", "The lookup table was used before its Setup");

@@ -13,7 +13,7 @@ class DistanceTable {
 public:
     // Binds the data set's set file and raw-file settings; both must outlive this object,
     // which keeps nothing else.
-    void Setup(const SetFile& vclsCurSet, const RawFileSettings& vclsSettingsInRawFile);
+    void setUp(const SetFile& setFile, const RawFileSettings& rawSettings);
 
     // Builds the table of channel channelNr (1-based; a Quenlo II table always comes from
     // channel 1) into radValues (resized, indexed from 0 by the sample value) and sets
@@ -22,7 +22,7 @@ public:
     // set file's own error for a missing calibration key, 11 or 6 (source "Lookup Table") for
     // an arithmetic fault. On any error, and whenever nothing is built (Tovin, a Pellam of a
     // newer data version), radValues and nrValues are left exactly as they were passed.
-    void makeLookupTable(long channelNr, std::vector<double>& radValues, long& nrValues) const;
+    void makeDistanceTable(long channelNr, std::vector<double>& radValues, long& nrValues) const;
 
 private:
     void buildQn2DistanceTable(std::vector<double>& radValues, long& nrValues) const;

@@ -206,10 +206,10 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         silent_ = silent;
         host_.setCurGraph(dataSetNr, 1);
         setFilePath_ = setFilePath;
-        setFile_->Setup(setFilePath);
+        setFile_->setUp(setFilePath);
         rawSettings_ = std::make_unique<RawFileSettings>();
         tables_ = std::make_unique<DistanceTable>();
-        tables_->Setup(*setFile_, *rawSettings_);
+        tables_->setUp(*setFile_, *rawSettings_);
 
         step = 2;
         // Where the first reads would fail anyway; the cause is said plainly.
@@ -263,7 +263,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         channelTables_.assign(static_cast<std::size_t>(channels_) + 1, {});
         for (int c = 1; c <= channels_; ++c) {
             long nrValues = 0;
-            tables_->makeLookupTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
+            tables_->makeDistanceTable(c, channelTables_[static_cast<std::size_t>(c)], nrValues);
         }
         checkCalibration();
 
@@ -580,11 +580,11 @@ void DataSet::createChannelGraph(long g) {
         setFile_->writeStrInCurSet(s.section, "NrAnnotations", "0");
     }
     long nrValues = 0;
-    tables_->makeLookupTable(1, s.table, nrValues);
+    tables_->makeDistanceTable(1, s.table, nrValues);
     s.wordOrderReady = false;
     s.graph->setAsEvent(false);
     s.graph->setChannelNr(1);
-    s.graph->Setup(setFilePath_);
+    s.graph->setUp(setFilePath_);
 }
 
 void DataSet::createSubGraph(int n, int total) {
@@ -633,7 +633,7 @@ void DataSet::createSubGraph(int n, int total) {
     try {
         slot(g).table = shiftedTable(g, channel);
         slot(g).wordOrderReady = false;
-        slot(g).graph->Setup(setFilePath_);
+        slot(g).graph->setUp(setFilePath_);
     } catch (...) {
         closeSlot(g);
     }
@@ -652,11 +652,11 @@ void DataSet::setUpPointObjects(long g) {
         }
     }
     s.moved = std::make_unique<MovedPoints>();
-    s.moved->Setup(setFile_->customFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
+    s.moved->setUp(setFile_->customFileName(CustomFileKind::MovedPointsFirst, s.eventNr),
                    setFile_->customFileName(CustomFileKind::MovedPointsSecond, s.eventNr));
     s.movedReady = true;
     s.removed = std::make_unique<RemovedPoints>();
-    s.removed->Setup(setFile_->customFileName(CustomFileKind::RemovedPoints, s.eventNr));
+    s.removed->setUp(setFile_->customFileName(CustomFileKind::RemovedPoints, s.eventNr));
     s.removedReady = true;
     s.pointFiles = pointFileStamps(*setFile_, s.eventNr);
 }
@@ -733,7 +733,7 @@ void DataSet::redoSettings(long graphNr) {
     GraphSlot& s = slot(graphNr);
     long nrValues = 0;
     std::vector<double> fresh;
-    tables_->makeLookupTable(s.channel, fresh, nrValues);
+    tables_->makeDistanceTable(s.channel, fresh, nrValues);
     if (s.channel >= 1 && s.channel < static_cast<int>(channelTables_.size())) {
         channelTables_[static_cast<std::size_t>(s.channel)] = fresh;
     }
@@ -1019,7 +1019,7 @@ void DataSet::saveGraphAs(long sourceGraphNr, const std::string& title, int) {
     created->setAsEvent(true);
     created->setEventNr(n);
     created->setChannelNr(channel);
-    created->Setup(setFilePath_);
+    created->setUp(setFilePath_);
     sendGraphMsg(g, GraphMsg::RebuildYAxisTitle);
     created->setGraphString(GraphString::MainTitle, mainTitle);
     created->setGraphString(GraphString::SubTitle, subTitle);
@@ -1238,7 +1238,7 @@ bool DataSet::folderSettingsRange(double& start, double& end) const {
         return false;
     }
     SetFile folder;
-    folder.Setup(name);
+    folder.setUp(name);
     try {
         start = folder.getSetDouble("settings", "Time1");
         end = folder.getSetDouble("settings", "Time2");

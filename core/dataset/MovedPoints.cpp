@@ -79,7 +79,7 @@ bool readWhole(const std::string& path, long long offset, unsigned char* buf, st
 int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
                std::size_t len) {
     if (MemoryFiles::inside(path)) {
-        std::string& f = MemoryFiles::Open(path);
+        std::string& f = MemoryFiles::open(path);
         const auto end = static_cast<std::size_t>(offset) + len;
         if (f.size() < end) {
             f.resize(end, '\0');
@@ -130,7 +130,7 @@ bool readOnly(const std::string& path) {
 
 } // namespace
 
-void MovedPoints::Setup(const std::string& locationFile, const std::string& valueFile) {
+void MovedPoints::setUp(const std::string& locationFile, const std::string& valueFile) {
     locationFile_ = locationFile;
     valueFile_ = valueFile;
     cache_.clear();

@@ -27,7 +27,7 @@ public:
 
     // Remembers the names and, when the location file exists, loads page 1. A missing location
     // file means no moved points.
-    void Setup(const std::string& locationFile, const std::string& valueFile);
+    void setUp(const std::string& locationFile, const std::string& valueFile);
 
     // moved tells whether the location is moved; newValue gets its value when it is and is
     // left unchanged otherwise. Locations below 1 are never moved.

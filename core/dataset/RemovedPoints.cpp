@@ -106,7 +106,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, mode_t& mode) {
 // then renamed over the old name, so that the old file stays whole until the new one is.
 void replaceFile(const std::string& path, const std::string& bytes, bool keepMode, mode_t mode) {
     if (MemoryFiles::inside(path)) {
-        MemoryFiles::Open(path) = bytes;
+        MemoryFiles::open(path) = bytes;
         return;
     }
     const std::size_t slash = path.rfind('/');
@@ -161,7 +161,7 @@ void replaceFile(const std::string& path, const std::string& bytes, bool keepMod
 
 } // namespace
 
-void RemovedPoints::Setup(const std::string& fileName) {
+void RemovedPoints::setUp(const std::string& fileName) {
     fileName_ = fileName;
     loadState();
 }

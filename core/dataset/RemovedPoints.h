@@ -23,7 +23,7 @@ public:
     static constexpr long ErrFileAccess = 75;
 
     // Remembers the file name and loads block 1. A missing file means no removed points.
-    void Setup(const std::string& fileName);
+    void setUp(const std::string& fileName);
 
     // True when the location is in the file. Locations below 1 are never removed.
     bool pointRemoved(long location);

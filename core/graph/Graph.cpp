@@ -30,7 +30,7 @@ void Graph::setGraphBroker(GraphBroker* broker) {
     broker_ = broker;
 }
 
-void Graph::Setup(const std::string& setFileName) {
+void Graph::setUp(const std::string& setFileName) {
     if (isEvent_) {
         setupSubGraph();
     } else {

@@ -37,7 +37,7 @@ public:
     void setChannelNr(long channelNr) { channelNr_ = channelNr; }
     // Fills the series from the source and shows them in the window. Throws NumberedError when
     // the graph's settings cannot be read.
-    void Setup(const std::string& setFileName);
+    void setUp(const std::string& setFileName);
 
     long graphNr() const { return graphNr_; }
     long dataSetNr() const { return dataSetNr_; }

@@ -218,7 +218,7 @@ void GraphWindowLogic::processMsg(long code) {
         DataSetRegistry::graphShell().pressTool("DrawLine");
         break;
     case GraphMsg::PrintGraph:
-        Print();
+        print();
         DataSetRegistry::resetGraphToolbar();
         break;
     case GraphMsg::DrawText:
@@ -943,7 +943,7 @@ bool GraphWindowLogic::queryClose() {
 // ---------------------------------------------------------------------------------------------
 // Printing and pictures
 
-void GraphWindowLogic::Print() {
+void GraphWindowLogic::print() {
     try {
         if (!view_.print()) {
             showMessage("Error - Cannot print graph.");

@@ -99,7 +99,7 @@ public:
     void saveCurrentStartEndTimes();
     void rename();
     void deleteThisGraph();
-    void Print();
+    void print();
     void setPrintPreviewMode(int preview);
     void copyGraph();
     void Picture(PictureTarget target, GraphWindowView::ImageKind kind);

@@ -122,13 +122,13 @@ void PointsBoxLogic::send(long code) {
     showResult();
 }
 
-void PointsBoxLogic::DeltaT() {
+void PointsBoxLogic::deltaT() {
     if (bothPointsSet()) {
         send(GraphMsg::DeltaT);
     }
 }
 
-void PointsBoxLogic::DeltaY() {
+void PointsBoxLogic::deltaY() {
     if (bothPointsSet()) {
         send(GraphMsg::DeltaY);
     }
@@ -146,7 +146,7 @@ void PointsBoxLogic::vod2pt() {
     }
 }
 
-void PointsBoxLogic::VodLR() {
+void PointsBoxLogic::leastSquaresVod() {
     if (bothPointsSet()) {
         send(GraphMsg::VodLR);
     }
@@ -171,7 +171,7 @@ void PointsBoxLogic::zoom() {
     send(GraphMsg::ZoomAtPoint);
 }
 
-void PointsBoxLogic::Copy() {
+void PointsBoxLogic::copy() {
     userInteraction().setClipboardText(
         PointPicking::copyPointInfo(DataSetRegistry::curGraphString(GraphString::YUnits)));
     Messages::showMessage(

@@ -42,14 +42,14 @@ public:
 
     // Buttons.
     void selectPt(int n);
-    void DeltaT();
-    void DeltaY();
+    void deltaT();
+    void deltaY();
     void avg();
     void vod2pt();
-    void VodLR();
+    void leastSquaresVod();
     void impulsePt1toPt2();
     void zoom();
-    void Copy();
+    void copy();
 
 private:
     bool bothPointsSet();

@@ -197,7 +197,7 @@ bool UsbControlLogic::storeSettings() {
     return written;
 }
 
-void UsbControlLogic::Exit() {
+void UsbControlLogic::exit() {
     closeCable();
     view().raiseProgramExit();
 }

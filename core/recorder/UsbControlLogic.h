@@ -73,7 +73,7 @@ public:
     // raises programStoreSettings. Answers whether the recorder took it.
     bool storeSettings();
     // "Exit": closes the connection and raises programExit.
-    void Exit();
+    void exit();
 
     // What is shown.
     const std::string& fileNameText() const { return fileRoot_; }

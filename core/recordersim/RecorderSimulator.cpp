@@ -149,7 +149,7 @@ bool readPages(const std::string& folder, Pages& pages) {
 void writePages(const std::string& folder, const Pages& pages) {
     if (MemoryFiles::inside(file(folder, PagesFile))) {
         const auto* bytes = reinterpret_cast<const char*>(pages.data());
-        MemoryFiles::Open(file(folder, PagesFile)).assign(bytes, bytes + kPagesBytes);
+        MemoryFiles::open(file(folder, PagesFile)).assign(bytes, bytes + kPagesBytes);
         return;
     }
     if (!RawFileWriter::writeBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {

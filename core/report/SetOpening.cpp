@@ -79,7 +79,7 @@ SetOpening::SetOpening(const std::string& setPath)
                 why.insert(why.begin(), "a set file of another recorder kind (" + recorder + ")");
             }
             SetFile named;
-            named.Setup(setPath);
+            named.setUp(setPath);
             const std::string raw = named.rawFileName();
             std::error_code ec;
             if (!std::filesystem::exists(raw, ec)) {

@@ -33,7 +33,7 @@ bool ProgramLogic::passUserValues() {
     }
 }
 
-void ProgramLogic::Test() {
+void ProgramLogic::test() {
     control_.initCable();
     if (!control_.cableOpen()) {
         return;

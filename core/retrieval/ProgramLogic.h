@@ -24,7 +24,7 @@ public:
     // recorder.
     void setupForProgramQn2();
     // "Test": the calibration listing, when a recorder answers.
-    void Test();
+    void test();
     // "download": stores the recorder's test under the file name, when a recorder answers.
     void download();
     // programExit, programStoreSettings or the window closed.

@@ -104,7 +104,7 @@ void RetrieveLogic::load() {
     loading_ = false;
 }
 
-void RetrieveLogic::Setup() {
+void RetrieveLogic::setUp() {
     setFileBoxForContinuousVod();
     timeDate_ = RetrieveRules::timeAndDate(localTime(env_.now()));
     comment_ = "Data retrieved from QuenloII at " + timeDate_;

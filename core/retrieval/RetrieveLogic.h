@@ -26,7 +26,7 @@ public:
     // Loading: the folder goes to the configured start directory, else the default data folder.
     void load();
     // Each showing: a fresh name, a fresh time-and-date string and the comment made of it.
-    void Setup();
+    void setUp();
     // Prepares the file box and proposes a new name (also after every stored test).
     void setFileBoxForContinuousVod();
     // The month's counter name, or the time-based name when that one is in use ("PlmTest"

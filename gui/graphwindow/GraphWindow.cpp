@@ -334,7 +334,7 @@ void GraphWindow::menuPreviewOff() {
     setPrintPreviewMode(0);
 }
 void GraphWindow::menuPrint() {
-    Print();
+    print();
 }
 void GraphWindow::menuCopyGraph() {
     copyGraph();

@@ -98,15 +98,15 @@ PointsBox::PointsBox(QWidget* mainWindow)
 
     connect(button("cmdSelectPt1"), &QPushButton::clicked, this, [this] { logic_.selectPt(1); });
     connect(button("cmdSelectPt2"), &QPushButton::clicked, this, [this] { logic_.selectPt(2); });
-    connect(button("cmdDeltaT"), &QPushButton::clicked, this, [this] { logic_.DeltaT(); });
-    connect(button("cmdDeltaY"), &QPushButton::clicked, this, [this] { logic_.DeltaY(); });
+    connect(button("cmdDeltaT"), &QPushButton::clicked, this, [this] { logic_.deltaT(); });
+    connect(button("cmdDeltaY"), &QPushButton::clicked, this, [this] { logic_.deltaY(); });
     connect(button("cmdAvg"), &QPushButton::clicked, this, [this] { logic_.avg(); });
     connect(button("cmdVod2pt"), &QPushButton::clicked, this, [this] { logic_.vod2pt(); });
-    connect(button("cmdVodLR"), &QPushButton::clicked, this, [this] { logic_.VodLR(); });
+    connect(button("cmdVodLR"), &QPushButton::clicked, this, [this] { logic_.leastSquaresVod(); });
     connect(button("cmdImpulsePt1toPt2"), &QPushButton::clicked, this,
             [this] { logic_.impulsePt1toPt2(); });
     connect(button("cmdZoom"), &QPushButton::clicked, this, [this] { logic_.zoom(); });
-    connect(button("cmdCopy"), &QPushButton::clicked, this, [this] { logic_.Copy(); });
+    connect(button("cmdCopy"), &QPushButton::clicked, this, [this] { logic_.copy(); });
     adjustSize();
     hide();
 }

@@ -221,7 +221,7 @@ void MainWindow::introCommand(IntroCommand command) {
 
 void MainWindow::setupForAnalysis() {
     unloadIntroBox();
-    openSetDialog()->Setup();
+    openSetDialog()->setUp();
 }
 
 RetrievalWindows& MainWindow::retrievalWindows() {

@@ -177,7 +177,7 @@ void OpenSetDialog::showEvent(QShowEvent* event) {
     }
 }
 
-bool OpenSetDialog::Setup() {
+bool OpenSetDialog::setUp() {
     if (!loaded_) {
         load();
     } else {

@@ -24,7 +24,7 @@ public:
 
     // Shows the dialog modally; a set chosen with "&Open" is then opened for analysis, cancel
     // shows the intro box. Answers whether a data set was opened.
-    bool Setup();
+    bool setUp();
     // The set file "&Open" accepted in the last Setup, or empty.
     const std::string& chosenSetFile() const { return chosen_; }
     // Moves the folder list (and with it the file list) to a folder.

@@ -34,7 +34,7 @@ void QtGraphShell::showIntroBox() {
 }
 
 void QtGraphShell::showOpenSetDialog() {
-    main_.openSetDialog()->Setup();
+    main_.openSetDialog()->setUp();
 }
 
 void QtGraphShell::openAxisDialog(double xmin, double ymin, double xmax, double ymax) {

@@ -21,7 +21,7 @@ void RecorderWindows::setupForRetrieval() {
         QObject::connect(retrieve_, &RetrieveWindow::storedSet, retrieve_,
                          [this](const QString& set) { testStored_(set.toStdString()); });
     }
-    retrieve_->Setup();
+    retrieve_->setUp();
 }
 
 void RecorderWindows::setupForProgramQn2() {

@@ -105,7 +105,7 @@ ProgramWindow::ProgramWindow(QWidget* parent)
             logic_->setMetres(on);
         }
     });
-    connect(cmdStart_, &QPushButton::clicked, this, [this] { logic_->Test(); });
+    connect(cmdStart_, &QPushButton::clicked, this, [this] { logic_->test(); });
     connect(cmdDownload_, &QPushButton::clicked, this, [this] { logic_->download(); });
     connect(ctl_->widget(), UsbControlSignals::programExit(), this, SLOT(controlEvent()));
     connect(ctl_->widget(), UsbControlSignals::programStoreSettings(), this, SLOT(controlEvent()));

@@ -259,9 +259,9 @@ RetrieveWindow::~RetrieveWindow() {
     logic_->setView(nullptr);
 }
 
-void RetrieveWindow::Setup() {
+void RetrieveWindow::setUp() {
     buildDriveList();
-    logic_->Setup();
+    logic_->setUp();
     shownOnce_ = false;
     show();
     raise();

@@ -33,7 +33,7 @@ public:
     ~RetrieveWindow() override;
 
     // A fresh name and time, then the window is shown (application-modal, not blocking).
-    void Setup();
+    void setUp();
 
     RetrieveLogic& logic() { return *logic_; }
     UsbControlInterface* control() const { return ctl_; }

@@ -140,7 +140,7 @@ UsbControl::UsbControl(QWidget* parent) : QWidget(parent) {
         }
     });
     connect(cmdStoreSettings, &QPushButton::clicked, this, [this] { logic_.storeSettings(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { logic_.Exit(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { logic_.exit(); });
 
     logic_.setView(this);
 }

@@ -185,7 +185,7 @@ std::string setOwning(const std::string& path, const std::string& folder,
             return s;
         }
         SetFile set;
-        set.Setup((fs::path(folder) / s).string());
+        set.setUp((fs::path(folder) / s).string());
         if (set.isOwnFile(path)) {
             return s;
         }

@@ -300,7 +300,7 @@ TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
             const bool inMemory = MemoryFiles::inside(path);
             const auto write = [&](const std::string& bytes) {
                 if (inMemory) {
-                    MemoryFiles::Open(path) = bytes;
+                    MemoryFiles::open(path) = bytes;
                 } else {
                     writeBytes(path, bytes); // in place: the inode stays
                 }

@@ -32,7 +32,7 @@ protected:
                          "wmax=32767\r\n"
                          "[Event2]\r\n"
                          "Removed=4\r\n");
-        set.Setup(path);
+        set.setUp(path);
     }
     TempDir dir;
     std::string path;
@@ -140,7 +140,7 @@ TEST_F(SetFileTest, Counters) {
 
 TEST(SetFileNames, DerivedFromTheSetFilePath) {
     SetFile set;
-    set.Setup("/home/first.last/data/test.qn2");
+    set.setUp("/home/first.last/data/test.qn2");
     EXPECT_EQ(set.fileExtension(), "qn2");
     EXPECT_EQ(set.getNameNoPathNoExtDotAtEnd(), "test.");
     EXPECT_EQ(set.rawFileName(), "/home/first.last/data/test.raw");

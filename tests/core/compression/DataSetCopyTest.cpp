@@ -39,7 +39,7 @@ const std::string TooDeep =
     "To compress the data, try using the 'data' subdirectory of Pellam.";
 
 // A program configuration file of its own, the real compression program, a scripted screen.
-class CompressVista : public ::testing::Test {
+class DataSetCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", home.file("docs").c_str(), 1);
@@ -93,7 +93,7 @@ protected:
     Bytes raw;
 };
 
-TEST_F(CompressVista, ProgramConvertsBothWaysThroughTheExchange) {
+TEST_F(DataSetCopyTest, ProgramConvertsBothWaysThroughTheExchange) {
     makeSet();
     const std::string cmp = home.file("dst/with blank.cmp");
     const std::string back = home.file("dst/with blank.raw");
@@ -109,7 +109,7 @@ TEST_F(CompressVista, ProgramConvertsBothWaysThroughTheExchange) {
 }
 
 // Every way a run can go wrong ends in failure, in bounded time, with no target left behind.
-TEST_F(CompressVista, FailedRunsLeaveNoTarget) {
+TEST_F(DataSetCopyTest, FailedRunsLeaveNoTarget) {
     makeSet();
     writeFile(home.file("src/bad.cmp"), randomBytes(3000, 2));
     const struct {
@@ -150,7 +150,7 @@ TEST_F(CompressVista, FailedRunsLeaveNoTarget) {
     EXPECT_EQ(readFile(home.file("src/t1.raw")), raw);
 }
 
-TEST_F(CompressVista, CopyWithoutConversion) {
+TEST_F(DataSetCopyTest, CopyWithoutConversion) {
     makeSet();
     writeFile(home.file("src/t1.raw.bak"), Bytes{'b'});
     writeFile(home.file("src/t10.raw"), Bytes{'x'}); // another set: not part of t1
@@ -171,7 +171,7 @@ TEST_F(CompressVista, CopyWithoutConversion) {
 }
 
 // Compressing marks the copy compressed and not yet expanded, whatever the source said.
-TEST_F(CompressVista, CopyWithCompression) {
+TEST_F(DataSetCopyTest, CopyWithCompression) {
     for (const std::string stale : {"", "T"}) {
         SCOPED_TRACE("CmpToRawDone of the source: " + stale);
         fs::remove_all(home.file("src"));
@@ -201,7 +201,7 @@ TEST_F(CompressVista, CopyWithCompression) {
     }
 }
 
-TEST_F(CompressVista, CopyOfACompressedSet) {
+TEST_F(DataSetCopyTest, CopyOfACompressedSet) {
     makeSet();
     compressSet();
     const Bytes cmp = readFile(home.file("src/t1.cmp"));
@@ -222,7 +222,7 @@ TEST_F(CompressVista, CopyOfACompressedSet) {
 }
 
 // A source that was expanded has both files; its copy gets one raw data file, the expansion's.
-TEST_F(CompressVista, CopyOfAnExpandedSetWritesTheRawFileOnce) {
+TEST_F(DataSetCopyTest, CopyOfAnExpandedSetWritesTheRawFileOnce) {
     makeSet();
     compressSet();
     writeFile(home.file("src/t1.raw"), raw);
@@ -234,7 +234,7 @@ TEST_F(CompressVista, CopyOfAnExpandedSetWritesTheRawFileOnce) {
 }
 
 // Without the program the data file is stored uncompressed, as the message says.
-TEST_F(CompressVista, CopyWithoutTheProgramStoresTheRawFile) {
+TEST_F(DataSetCopyTest, CopyWithoutTheProgramStoresTheRawFile) {
     makeSet();
     CompressionProgram::setCompressionProgram(home.file("nothing-here"));
     ASSERT_TRUE(
@@ -247,7 +247,7 @@ TEST_F(CompressVista, CopyWithoutTheProgramStoresTheRawFile) {
 }
 
 // No file of the target is ever overwritten; a failed copy takes away what it wrote.
-TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
+TEST_F(DataSetCopyTest, CopyNeverOverwritesAndCleansUpAfterFailure) {
     makeSet();
     const struct {
         const char* existing;
@@ -288,7 +288,7 @@ TEST_F(CompressVista, CopyNeverOverwritesAndCleansUpAfterFailure) {
               (std::vector<std::string>{"t1.plot001", "t1.qn2", "t1.r00", "t1.raw"}));
 }
 
-TEST_F(CompressVista, TargetChecks) {
+TEST_F(DataSetCopyTest, TargetChecks) {
     makeSet();
     writeFile(home.file("dst/x.cmp"), Bytes{});
     EXPECT_TRUE(DataSetCopy::anyTargetFileExists(home.file("dst/x"), ".qn2", ".raw", ".cmp"));
@@ -308,7 +308,7 @@ TEST_F(CompressVista, TargetChecks) {
 
 // A copy without a usable data file fails with the reason, before anything is written, and
 // never waits on what is not a regular file.
-TEST_F(CompressVista, CopyRefusesUnusableDataFiles) {
+TEST_F(DataSetCopyTest, CopyRefusesUnusableDataFiles) {
     const auto damage = [&](const Bytes& bytes) {
         compressSet();
         writeFile(home.file("src/t1.cmp"), bytes);
@@ -384,7 +384,7 @@ TEST_F(CompressVista, CopyRefusesUnusableDataFiles) {
 
 // Any file of the new name in the target folder refuses the copy: a point or graph file left
 // there by an earlier copy would become part of this one.
-TEST_F(CompressVista, CopyRefusesAnyFileOfTheNewName) {
+TEST_F(DataSetCopyTest, CopyRefusesAnyFileOfTheNewName) {
     makeSet();
     const struct {
         const char* name;
@@ -415,7 +415,7 @@ TEST_F(CompressVista, CopyRefusesAnyFileOfTheNewName) {
 
 // A name or path longer than the file system allows, or a compressed data file whose path is
 // too long to be expanded when the copy is opened, refuses the copy before anything is written.
-TEST_F(CompressVista, CopyRefusesPathsTooLongToOpen) {
+TEST_F(DataSetCopyTest, CopyRefusesPathsTooLongToOpen) {
     makeSet();
     const std::string longName(250, 'n');
     ASSERT_FALSE(DataSetCopy::copyDataSetFiles(false, false, home.file("src/t1"), longName,
@@ -465,7 +465,7 @@ TEST_F(CompressVista, CopyRefusesPathsTooLongToOpen) {
 
 // A program that answers success but makes the wrong file (another set's data, a damaged file)
 // does not pass: the target is checked against the source.
-TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
+TEST_F(DataSetCopyTest, ConversionsAreCheckedAgainstTheirSource) {
     makeSet();
     const Bytes other = modelRawFile(2.0, 7);
     writeFile(home.file("other.raw"), other);
@@ -520,7 +520,7 @@ TEST_F(CompressVista, ConversionsAreCheckedAgainstTheirSource) {
 
 // The exchange through the program configuration file is locked from the first write until the
 // program has ended, so that a conversion in another process cannot take it over meanwhile.
-TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
+TEST_F(DataSetCopyTest, TheExchangeIsLockedWhileTheProgramRuns) {
     makeSet();
     const std::string config = UserFolders::configFileName();
     const std::string seen = home.file("seen");
@@ -542,7 +542,7 @@ TEST_F(CompressVista, TheExchangeIsLockedWhileTheProgramRuns) {
 }
 
 // Every failure names its cause on the line below the warning.
-TEST_F(CompressVista, FailedCopiesSayWhy) {
+TEST_F(DataSetCopyTest, FailedCopiesSayWhy) {
     makeSet();
     const std::string config = UserFolders::configFileName();
     IniFile::writeValue(config, "settings", "x", "y");
@@ -576,7 +576,7 @@ TEST_F(CompressVista, FailedCopiesSayWhy) {
 // What a killed copy left: its staging folder goes, files it had already moved to their final
 // names are taken back unless its set file had been moved too (then the copy is whole); the
 // staging folder of a copy still running stays.
-TEST_F(CompressVista, WhatAKilledCopyLeftIsTakenAway) {
+TEST_F(DataSetCopyTest, WhatAKilledCopyLeftIsTakenAway) {
     makeSet();
     const std::string dst = home.file("dst");
     // A killed copy's lock file and staging folder, its journal naming staged files in the order

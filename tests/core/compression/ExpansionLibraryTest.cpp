@@ -20,7 +20,7 @@ std::int32_t recordingExpand(const char* in, const char* out) {
     return callResult;
 }
 
-class Exp64Fake : public ::testing::Test {
+class ExpansionLibraryFake : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
@@ -30,7 +30,7 @@ protected:
     void TearDown() override { ExpansionLibrary::setExpandFunction(nullptr); }
 };
 
-TEST_F(Exp64Fake, PathLengthLimitAndExactNames) {
+TEST_F(ExpansionLibraryFake, PathLengthLimitAndExactNames) {
     const std::string at238 = "/" + std::string(233, 'a') + ".cmp";
     const std::string at239 = "/" + std::string(234, 'a') + ".cmp";
     ASSERT_EQ(at238.size(), 238u);
@@ -42,7 +42,7 @@ TEST_F(Exp64Fake, PathLengthLimitAndExactNames) {
     EXPECT_EQ(calls, expected);
 }
 
-TEST_F(Exp64Fake, OnlyTheExtensionIsTakenOff) {
+TEST_F(ExpansionLibraryFake, OnlyTheExtensionIsTakenOff) {
     const struct {
         const char* path;
         bool called;

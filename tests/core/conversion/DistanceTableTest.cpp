@@ -138,15 +138,15 @@ void expectError(const std::function<void()>& f, long number, const std::string&
     }
 }
 
-class LookupTableTest : public ::testing::Test {
+class DistanceTableTest : public ::testing::Test {
 protected:
     // Builds the table of set file `name` (written from f) for a channel.
     void build(const SetFileText& f, const std::string& name, long channel) {
         path = dir.file(name);
         f.write(path);
-        set.Setup(path);
-        lookup.Setup(set, raw);
-        lookup.makeLookupTable(channel, table, highest);
+        set.setUp(path);
+        lookup.setUp(set, raw);
+        lookup.makeDistanceTable(channel, table, highest);
     }
     // A failing or empty build must leave the caller's table as it was.
     void expectUntouched() const {
@@ -169,7 +169,7 @@ protected:
     long highest = 0;
 };
 
-TEST_F(LookupTableTest, Qn2TableIs4096EntriesFromChannelOneWhateverChannelIsAsked) {
+TEST_F(DistanceTableTest, Qn2TableIs4096EntriesFromChannelOneWhateverChannelIsAsked) {
     const Qn2Values v;
     std::vector<double> first;
     for (long channel : {1L, 2L, 7L}) {
@@ -184,7 +184,7 @@ TEST_F(LookupTableTest, Qn2TableIs4096EntriesFromChannelOneWhateverChannelIsAske
     }
 }
 
-TEST_F(LookupTableTest, Qn2EntriesAgreeWithTheFormulaToTheLastBit) {
+TEST_F(DistanceTableTest, Qn2EntriesAgreeWithTheFormulaToTheLastBit) {
     const Qn2Values v;
     build(qn2SetFile(v), "test.QN2", 1); // the kind is matched without regard to case
     for (int j : {0, 1, 77, 78, 79, 500, 2048, 3000, 3700, 3708, 4095}) {
@@ -195,7 +195,7 @@ TEST_F(LookupTableTest, Qn2EntriesAgreeWithTheFormulaToTheLastBit) {
 
 // An ideal circuit (no offsets, unit gains, Rp = 0) whose distances follow from the divider
 // alone: probe voltage v = Vt * R / (R + Rsrf), distance = (R0 - R) / Ru.
-TEST_F(LookupTableTest, Qn2IdealCircuitGivesThePhysicalDistances) {
+TEST_F(DistanceTableTest, Qn2IdealCircuitGivesThePhysicalDistances) {
     Qn2Values v;
     v.vf = 0;
     v.vtf = 0;
@@ -218,7 +218,7 @@ TEST_F(LookupTableTest, Qn2IdealCircuitGivesThePhysicalDistances) {
     EXPECT_EQ(table[2048], 0.0); // at the start reading
 }
 
-TEST_F(LookupTableTest, Qn2DistanceIsZeroFromTheStartReadingAndGrowsAsTheValueFalls) {
+TEST_F(DistanceTableTest, Qn2DistanceIsZeroFromTheStartReadingAndGrowsAsTheValueFalls) {
     const Qn2Values v;
     build(qn2SetFile(v), "test.qn2", 1);
     double sumVS = 0;
@@ -244,7 +244,7 @@ TEST_F(LookupTableTest, Qn2DistanceIsZeroFromTheStartReadingAndGrowsAsTheValueFa
 
 // The last table built is kept for the next set of the same calibration: a change of any one
 // value must give that value's table, and the old calibration its old table again.
-TEST_F(LookupTableTest, Qn2TableFollowsEveryCalibrationValueFromOneSetToTheNext) {
+TEST_F(DistanceTableTest, Qn2TableFollowsEveryCalibrationValueFromOneSetToTheNext) {
     const struct {
         const char* name;
         std::function<void(Qn2Values&)> change;
@@ -280,7 +280,7 @@ TEST_F(LookupTableTest, Qn2TableFollowsEveryCalibrationValueFromOneSetToTheNext)
     }
 }
 
-TEST_F(LookupTableTest, Qn2VtfInsideTheBandIsTheOffsetElseVf) {
+TEST_F(DistanceTableTest, Qn2VtfInsideTheBandIsTheOffsetElseVf) {
     const struct {
         const char* name;
         const char* vtf; // nullptr: absent
@@ -310,7 +310,7 @@ TEST_F(LookupTableTest, Qn2VtfInsideTheBandIsTheOffsetElseVf) {
     }
 }
 
-TEST_F(LookupTableTest, Qn2NegativeVoltageIsClampedSoTheLowestValuesGiveTheLargestFiniteDistance) {
+TEST_F(DistanceTableTest, Qn2NegativeVoltageIsClampedSoTheLowestValuesGiveTheLargestFiniteDistance) {
     Qn2Values v;
     v.vf = 9000; // a large positive offset makes the low readings negative after correction
     build(qn2SetFile(v), "test.qn2", 1);
@@ -403,7 +403,7 @@ double plmInputRes(const PlmValues& p, int i, double ru) {
     return (r0 - r) * (1 / ru);
 }
 
-TEST_F(LookupTableTest, PellamDataVersionPicksTheCircuit) {
+TEST_F(DistanceTableTest, PellamDataVersionPicksTheCircuit) {
     const struct {
         const char* dv;
         bool inputRes;
@@ -423,7 +423,7 @@ TEST_F(LookupTableTest, PellamDataVersionPicksTheCircuit) {
     }
 }
 
-TEST_F(LookupTableTest, PellamInitialProbeLengthIsStoredRounded) {
+TEST_F(DistanceTableTest, PellamInitialProbeLengthIsStoredRounded) {
     const PlmValues p;
     build(plmSetFile(p, "1"), "test.plr", 1);
     const double vinit = (plmAverage(p) * 5 / 16383 - 0.00152) * 0.998;
@@ -431,13 +431,13 @@ TEST_F(LookupTableTest, PellamInitialProbeLengthIsStoredRounded) {
     EXPECT_EQ(set.getMainStr("IPL"), std::to_string(std::lround(r0 / 10.8)));
 }
 
-TEST_F(LookupTableTest, PellamNewerDataVersionShowsTheMessageAndBuildsNothing) {
+TEST_F(DistanceTableTest, PellamNewerDataVersionShowsTheMessageAndBuildsNothing) {
     primeSentinel();
     path = dir.file("test.plr");
     plmSetFile(PlmValues(), "7").write(path);
-    set.Setup(path);
-    lookup.Setup(set, raw);
-    lookup.makeLookupTable(1, table, highest);
+    set.setUp(path);
+    lookup.setUp(set, raw);
+    lookup.makeDistanceTable(1, table, highest);
     expectUntouched();
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.shown()[0].title, "  Message");
@@ -447,7 +447,7 @@ TEST_F(LookupTableTest, PellamNewerDataVersionShowsTheMessageAndBuildsNothing) {
               "maker's web site");
 }
 
-TEST_F(LookupTableTest, PellamGainOutsideTheBandIsReplacedOnlyInTheInputResistanceCircuit) {
+TEST_F(DistanceTableTest, PellamGainOutsideTheBandIsReplacedOnlyInTheInputResistanceCircuit) {
     PlmValues p;
     p.vskm = 1200000;
     build(plmSetFile(p, "1"), "std.plr", 1);
@@ -459,7 +459,7 @@ TEST_F(LookupTableTest, PellamGainOutsideTheBandIsReplacedOnlyInTheInputResistan
     EXPECT_EQ(table[5000], plmInputRes(unity, 5000, p.ru));
 }
 
-TEST_F(LookupTableTest, PellamStandardClampsAtStartAndTotalVoltage) {
+TEST_F(DistanceTableTest, PellamStandardClampsAtStartAndTotalVoltage) {
     const struct {
         const char* name;
         const char* vt;
@@ -495,7 +495,7 @@ void writePellamRaw(const std::string& path, long centiOhmsPerMetre) {
     writeBytes(path, bytes);
 }
 
-TEST_F(LookupTableTest, PellamUnitResistanceFromTheRawFile) {
+TEST_F(DistanceTableTest, PellamUnitResistanceFromTheRawFile) {
     const struct {
         const char* name;
         const char* unit;
@@ -564,7 +564,7 @@ double grandoDistance(double vtot, int i) {
     return (vinit / (vtot - vinit) - v / (vtot - v)) * (150000 / 1000.0 / 10.8);
 }
 
-TEST_F(LookupTableTest, GrandoTotalVoltageIsInterpolatedBetweenStoredSettings) {
+TEST_F(DistanceTableTest, GrandoTotalVoltageIsInterpolatedBetweenStoredSettings) {
     const struct {
         const char* dacVT;
         double vtot;
@@ -580,7 +580,7 @@ TEST_F(LookupTableTest, GrandoTotalVoltageIsInterpolatedBetweenStoredSettings) {
     }
 }
 
-TEST_F(LookupTableTest, TovinKindsLeaveTheArrayUntouched) {
+TEST_F(DistanceTableTest, TovinKindsLeaveTheArrayUntouched) {
     for (const char* name : {"test.tvp", "test.tv2", "test.TV2"}) {
         SCOPED_TRACE(name);
         primeSentinel();
@@ -589,7 +589,7 @@ TEST_F(LookupTableTest, TovinKindsLeaveTheArrayUntouched) {
     }
 }
 
-TEST_F(LookupTableTest, ErrorsLeaveTheArrayUntouched) {
+TEST_F(DistanceTableTest, ErrorsLeaveTheArrayUntouched) {
     const struct {
         const char* name;
         const char* file;
@@ -661,7 +661,7 @@ TEST_F(LookupTableTest, ErrorsLeaveTheArrayUntouched) {
     }
 }
 
-TEST_F(LookupTableTest, ArithmeticFaultNamesDivisionByZero) {
+TEST_F(DistanceTableTest, ArithmeticFaultNamesDivisionByZero) {
     SetFileText f = qn2SetFile(Qn2Values());
     f.set("Channel1", "KVT", 0);
     try {

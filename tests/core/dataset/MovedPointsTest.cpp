@@ -71,7 +71,7 @@ void expectError(const std::function<void()>& f, long number) {
 
 class MovedPtsTest : public ::testing::Test {
 protected:
-    void SetUp() override { pts.Setup(ml, mv); }
+    void SetUp() override { pts.setUp(ml, mv); }
 
     bool moved(MovedPoints& p, long n, double* value = nullptr) {
         bool isMoved = true;
@@ -114,7 +114,7 @@ TEST_F(MovedPtsTest, CollidingLocationsGoToTheNextPage) {
     EXPECT_EQ(readBytes(ml).substr(8192 + 40, 4), std::string("\x0a\x08\0\0", 4));
 
     MovedPoints fresh;
-    fresh.Setup(ml, mv);
+    fresh.setUp(ml, mv);
     for (MovedPoints* p : {&pts, &fresh}) {
         double v = 0;
         EXPECT_TRUE(moved(*p, 10, &v));
@@ -140,7 +140,7 @@ TEST_F(MovedPtsTest, MovingAgainReplacesTheValue) {
     EXPECT_EQ(readBytes(ml), expected.locations);
     EXPECT_EQ(readBytes(mv), expected.values);
     MovedPoints fresh;
-    fresh.Setup(ml, mv);
+    fresh.setUp(ml, mv);
     double v = 0;
     EXPECT_TRUE(moved(fresh, 10, &v));
     EXPECT_EQ(v, 0.5);
@@ -173,7 +173,7 @@ TEST_F(MovedPtsTest, StoresAndLookupsAgreeWithAMap) {
     EXPECT_EQ(readBytes(mv), expected.values);
 
     MovedPoints fresh;
-    fresh.Setup(ml, mv);
+    fresh.setUp(ml, mv);
     for (MovedPoints* p : {&pts, &fresh}) {
         for (std::int32_t n = 1; n <= 301 * Slots; ++n) {
             double got = 0;
@@ -207,7 +207,7 @@ TEST_F(MovedPtsTest, UnreadablePages) {
         writeBytes(ml, c.locations);
         writeBytes(mv, c.values);
         MovedPoints p;
-        p.Setup(ml, mv);
+        p.setUp(ml, mv);
         double v = 0;
         EXPECT_TRUE(moved(p, 10, &v));
         EXPECT_EQ(v, 1.0);
@@ -246,7 +246,7 @@ TEST_F(MovedPtsTest, MissingOrEmptyFiles) {
             writeBytes(mv, c.values);
         }
         MovedPoints p;
-        p.Setup(ml, mv);
+        p.setUp(ml, mv);
         EXPECT_FALSE(moved(p, 1));
         bool already = true;
         p.storeMovedPtInFile(2049, 9.0, already);
@@ -278,7 +278,7 @@ TEST_F(MovedPtsTest, DamagedFilesNeverReportAbsentLocations) {
         writeBytes(ml, locations);
         writeBytes(mv, values);
         MovedPoints p;
-        p.Setup(ml, mv);
+        p.setUp(ml, mv);
         for (long n = -5; n <= 9100; ++n) {
             if (!moved(p, n)) {
                 continue;
@@ -314,7 +314,7 @@ TEST_F(MovedPtsTest, FilterCollisionsAreAnsweredByTheFiles) {
     EXPECT_TRUE(moved(pts, 7 + (1 << 16), &v));
     EXPECT_EQ(v, 4.0);
     MovedPoints fresh;
-    fresh.Setup(ml, mv);
+    fresh.setUp(ml, mv);
     EXPECT_FALSE(moved(fresh, 7));
     EXPECT_TRUE(moved(fresh, 5 + (1 << 20)));
 }
@@ -355,7 +355,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         SCOPED_TRACE("value file cannot be written");
         std::filesystem::create_directory(mv);
         MovedPoints p;
-        p.Setup(ml, mv);
+        p.setUp(ml, mv);
         bool already = false;
         expectError([&] { p.storeMovedPtInFile(10, 1.0, already); }, MovedPoints::ErrFileAccess);
         EXPECT_FALSE(moved(p, 10));

@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(RemovedPtsTest, StoresInAscendingOrderAndFindsThem) {
-    pts.Setup(path);
+    pts.setUp(path);
     EXPECT_FALSE(pts.pointRemoved(500));
     for (const long n : {500L, 20L, 7000L}) {
         pts.storeRemovedPtInSortedFile(n);
@@ -79,13 +79,13 @@ TEST_F(RemovedPtsTest, StoresInAscendingOrderAndFindsThem) {
     }
     // A fresh object sees the same points.
     RemovedPoints again;
-    again.Setup(path);
+    again.setUp(path);
     EXPECT_TRUE(again.pointRemoved(500));
     EXPECT_FALSE(again.pointRemoved(501));
 }
 
 TEST_F(RemovedPtsTest, SecondStoreOfALocationChangesNothing) {
-    pts.Setup(path);
+    pts.setUp(path);
     pts.storeRemovedPtInSortedFile(500);
     pts.storeRemovedPtInSortedFile(20);
     // The data set asks before it stores: the point is known as removed.
@@ -108,7 +108,7 @@ TEST_F(RemovedPtsTest, MissingAndEmptyFilesHoldNoPointsAndTheFirstStoreCreatesTh
             writeBytes(path, c.content);
         }
         RemovedPoints p;
-        p.Setup(path);
+        p.setUp(path);
         EXPECT_FALSE(p.pointRemoved(1));
         EXPECT_FALSE(p.pointRemoved(197121)); // 0x030201, the stray bytes as a location
         p.storeRemovedPtInSortedFile(42);
@@ -124,7 +124,7 @@ TEST_F(RemovedPtsTest, SecondBlockIsFoundAfterTheFirst) {
         model.insert(i * 10);
     }
     writeBytes(path, records(model));
-    pts.Setup(path);
+    pts.setUp(path);
     const struct {
         const char* name;
         long location;
@@ -156,7 +156,7 @@ TEST_F(RemovedPtsTest, FullBlockIsFollowedByAnEmptyOne) {
         model.insert(2 * i);
     }
     writeBytes(path, records(model));
-    pts.Setup(path);
+    pts.setUp(path);
     for (std::int32_t n = 1; n <= 4200; ++n) {
         ASSERT_EQ(pts.pointRemoved(n), model.count(n) == 1) << n;
     }
@@ -176,7 +176,7 @@ TEST_F(RemovedPtsTest, LookupsAgreeWithASetOverSeveralBlocks) {
         }
         writeBytes(path, records(model));
         RemovedPoints p;
-        p.Setup(path);
+        p.setUp(path);
         const std::int32_t top = *model.rbegin() + 50;
         for (std::int32_t n = 1; n <= top; ++n) {
             ASSERT_EQ(p.pointRemoved(n), model.count(n) == 1) << "ascending " << n;
@@ -205,7 +205,7 @@ TEST_F(RemovedPtsTest, StoresAgreeWithASet) {
         model.insert(3 * i + 1);
     }
     writeBytes(path, records(model));
-    pts.Setup(path);
+    pts.setUp(path);
     std::uniform_int_distribution<std::int32_t> pick(1, 7000);
     for (int i = 0; i < 150; ++i) {
         const std::int32_t n = pick(rng);
@@ -243,7 +243,7 @@ TEST_F(RemovedPtsTest, DamagedFiles) {
         writeBytes(path, c.content);
         const V entries = decodeRecords(c.content);
         RemovedPoints p;
-        p.Setup(path);
+        p.setUp(path);
         for (long n = -3; n <= 800; ++n) {
             if (p.pointRemoved(n)) {
                 EXPECT_NE(std::find(entries.begin(), entries.end(), n), entries.end())
@@ -273,7 +273,7 @@ TEST_F(RemovedPtsTest, DamagedBlocksNeverLoopOrReportAbsentLocations) {
         writeBytes(path, records(entries));
         const std::multiset<std::int32_t> held(entries.begin(), entries.end());
         RemovedPoints p;
-        p.Setup(path);
+        p.setUp(path);
         std::vector<long> order;
         for (long n = -2; n <= 12100; ++n) {
             order.push_back(n);
@@ -291,7 +291,7 @@ TEST_F(RemovedPtsTest, DamagedBlocksNeverLoopOrReportAbsentLocations) {
 
 TEST_F(RemovedPtsTest, RefusedStoresLeaveTheFileAsItWas) {
     writeBytes(path, records(std::vector<std::int32_t>{20, 500}));
-    pts.Setup(path);
+    pts.setUp(path);
     for (const long n : {0L, -1L, 2147483648L}) {
         SCOPED_TRACE(n);
         expectError([&] { pts.storeRemovedPtInSortedFile(n); }, RemovedPoints::ErrInvalidLocation);
@@ -306,14 +306,14 @@ TEST_F(RemovedPtsTest, RefusedStoresLeaveTheFileAsItWas) {
     EXPECT_FALSE(pts.pointRemoved(30));
 
     RemovedPoints nowhere;
-    nowhere.Setup(dir.file("no such folder/test.r01"));
+    nowhere.setUp(dir.file("no such folder/test.r01"));
     expectError([&] { nowhere.storeRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
 }
 
 TEST_F(RemovedPtsTest, StoreReplacesTheFileWholeAndKeepsItsPermissions) {
     writeBytes(path, records(std::vector<std::int32_t>{20, 500}));
     ::chmod(path.c_str(), 0640);
-    pts.Setup(path);
+    pts.setUp(path);
     pts.storeRemovedPtInSortedFile(30);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -206,7 +206,7 @@ TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
 TEST_F(SharedReading, PointReadsSeeAnotherProcessesEditWhole) {
     const std::string set = write();
     SetFile names;
-    names.Setup(set);
+    names.setUp(set);
     const std::string removed = names.customFileName(CustomFileKind::RemovedPoints, 1);
     writeLocations(removed, 1, 3000); // two blocks: 1..2048, 2049..3000
     SettingsValues::writeIniStr(set, "Event1", "Removed", "3000");
@@ -243,7 +243,7 @@ TEST_F(SharedReading, PointReadsSeeAnotherProcessesEditWhole) {
 TEST_F(SharedReading, PointReadsWaitForAnEditGoingOn) {
     const std::string set = write();
     SetFile names;
-    names.Setup(set);
+    names.setUp(set);
     const std::string removed = names.customFileName(CustomFileKind::RemovedPoints, 1);
     writeLocations(removed, 1, 3000);
     ASSERT_TRUE(DataSetRegistry::openDataSet(set, true));

@@ -63,7 +63,7 @@ struct GraphUnderTest {
         graph->setAsEvent(subGraph);
         graph->setEventNr(subGraph ? 1 : 0);
         graph->setChannelNr(1);
-        graph->Setup("set.qn2");
+        graph->setUp("set.qn2");
     }
     LoggingWindow* window;
     std::unique_ptr<Graph> graph;

@@ -561,7 +561,7 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     w.copyGraph();
     EXPECT_EQ(ui.messages().size(), shown) << "Copy Graph reports only failures";
     screen.printResult = false;
-    w.Print();
+    w.print();
     EXPECT_EQ(ui.messages().back(), "Error - Cannot print graph.");
     w.setPrintPreviewMode(2);
     EXPECT_EQ(screen.preview, 2);

@@ -165,11 +165,11 @@ TEST_F(PointsBoxTest, ButtonsCheckTheirPointsBeforeSending) {
         void (PointsBoxLogic::*press)();
         long code;
     };
-    const Case cases[] = {{"cmdDeltaT", &PointsBoxLogic::DeltaT, 63},
-                          {"cmdDeltaY", &PointsBoxLogic::DeltaY, 64},
+    const Case cases[] = {{"cmdDeltaT", &PointsBoxLogic::deltaT, 63},
+                          {"cmdDeltaY", &PointsBoxLogic::deltaY, 64},
                           {"cmdAvg", &PointsBoxLogic::avg, 65},
                           {"cmdVod2pt", &PointsBoxLogic::vod2pt, 61},
-                          {"cmdVodLR", &PointsBoxLogic::VodLR, 62}};
+                          {"cmdVodLR", &PointsBoxLogic::leastSquaresVod, 62}};
 
     // Point 1 without a clicked point: the message, and Point 1 stays unset.
     box.selectPt(1);
@@ -255,8 +255,8 @@ TEST_F(PointsBoxTest, FunctionsOnPoint1AndPoint2DrawAndStoreTheirResult) {
         std::string text;
         double x1, y1, x2, y2;
     } cases[] = {
-        {&PointsBoxLogic::DeltaT, "T = 2.0000 ms", 10.5, 3.25, 12.5, 3.25},
-        {&PointsBoxLogic::DeltaY, "Y = 1.7500 m", 10.5, 3.25, 10.5, 5.0},
+        {&PointsBoxLogic::deltaT, "T = 2.0000 ms", 10.5, 3.25, 12.5, 3.25},
+        {&PointsBoxLogic::deltaY, "Y = 1.7500 m", 10.5, 3.25, 10.5, 5.0},
         {&PointsBoxLogic::vod2pt, "VOD = 875.0 m/s", 10.5, 3.25, 12.5, 5.0},
     };
     for (const auto& c : cases) {
@@ -330,7 +330,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
 
     pick(1.2, 0, 1);
     pick(1.8, 0, 2);
-    box.VodLR();
+    box.leastSquaresVod();
     const std::string label = note(sub, 0).text;
     EXPECT_NEAR(std::stod(label), 6500, 20) << label;
     EXPECT_EQ(label.substr(label.size() - 4), " m/s");
@@ -349,7 +349,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     EXPECT_EQ(view.peak, label) << "the result text stays as it is";
     EXPECT_EQ(view.detail.rfind(line + "\n", 0), 0u) << view.detail;
     EXPECT_NE(view.detail.find("steady"), std::string::npos) << view.detail;
-    box.Copy();
+    box.copy();
     const std::string copied = ui.clipboard();
     EXPECT_NE(copied.find(label + "\r\n" + line + "\r\n"), std::string::npos) << copied;
 
@@ -376,7 +376,7 @@ TEST_F(PointsBoxTest, RegressionAndIntegralOnASubGraph) {
     // A regression that cannot be computed stores an empty result and draws nothing.
     pick(1.2, 0, 2);
     const std::size_t count = sub.chartState().annotations.size();
-    box.VodLR();
+    box.leastSquaresVod();
     EXPECT_EQ(sub.chartState().annotations.size(), count);
     EXPECT_TRUE(PointPicking::store().current()->hasResult);
     EXPECT_EQ(PointPicking::store().current()->result, "");
@@ -462,7 +462,7 @@ TEST_F(PointsBoxTest, GraphsOutsideTheStoreBehaveAsIfNothingWasPicked) {
     EXPECT_FALSE(shell.logged("showClickedPoint"));
     box.selectPt(1);
     EXPECT_EQ(ui.messages().back(), PointsBoxLogic::NoClickedPoint);
-    box.VodLR();
+    box.leastSquaresVod();
     EXPECT_EQ(ui.messages().back(), PointsBoxLogic::BothPointsNeeded);
     EXPECT_TRUE(sent.empty());
     // A message for such a graph finds no points either.
@@ -476,8 +476,8 @@ TEST_F(PointsBoxTest, CopyPutsThePointsAndResultOnTheClipboard) {
     ASSERT_NE(openRamp(3000), nullptr);
     pick(10.5, 3.25, 1);
     pick(12.5, 5.0, 2);
-    box.DeltaT();
-    box.Copy();
+    box.deltaT();
+    box.copy();
     EXPECT_EQ(ui.clipboard(),
               "\r\n10.5000 ms, 3.250000 m\r\n12.5000 ms, 5.000000 m\r\nT = 2.0000 ms\r\n");
     EXPECT_EQ(ui.messages().back(), "Current point information copied to the clipboard.\r\nIt "

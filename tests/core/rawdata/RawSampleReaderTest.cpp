@@ -18,7 +18,7 @@ protected:
         setPath = dir.file("test.qn2");
         rawPath = dir.file("test.raw");
         writeSet("");
-        set.Setup(setPath);
+        set.setUp(setPath);
     }
     void writeSet(const std::string& mainKeys) {
         writeBytes(setPath, "[settings]\r\nNrChannels=1\r\n" + mainKeys + "[Channel1]\r\nVF=1\r\n");
@@ -197,7 +197,7 @@ TEST_F(MapFileTest, KeepsNoReferenceToTheCallersSetFile) {
     writeSet("OFL=0\r\nCableCV=1\r\n");
     {
         SetFile shortLived;
-        shortLived.Setup(setPath);
+        shortLived.setUp(setPath);
         ASSERT_TRUE(reader.initMapFileAndRead(shortLived, rawPath, 4, rfs, true));
     }
     EXPECT_EQ(reader.getNthIntMthChannelPlm(1, 1), 1001);

@@ -330,7 +330,7 @@ TEST(UsbControlLogic, LongCommentWithLineBreaks) {
               UsbControlLogic::storableText(comment));
     EXPECT_EQ(storedValue(root + ".qn2", "settings", "Errors"), "F");
     SetFile set;
-    set.Setup(root + ".qn2");
+    set.setUp(root + ".qn2");
     EXPECT_EQ(set.comment().rfind("Charge 3 of the bench, 75 mm emulsion.\r\nProbe", 0), 0u);
     EXPECT_EQ(set.mainLongWithDefault("Measurement", 0), 41);
 }
@@ -478,7 +478,7 @@ TEST(UsbControlLogic, Programming) {
     EXPECT_EQ(view.events, std::vector<std::string>{"ProgramStoreSettings"});
     EXPECT_FALSE(control.cableOpen());
 
-    control.Exit();
+    control.exit();
     EXPECT_EQ(view.events.back(), "ProgramExit");
     control.setView(nullptr);
 }

@@ -216,7 +216,7 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
     } cases[] = {{33 * 64, 32}, {33 * 64 - 1, 31}, {64, 0}, {63, -1}, {0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        MemoryFiles::Open(path) = bytes.substr(0, c.length);
+        MemoryFiles::open(path) = bytes.substr(0, c.length);
         for (const long page : {-1L, 0L, 1L, 31L, 32L, 33L}) {
             std::uint8_t got[64]{};
             const long result = RecorderSimulator::readPage(folder, page, got);

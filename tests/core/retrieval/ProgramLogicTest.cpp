@@ -43,7 +43,7 @@ TEST_F(ProgramLogicTest, FirstValuesAndUnitLabel) {
 
 TEST_F(ProgramLogicTest, TestAndDownloadDoNothingWithoutARecorder) {
     control.cableIsOpen = false;
-    logic.Test();
+    logic.test();
     logic.download();
     EXPECT_EQ(control.calls, (Calls{"InitCable", "InitCable"}));
     EXPECT_TRUE(ui.shown().empty());
@@ -52,8 +52,8 @@ TEST_F(ProgramLogicTest, TestAndDownloadDoNothingWithoutARecorder) {
 TEST_F(ProgramLogicTest, TestPassesTheValuesAndListsTheCalibration) {
     logic.setComment("a\r\nb");
     logic.unitResEdited("12");
-    logic.Test();
-    logic.Test();
+    logic.test();
+    logic.test();
     EXPECT_EQ(control.calls, (Calls{"InitCable", "SetUserValues", "CheckForSettings", "InitCable",
                                     "SetUserValues", "CheckForSettings"}));
     EXPECT_EQ(control.comment, "a[nl]b");

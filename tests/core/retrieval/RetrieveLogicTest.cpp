@@ -57,7 +57,7 @@ protected:
         logic->setView(&view);
         logic->load();
         logic->setFolder(data.path());
-        logic->Setup();
+        logic->setUp();
         ui.clear();
     }
     void TearDown() override { ::unsetenv("XDG_DOCUMENTS_DIR"); }
@@ -94,7 +94,7 @@ TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
     EXPECT_EQ(logic->name(), "2010Mar001");
     EXPECT_EQ(logic->timeDate(), "02:15 PM on 03 Mar 2010");
     EXPECT_EQ(logic->comment(), "Data retrieved from QuenloII at 02:15 PM on 03 Mar 2010");
-    logic->Setup();
+    logic->setUp();
     EXPECT_EQ(logic->name(), "2010Mar002");
     int count = 0;
     bool found = false;
@@ -102,7 +102,7 @@ TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
     EXPECT_TRUE(found);
     EXPECT_EQ(count, 2);
     now = localAt(2010, 4, 1, 9, 0, 0);
-    logic->Setup();
+    logic->setUp();
     EXPECT_EQ(logic->name(), "2010Apr001");
 }
 

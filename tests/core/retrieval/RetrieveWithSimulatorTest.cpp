@@ -32,7 +32,7 @@ protected:
         RecorderControlOf<UsbControlLogic> adapter(control);
         RetrieveLogic logic(adapter, env);
         logic.setFolder(recorder.dataFolder());
-        logic.Setup();
+        logic.setUp();
         logic.nameEdited(name);
         logic.unitResEdited("10");
         ui.clear();

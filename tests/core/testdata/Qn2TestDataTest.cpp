@@ -45,11 +45,11 @@ std::vector<std::uint16_t> readWords(const std::string& path) {
 // The data set as the analysis program opens it: set file, raw-file settings, QN2 table.
 struct OpenedSet {
     explicit OpenedSet(const Qn2TestData::DataSetPaths& paths) {
-        set.Setup(paths.setFile);
+        set.setUp(paths.setFile);
         raw.initDataFileName(paths.rawFile);
         DistanceTable lookup;
-        lookup.Setup(set, raw);
-        lookup.makeLookupTable(1, table, highest);
+        lookup.setUp(set, raw);
+        lookup.makeDistanceTable(1, table, highest);
         words = readWords(paths.rawFile);
     }
     SetFile set;
@@ -336,7 +336,7 @@ TEST_F(Qn2TestDataTest, SetFileHoldsTheStoredTestsKeysInOrder) {
     EXPECT_EQ(text.substr(0, 12), "[settings]\r\n");
 
     SetFile set;
-    set.Setup(paths.setFile);
+    set.setUp(paths.setFile);
     EXPECT_EQ(set.comment(), "first line\r\nsecond\r\nthird");
     EXPECT_EQ(set.getMainStr("DataCollector"), "QuenloVOD");
     EXPECT_FALSE(set.isPellam());
@@ -469,7 +469,7 @@ TEST_F(Qn2TestDataTest, TheSampleReaderReadsTheGeneratedFile) {
     p.noiseLsb = 0.5;
     const auto paths = Qn2TestData::writeDataSet(p, dir.path(), "reader");
     SetFile set;
-    set.Setup(paths.setFile);
+    set.setUp(paths.setFile);
     RawFileSettings raw;
     RawSampleReader reader;
     ASSERT_TRUE(reader.initMapFileAndRead(set, paths.rawFile, 1, raw, true));

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(RetrievalWindows, RetrieveWindowCarriesItsControlsAndHostsTheControl) {
     RetrieveWindow w(nullptr, env);
-    w.Setup();
+    w.setUp();
     EXPECT_EQ(w.windowTitle(), "  Enter a New File Name");
     EXPECT_TRUE(w.isModal() || w.windowModality() == Qt::ApplicationModal);
     const struct {
@@ -137,7 +137,7 @@ TEST_F(RetrievalWindows, RetrieveWindowCarriesItsControlsAndHostsTheControl) {
 
 TEST_F(RetrievalWindows, NameAndUnitBoxesFilterTypedAndPastedText) {
     RetrieveWindow w(nullptr, env);
-    w.Setup();
+    w.setUp();
     auto* name = child<QLineEdit>(&w, "txtNewName");
     auto* unitRes = child<QLineEdit>(&w, "txtUnitRes");
     auto* retrieve = child<QPushButton>(&w, "cmdRetrieveData");
@@ -167,7 +167,7 @@ TEST_F(RetrievalWindows, NameAndUnitBoxesFilterTypedAndPastedText) {
 TEST_F(RetrievalWindows, RetrieveDataStoresTheTestAndReturnsToTheIntroBox) {
     RetrieveWindow w(nullptr, env);
     w.logic().setFolder(recorder.dataFolder());
-    w.Setup();
+    w.setUp();
     QSignalSpy closed(&w, &RetrieveWindow::closedToIntro);
     QSignalSpy stored(&w, &RetrieveWindow::storedSet);
     auto* name = child<QLineEdit>(&w, "txtNewName");
@@ -218,7 +218,7 @@ TEST_F(RetrievalWindows, ProgramWindowStoresTheSetupThatTheNextTestHas) {
 
     RetrieveWindow w(nullptr, env);
     w.logic().setFolder(recorder.dataFolder());
-    w.Setup();
+    w.setUp();
     w.logic().nameEdited("after");
     w.logic().unitResEdited("10");
     ui.answerYes();

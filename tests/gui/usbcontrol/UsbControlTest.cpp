@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <memory>
 
-class ctlQN2USBWidgetTest : public QObject {
+class UsbControlWidgetTest : public QObject {
     Q_OBJECT
 
 private:
@@ -199,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ctlQN2USBWidgetTest)
+QTEST_MAIN(UsbControlWidgetTest)
 #include "UsbControlTest.moc"
