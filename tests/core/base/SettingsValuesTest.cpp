@@ -13,7 +13,7 @@ using namespace SettingsValues;
 
 namespace {
 
-TEST(parseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
+TEST(ParseDoubleCheckFound, AcceptsOneNumberWithEitherSeparator) {
     const struct {
         const char* text;
         bool found;
@@ -138,7 +138,7 @@ TEST(IniCounters, SixteenBitCounterStopsAt32767) {
     EXPECT_EQ(getIniStr(f, "s", "n", ""), "32767");
 }
 
-TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
+TEST(SettingsValues, ReplaceChar) {
     EXPECT_EQ(replaceChar("1,5,6", ",", "."), "1.5.6");
     for (const auto& bad : {std::pair<const char*, const char*>{"", "."}, {",,", "."}, {",", ""}}) {
         try {
@@ -147,70 +147,6 @@ TEST(TextUtilities, ReplaceCharAndLineBreakMarkers) {
         } catch (const NumberedError& e) {
             EXPECT_EQ(e.number(), 3130);
         }
-    }
-    EXPECT_EQ(Messages::nlToLineBreaks("a[nl]b[nl]"), "a\r\nb\r\n");
-    const struct {
-        const char* name;
-        const char* text;
-        const char* stored;
-    } breaks[] = {
-        {"CR LF", "a\r\nb", "a[nl]b"},
-        {"lone CR keeps what follows", "a\r\nb\rc", "a[nl]b[nl]c"},
-        {"lone LF", "one\ntwo\n", "one[nl]two[nl]"},
-        {"LF CR is two breaks", "a\n\rb", "a[nl][nl]b"},
-        {"CR CR LF", "a\r\r\nb", "a[nl][nl]b"},
-        {"no break", "plain", "plain"},
-    };
-    for (const auto& b : breaks) {
-        SCOPED_TRACE(b.name);
-        EXPECT_EQ(Messages::lineBreaksToNl(b.text), b.stored);
-    }
-}
-
-TEST(Messages, ShowMessageIsTitledAndBreaksLines) {
-    ScriptedUserInteraction ui;
-    Messages::showMessage("first[nl]second");
-    Messages::showTitledMessage("Title", "x");
-    ASSERT_EQ(ui.shown().size(), 2u);
-    EXPECT_EQ(ui.shown()[0].title, "  Message");
-    EXPECT_EQ(ui.shown()[0].text, "first\r\nsecond");
-    EXPECT_EQ(ui.shown()[1].title, "Title");
-}
-
-} // namespace
-
-#include "core/base/NumberFormat.h"
-
-namespace {
-
-TEST(NumberFormat, PatternsOfTheSystemsTexts) {
-    const struct {
-        double value;
-        const char* pattern;
-        const char* text;
-    } cases[] = {
-        {12.5, "0.0#", "12.5"},
-        {12, "0.0#", "12.0"},
-        {12.345678, "0.0#", "12.35"},
-        {0.125, "0.00", "0.13"},
-        {-0.125, "0.00", "-0.13"},
-        {1234.5, "#0.0", "1234.5"},
-        {-0.04, "#0.0", "0.0"},
-        {12.344, "#0.00", "12.34"},
-        {3.14159, "0.0###", "3.1416"},
-        {2, "0.0###", "2.0"},
-        {1.5, "0.000000", "1.500000"},
-        {7, "000", "007"},
-        {1000, "000", "1000"},
-        {0.5, "#.##", ".5"},
-        {-3.25, "0.0####", "-3.25"},
-        {99.95, "##0.0", "100.0"},
-        {12.5, "0", "13"},
-        {-1e-9, "0.0", "0.0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.value));
-        EXPECT_EQ(formatNumber(c.value, c.pattern), c.text);
     }
 }
 

@@ -52,4 +52,10 @@ TEST(GraphView, ChannelGraphYLimits) {
     }
 }
 
+TEST(GraphView, SaveAsProposesTheViewsStartTime) {
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(12.344), " VOD 12.34 ms");
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(0.004), " VOD 0.00 ms");
+    EXPECT_EQ(GraphView::defaultSubGraphTitle(-1.5), " VOD -1.50 ms");
+}
+
 } // namespace

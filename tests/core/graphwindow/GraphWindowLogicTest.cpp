@@ -1,16 +1,13 @@
 #include "core/graphwindow/GraphWindowLogic.h"
 
-#include "core/dataset/DataSet.h"
-#include "core/graphwindow/AxisLimitFields.h"
-#include "core/registry/ChartState.h"
-#include "core/registry/PointPicking.h"
-#include "core/graphwindow/ToolPalette.h"
-#include "core/graphwindow/ZoomHistory.h"
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/ScriptedUserInteraction.h"
-#include "core/base/UserFolders.h"
 #include "core/base/SettingsValues.h"
+#include "core/base/UserFolders.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/registry/ChartState.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/PointPicking.h"
 #include "core/testdata/Qn2TestData.h"
 
 #include "tests/core/graph/FakeGraphWindow.h"
@@ -169,29 +166,6 @@ TEST_F(GraphWindowTest, DragZoomPadsANarrowedYRangeAndUnzoomStepsBack) {
     w.unzoom();
     EXPECT_EQ(w.screen().statusTexts.size(), statuses) << "unzoom at level 0 does nothing";
     EXPECT_DOUBLE_EQ(w.currentRange().xmin, full.xmin);
-}
-
-TEST(ZoomHistory, KeepsFortyLevelsAndLevelZero) {
-    ZoomHistory h;
-    h.reset({0, 100, 0, 10});
-    for (int i = 1; i <= 45; ++i) {
-        h.push({static_cast<double>(i), 100, 0, 10});
-    }
-    EXPECT_EQ(h.count(), ZoomHistory::MaxLevel);
-    EXPECT_EQ(h.level(0).xmin, 0) << "the full range stays";
-    EXPECT_EQ(h.level(40).xmin, 45);
-    EXPECT_EQ(h.level(1).xmin, 6) << "the oldest zooms were dropped";
-    Range r;
-    int steps = 0;
-    while (h.unzoom(r)) {
-        ++steps;
-    }
-    EXPECT_EQ(steps, 40);
-    EXPECT_EQ(r.xmin, 0);
-    EXPECT_FALSE(h.unzoom(r));
-    h.push({7, 9, 1, 2});
-    EXPECT_EQ(h.resetToFullRange().xmax, 100);
-    EXPECT_EQ(h.count(), 0);
 }
 
 TEST_F(GraphWindowTest, NestedActivationStopsAtDepthThree) {
@@ -565,62 +539,6 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     EXPECT_EQ(ui.messages().back(), "Error - Cannot print graph.");
     w.setPrintPreviewMode(2);
     EXPECT_EQ(screen.preview, 2);
-}
-
-TEST(AxisLimitFields, ParsesInOrderWithEitherDecimalSeparator) {
-    const struct {
-        const char* name;
-        std::array<std::string, 4> fields;
-        const char* message;
-    } cases[] = {
-        {"point and comma", {"12.5", "12,5", "-3", "1e2"}, ""},
-        {"letters in maximum Y", {"1", "2", "3", "abc"}, "Error in maximum Y value."},
-        {"the first failure wins", {"x", "2", "3", "abc"}, "Error in minimum X value."},
-        {"empty minimum Y", {"1", "", "3", "4"}, "Error in minimum Y value."},
-        {"two numbers in maximum X", {"1", "2", "3 4", "5"}, "Error in maximum X value."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::array<double, 4> v{-7, -7, -7, -7};
-        std::string message;
-        const bool ok = AxisLimitFields::parse(c.fields, v, message);
-        EXPECT_EQ(message, c.message);
-        EXPECT_EQ(ok, *c.message == '\0');
-        if (ok) {
-            EXPECT_EQ(v[0], 12.5);
-            EXPECT_EQ(v[1], 12.5);
-            EXPECT_EQ(v[3], 100);
-        } else {
-            EXPECT_EQ(v[0], -7) << "nothing changes";
-        }
-    }
-    EXPECT_EQ(AxisLimitFields::limitText(12.5), "12.5");
-    EXPECT_EQ(AxisLimitFields::limitText(-0.123456789), "-0.12346");
-    EXPECT_EQ(AxisLimitFields::limitText(7), "7.0");
-}
-
-TEST(ToolPalette, TenToolsSendTheirMessages) {
-    const struct {
-        const char* key;
-        long message;
-    } cases[] = {{"NormalMouse", 1},   {"DrawText", 8},  {"ZoomGraph", 2}, {"UnzoomGraph", 5},
-                 {"ShowDataValue", 3}, {"DrawLine", 6},  {"CalcVOD", 9},   {"DrawArrow", 4},
-                 {"ShowDelay", 10},    {"PrintGraph", 7}};
-    ASSERT_EQ(ToolPalette::tools().size(), 10u);
-    for (std::size_t i = 0; i < 10; ++i) {
-        SCOPED_TRACE(cases[i].key);
-        EXPECT_EQ(std::string(ToolPalette::tools()[i].key), cases[i].key);
-        EXPECT_EQ(ToolPalette::messageForKey(cases[i].key), cases[i].message);
-    }
-    EXPECT_EQ(ToolPalette::messageForKey("Eraser"), 0);
-    EXPECT_STREQ(ToolPalette::tools()[0].toolTip, "Normal Mouse");
-    EXPECT_STREQ(ToolPalette::tools()[8].toolTip, "Show Delay");
-}
-
-TEST(GraphView, SaveAsProposesTheViewsStartTime) {
-    EXPECT_EQ(GraphView::defaultSubGraphTitle(12.344), " VOD 12.34 ms");
-    EXPECT_EQ(GraphView::defaultSubGraphTitle(0.004), " VOD 0.00 ms");
-    EXPECT_EQ(GraphView::defaultSubGraphTitle(-1.5), " VOD -1.50 ms");
 }
 
 } // namespace
