@@ -3,18 +3,18 @@
 #include "core/base/Text.h"
 #include "core/compression/CompressionProgram.h"
 
-#include "core/compression/ChildProcess.h"
+#include "core/base/FileLock.h"
+#include "core/base/IniFile.h"
+#include "core/base/Messages.h"
+#include "core/base/Paths.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
 #include "core/codec/CmpFormat.h"
+#include "core/codec/SampleCodec.h"
+#include "core/compression/ChildProcess.h"
 #include "core/compression/ExpansionLibrary.h"
 #include "core/compression/RegularFiles.h"
-#include "core/codec/SampleCodec.h"
 #include "core/compression/StagedCopy.h"
-#include "core/base/FileLock.h"
-#include "core/base/Paths.h"
-#include "core/base/Messages.h"
-#include "core/base/IniFile.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/UserFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,15 +231,10 @@ std::string dataFileProblem(const std::vector<SourceFile>& files, const std::str
 } // namespace
 
 bool anyTargetFileExists(const std::string& base, const std::string& ext1, const std::string& ext2,
-                          const std::string& ext3) {
+                         const std::string& ext3) {
     return Paths::fileExists(base + ext1) || Paths::fileExists(base + ext2) ||
            Paths::fileExists(base + ext3);
 }
-
-
-
-
-
 
 std::string sourceBaseOfSet(const std::string& setFile) {
     std::string folder;
@@ -281,6 +276,125 @@ std::vector<std::string> targetFilesOfCopy(bool compress, bool sourceCompressed,
     return targets;
 }
 
+namespace {
+
+// What staging the files did with the data file.
+struct Conversions {
+    bool compressedOk = false;
+    bool storedUncompressed = false;
+    bool expandedOk = false;
+};
+
+// Why the new name cannot name a copy in the folder; nothing when it can.
+std::optional<std::string> targetProblem(const std::string& newName, const std::string& folder,
+                                         const std::string& targetFolder) {
+    if (newName.empty() || newName == "." || newName == ".." ||
+        newName.find('/') != std::string::npos || newName.find('\0') != std::string::npos) {
+        return "the name \"" + newName + "\" cannot name a file";
+    }
+    std::error_code dirEc;
+    if (!fs::is_directory(folder.empty() ? "/" : folder, dirEc)) {
+        return "the folder " + targetFolder + " does not exist";
+    }
+    // Never overwrite, and never adopt: a point or graph file of the new name left in the
+    // folder would become part of the copy.
+    if (const std::string existing = fileOfNameAt(folder, newName); !existing.empty()) {
+        return existing + " exists already";
+    }
+    return std::nullopt;
+}
+
+// Stages every file of the copy under its new name, the data file compressed or expanded as
+// asked; the cause (possibly empty) when a file cannot be staged.
+std::optional<std::string> stageFiles(const std::vector<SourceFile>& files, StagedCopy& staged,
+                                      const std::string& newName, bool compressNow, bool expandNow,
+                                      Conversions& done) {
+    UserInteraction& ui = userInteraction();
+    int count = 0;
+    for (const SourceFile& file : files) {
+        ++count;
+        ui.setBottomMessage("Copying file " + std::to_string(count));
+        const Step step = stepFor(file.ext, compressNow, expandNow);
+        const std::string finalName = newName + targetExtension(step, file.ext);
+        switch (step) {
+        case Step::Skip:
+            break;
+        case Step::Compress: {
+            ui.setBottomMessage("Copying files - Compressing data file");
+            ui.processEvents();
+            const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(
+                file.path, staged.stage(finalName, "data.cmp"));
+            done.compressedOk = run.ok;
+            if (run.notStarted) {
+                // As the message says: the data file goes along uncompressed.
+                Messages::showTitledMessage("  Message", CompressionProgram::TooDeepText);
+                staged.unstage(finalName);
+                const std::string raw = staged.stage(newName + file.ext, "data.raw");
+                if (const std::string problem = RegularFiles::copy(file.path, raw);
+                    !problem.empty()) {
+                    return problem;
+                }
+                done.storedUncompressed = true;
+            } else if (!done.compressedOk) {
+                return run.cause;
+            }
+            break;
+        }
+        case Step::Expand: {
+            const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(
+                file.path, staged.stage(finalName, "data.raw"));
+            done.expandedOk = run.ok;
+            if (!done.expandedOk) {
+                return run.cause;
+            }
+            break;
+        }
+        case Step::Copy: {
+            const std::string target =
+                staged.stage(finalName, "f" + std::to_string(count) + ".part");
+            if (const std::string problem = RegularFiles::copy(file.path, target);
+                !problem.empty()) {
+                return problem;
+            }
+            break;
+        }
+        }
+        ui.processEvents();
+    }
+    return std::nullopt;
+}
+
+// Says in the staged set file how its data file is stored now; the cause when it cannot.
+std::optional<std::string> markDataFile(StagedCopy& staged, const std::string& folder,
+                                        const std::string& targetSetName, bool compressNow,
+                                        bool expandNow, const Conversions& done) {
+    std::string stagedSet = staged.stagedPathOf(targetSetName);
+    if (stagedSet.empty() && (compressNow || expandNow)) {
+        stagedSet = staged.stage(targetSetName, "set.qn2");
+    }
+    const auto flag = [&](const char* key, const char* value) {
+        return IniFile::writeValue(stagedSet, "settings", key, value);
+    };
+    const std::string setNotWritten = folder + "/" + targetSetName + " could not be written";
+    if (compressNow) {
+        if (done.storedUncompressed) {
+            if (!flag("RawFileCompressed", "F")) {
+                return setNotWritten;
+            }
+        } else if (!done.compressedOk || !flag("RawFileCompressed", "T") ||
+                   // The copy has only the compressed file: its first opening must expand it.
+                   !flag("CmpToRawDone", "F")) {
+            return setNotWritten;
+        }
+    }
+    if (expandNow && (!done.expandedOk || !flag("RawFileCompressed", "F"))) {
+        return setNotWritten;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& sourceBase,
                       const std::string& newName, const std::string& targetFolder,
                       const std::function<void()>& showIntroBox) {
@@ -297,7 +411,7 @@ bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
         staged.reset();
         ui.setBottomMessage("");
         Messages::showTitledMessage("  Warning", std::string(NotSavedText) +
-                                                         (cause.empty() ? "" : "[nl]" + cause));
+                                                     (cause.empty() ? "" : "[nl]" + cause));
         if (showIntroBox) {
             showIntroBox();
         }
@@ -305,20 +419,9 @@ bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
     };
 
     try {
-        if (newName.empty() || newName == "." || newName == ".." ||
-            newName.find('/') != std::string::npos || newName.find('\0') != std::string::npos) {
-            return fail("the name \"" + newName + "\" cannot name a file");
+        if (const auto problem = targetProblem(newName, folder, targetFolder)) {
+            return fail(*problem);
         }
-        std::error_code dirEc;
-        if (!fs::is_directory(folder.empty() ? "/" : folder, dirEc)) {
-            return fail("the folder " + targetFolder + " does not exist");
-        }
-        // Never overwrite, and never adopt: a point or graph file of the new name left in the
-        // folder would become part of the copy.
-        if (const std::string existing = fileOfNameAt(folder, newName); !existing.empty()) {
-            return fail(existing + " exists already");
-        }
-
         // The source as it is between two edits: writers hold its lock exclusively.
         const FileLock sourceLock(setFileOfBase(sourceBase), FileLock::Mode::Shared);
         const std::vector<SourceFile> files = sourceFiles(sourceBase);
@@ -343,80 +446,14 @@ bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
         if (!staged->ok()) {
             return fail(staged->cause());
         }
-        bool compressedOk = false;
-        bool storedUncompressed = false;
-        bool expandedOk = false;
-        int count = 0;
-        for (const SourceFile& file : files) {
-            ++count;
-            ui.setBottomMessage("Copying file " + std::to_string(count));
-            const Step step = stepFor(file.ext, compressNow, expandNow);
-            const std::string finalName = newName + targetExtension(step, file.ext);
-            switch (step) {
-            case Step::Skip:
-                break;
-            case Step::Compress: {
-                ui.setBottomMessage("Copying files - Compressing data file");
-                ui.processEvents();
-                const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(file.path, staged->stage(finalName, "data.cmp"));
-                compressedOk = run.ok;
-                if (run.notStarted) {
-                    // As the message says: the data file goes along uncompressed.
-                    Messages::showTitledMessage("  Message", CompressionProgram::TooDeepText);
-                    staged->unstage(finalName);
-                    const std::string raw = staged->stage(newName + file.ext, "data.raw");
-                    if (const std::string problem = RegularFiles::copy(file.path, raw);
-                        !problem.empty()) {
-                        return fail(problem);
-                    }
-                    storedUncompressed = true;
-                } else if (!compressedOk) {
-                    return fail(run.cause);
-                }
-                break;
-            }
-            case Step::Expand: {
-                const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(file.path, staged->stage(finalName, "data.raw"));
-                expandedOk = run.ok;
-                if (!expandedOk) {
-                    return fail(run.cause);
-                }
-                break;
-            }
-            case Step::Copy: {
-                const std::string target =
-                    staged->stage(finalName, "f" + std::to_string(count) + ".part");
-                if (const std::string problem = RegularFiles::copy(file.path, target);
-                    !problem.empty()) {
-                    return fail(problem);
-                }
-                break;
-            }
-            }
-            ui.processEvents();
+        Conversions done;
+        if (const auto problem =
+                stageFiles(files, *staged, newName, compressNow, expandNow, done)) {
+            return fail(*problem);
         }
-
-        std::string stagedSet = staged->stagedPathOf(targetSetName);
-        if (stagedSet.empty() && (compressNow || expandNow)) {
-            stagedSet = staged->stage(targetSetName, "set.qn2");
-        }
-        const auto flag = [&](const char* key, const char* value) {
-            return IniFile::writeValue(stagedSet, "settings", key, value);
-        };
-        const std::string setNotWritten = folder + "/" + targetSetName + " could not be written";
-        if (compressNow) {
-            if (storedUncompressed) {
-                if (!flag("RawFileCompressed", "F")) {
-                    return fail(setNotWritten);
-                }
-            } else if (!compressedOk || !flag("RawFileCompressed", "T") ||
-                       // The copy has only the compressed file: its first opening must expand it.
-                       !flag("CmpToRawDone", "F")) {
-                return fail(setNotWritten);
-            }
-        }
-        if (expandNow && (!expandedOk || !flag("RawFileCompressed", "F"))) {
-            return fail(setNotWritten);
+        if (const auto problem =
+                markDataFile(*staged, folder, targetSetName, compressNow, expandNow, done)) {
+            return fail(*problem);
         }
         std::string cause;
         if (!staged->commit(targetSetName, cause)) {
@@ -433,8 +470,5 @@ bool copyDataSetFiles(bool compress, bool sourceCompressed, const std::string& s
     }
     return true;
 }
-
-
-
 
 } // namespace DataSetCopy

@@ -158,6 +158,202 @@ public:
     std::vector<Worker> workers;
 };
 
+// One run: its workers, the tasks handed out and the tasks finished.
+class Run {
+public:
+    Run(std::size_t count, unsigned jobs, const BatchWorkers::Task& task,
+        const BatchWorkers::Result& result, std::chrono::milliseconds timeLimit)
+        : count_(count), task_(task), result_(result), timeLimit_(timeLimit),
+          limited_(timeLimit.count() > 0), caller_(getpid()) {
+        pool_.workers.resize(jobs);
+    }
+
+    // Starts every worker on its first task.
+    void startAll() {
+        for (Worker& w : pool_.workers) {
+            if (start(w)) {
+                assign(w);
+            }
+        }
+    }
+
+    // Hands out the tasks until every one has its result.
+    void waitForAll() {
+        while (finished_ < count_) {
+            std::vector<pollfd> polled;
+            std::vector<Worker*> owners;
+            for (Worker& w : pool_.workers) {
+                if (w.busy) {
+                    polled.push_back({w.fd, POLLIN, 0});
+                    owners.push_back(&w);
+                }
+            }
+            if (polled.empty()) {
+                failTheRest();
+                break;
+            }
+            const int wait = pollTimeout(owners);
+            if (poll(polled.data(), polled.size(), wait) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw std::runtime_error(std::string("the analysis cannot wait for its workers: ") +
+                                         std::strerror(errno));
+            }
+            for (std::size_t k = 0; k < polled.size(); ++k) {
+                if (polled[k].revents != 0) {
+                    receive(*owners[k]);
+                }
+            }
+            if (limited_) {
+                stopOverTime(owners);
+            }
+        }
+    }
+
+private:
+    bool start(Worker& w) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+            startError_ = std::strerror(errno);
+            return false;
+        }
+        std::fflush(nullptr); // nothing buffered is written twice
+        const pid_t pid = fork();
+        if (pid < 0) {
+            startError_ = std::strerror(errno);
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (pid == 0) {
+            // A group of its own, so that a worker past its time goes with everything it
+            // started; and it must not outlive the run.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != caller_) {
+                _exit(1);
+            }
+            close(fds[0]);
+            // The other workers' connections stay with the caller, so that closing one ends it.
+            for (const Worker& other : pool_.workers) {
+                if (other.fd >= 0) {
+                    close(other.fd);
+                }
+            }
+            workerLoop(fds[1], task_);
+        }
+        close(fds[1]);
+        setpgid(pid, pid); // whichever of the two runs first
+        w.pid = pid;
+        w.fd = fds[0];
+        return true;
+    }
+
+    // Gives the worker the next task, or ends it when none is left.
+    void assign(Worker& w) {
+        if (next_ >= count_) {
+            WorkerSet::finish(w);
+            return;
+        }
+        const std::uint64_t index = next_++;
+        w.busy = true;
+        w.index = static_cast<std::size_t>(index);
+        w.started = Clock::now();
+        // A worker that is gone shows as the end of its connection below.
+        sendAll(w.fd, reinterpret_cast<const char*>(&index), sizeof index);
+    }
+
+    // Every worker is gone and no new one starts: the rest cannot be analysed.
+    void failTheRest() {
+        while (next_ < count_) {
+            result_(next_++, false, "cannot start the analysis: " + startError_);
+            ++finished_;
+        }
+    }
+
+    // Milliseconds until the first busy worker runs out of time; -1: no limit.
+    int pollTimeout(const std::vector<Worker*>& owners) const {
+        int wait = -1;
+        if (limited_) {
+            Clock::time_point first = Clock::time_point::max();
+            for (const Worker* w : owners) {
+                first = std::min(first, w->started + timeLimit_);
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+            wait = static_cast<int>(
+                std::clamp<long long>(left + 1, 0, std::numeric_limits<int>::max()));
+        }
+        return wait;
+    }
+
+    // Reads what the worker sent: a whole answer is the task's result, and the worker takes
+    // the next task.
+    void receive(Worker& w) {
+        char buf[65536];
+        const ssize_t got = read(w.fd, buf, sizeof buf);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return;
+        }
+        if (got > 0) {
+            w.buffer.append(buf, static_cast<std::size_t>(got));
+            std::uint64_t size = 0;
+            if (w.buffer.size() >= kFrameHead) {
+                std::memcpy(&size, w.buffer.data() + 1, sizeof size);
+            }
+            if (w.buffer.size() >= kFrameHead && w.buffer.size() - kFrameHead >= size) {
+                const bool ok = w.buffer[0] == kOk;
+                const std::string data = w.buffer.substr(kFrameHead, size);
+                w.buffer.clear();
+                w.busy = false;
+                ++finished_;
+                result_(w.index, ok, data);
+                assign(w);
+            }
+            return;
+        }
+        // The worker ended in the middle of its task: the task gets the reason, and a new
+        // worker takes the next one.
+        const std::size_t index = w.index;
+        int status = 0;
+        WorkerSet::finish(w, &status);
+        ++finished_;
+        result_(index, false, endedText(status));
+        if (next_ < count_ && start(w)) {
+            assign(w);
+        }
+    }
+
+    // A task past its time fails, its worker killed; a new worker takes the next task.
+    void stopOverTime(const std::vector<Worker*>& owners) {
+        const Clock::time_point now = Clock::now();
+        for (Worker* w : owners) {
+            if (!w->busy || now - w->started < timeLimit_) {
+                continue;
+            }
+            const std::size_t index = w->index;
+            WorkerSet::kill(*w);
+            WorkerSet::finish(*w);
+            ++finished_;
+            result_(index, false, overTimeText(timeLimit_));
+            if (next_ < count_ && start(*w)) {
+                assign(*w);
+            }
+        }
+    }
+
+    const std::size_t count_;
+    const BatchWorkers::Task& task_;
+    const BatchWorkers::Result& result_;
+    const std::chrono::milliseconds timeLimit_;
+    const bool limited_;
+    const pid_t caller_;
+    WorkerSet pool_;
+    std::size_t next_ = 0, finished_ = 0;
+    std::string startError_;
+};
+
 } // namespace
 
 unsigned BatchWorkers::processorCount() {
@@ -177,159 +373,7 @@ void BatchWorkers::run(std::size_t count, unsigned jobs, const Task& task, const
     // More workers than processors only wait for each other, and each costs a process.
     jobs = static_cast<unsigned>(
         std::clamp<std::size_t>(jobs, 1, std::min<std::size_t>(count, processorCount())));
-    const bool limited = timeLimit.count() > 0;
-    const pid_t caller = getpid();
-    WorkerSet pool;
-    pool.workers.resize(jobs);
-    std::size_t next = 0, finished = 0;
-    std::string startError;
-
-    auto start = [&](Worker& w) {
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-            startError = std::strerror(errno);
-            return false;
-        }
-        std::fflush(nullptr); // nothing buffered is written twice
-        const pid_t pid = fork();
-        if (pid < 0) {
-            startError = std::strerror(errno);
-            close(fds[0]);
-            close(fds[1]);
-            return false;
-        }
-        if (pid == 0) {
-            // A group of its own, so that a worker past its time goes with everything it
-            // started; and it must not outlive the run.
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != caller) {
-                _exit(1);
-            }
-            close(fds[0]);
-            // The other workers' connections stay with the caller, so that closing one ends it.
-            for (const Worker& other : pool.workers) {
-                if (other.fd >= 0) {
-                    close(other.fd);
-                }
-            }
-            workerLoop(fds[1], task);
-        }
-        close(fds[1]);
-        setpgid(pid, pid); // whichever of the two runs first
-        w.pid = pid;
-        w.fd = fds[0];
-        return true;
-    };
-    // Gives the worker the next task, or ends it when none is left.
-    auto assign = [&](Worker& w) {
-        if (next >= count) {
-            WorkerSet::finish(w);
-            return;
-        }
-        const std::uint64_t index = next++;
-        w.busy = true;
-        w.index = static_cast<std::size_t>(index);
-        w.started = Clock::now();
-        // A worker that is gone shows as the end of its connection below.
-        sendAll(w.fd, reinterpret_cast<const char*>(&index), sizeof index);
-    };
-
-    for (Worker& w : pool.workers) {
-        if (start(w)) {
-            assign(w);
-        }
-    }
-
-    while (finished < count) {
-        std::vector<pollfd> polled;
-        std::vector<Worker*> owners;
-        for (Worker& w : pool.workers) {
-            if (w.busy) {
-                polled.push_back({w.fd, POLLIN, 0});
-                owners.push_back(&w);
-            }
-        }
-        if (polled.empty()) {
-            // Every worker is gone and no new one starts: the rest cannot be analysed.
-            while (next < count) {
-                result(next++, false, "cannot start the analysis: " + startError);
-                ++finished;
-            }
-            break;
-        }
-        int wait = -1;
-        if (limited) {
-            Clock::time_point first = Clock::time_point::max();
-            for (const Worker* w : owners) {
-                first = std::min(first, w->started + timeLimit);
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
-            wait = static_cast<int>(
-                std::clamp<long long>(left + 1, 0, std::numeric_limits<int>::max()));
-        }
-        if (poll(polled.data(), polled.size(), wait) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::runtime_error(std::string("the analysis cannot wait for its workers: ") +
-                                     std::strerror(errno));
-        }
-        for (std::size_t k = 0; k < polled.size(); ++k) {
-            if (polled[k].revents == 0) {
-                continue;
-            }
-            Worker& w = *owners[k];
-            char buf[65536];
-            const ssize_t got = read(w.fd, buf, sizeof buf);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            }
-            if (got > 0) {
-                w.buffer.append(buf, static_cast<std::size_t>(got));
-                std::uint64_t size = 0;
-                if (w.buffer.size() >= kFrameHead) {
-                    std::memcpy(&size, w.buffer.data() + 1, sizeof size);
-                }
-                if (w.buffer.size() >= kFrameHead && w.buffer.size() - kFrameHead >= size) {
-                    const bool ok = w.buffer[0] == kOk;
-                    const std::string data = w.buffer.substr(kFrameHead, size);
-                    w.buffer.clear();
-                    w.busy = false;
-                    ++finished;
-                    result(w.index, ok, data);
-                    assign(w);
-                }
-                continue;
-            }
-            // The worker ended in the middle of its task: the task gets the reason, and a new
-            // worker takes the next one.
-            const std::size_t index = w.index;
-            int status = 0;
-            WorkerSet::finish(w, &status);
-            ++finished;
-            result(index, false, endedText(status));
-            if (next < count && start(w)) {
-                assign(w);
-            }
-        }
-        if (!limited) {
-            continue;
-        }
-        const Clock::time_point now = Clock::now();
-        for (Worker* w : owners) {
-            if (!w->busy || now - w->started < timeLimit) {
-                continue;
-            }
-            const std::size_t index = w->index;
-            WorkerSet::kill(*w);
-            WorkerSet::finish(*w);
-            ++finished;
-            result(index, false, overTimeText(timeLimit));
-            if (next < count && start(*w)) {
-                assign(*w);
-            }
-        }
-    }
+    Run run(count, jobs, task, result, timeLimit);
+    run.startAll();
+    run.waitForAll();
 }

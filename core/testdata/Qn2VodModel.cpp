@@ -1,8 +1,8 @@
 #include "core/testdata/Qn2VodModel.h"
 
-#include "core/rawdata/RawDataOrder.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
+#include "core/rawdata/RawDataOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +65,9 @@ long roundClamp(double value, long hi) {
     return static_cast<long>(r);
 }
 
-} // namespace
-
-Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
-    const Qn2ModelParams& p = params_;
+// Every parameter the model cannot work with is refused (error 5).
+void checkParams(const Qn2ModelParams& p) {
     const Qn2CircuitDesign& c = p.circuit;
-
     requireFinite("Unit resistance", p.unitResistance);
     if (p.unitResistance <= 0) {
         invalid("Unit resistance must be above 0");
@@ -102,7 +99,8 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
         invalid("Noise must lie between 0 and 100 converter steps");
     }
     for (const Spike& s : p.spikes) {
-        if (s.wordIndex < 0 || s.wordIndex >= Words || s.sampleValue < 0 || s.sampleValue > 4095) {
+        if (s.wordIndex < 0 || s.wordIndex >= Qn2VodModel::Words || s.sampleValue < 0 ||
+            s.sampleValue > 4095) {
             invalid("A spike needs a word index 0..1048575 and a value 0..4095");
         }
     }
@@ -124,8 +122,12 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
     if (c.dac < 0 || c.dac > 4095) {
         invalid("DAC must lie between 1 and 4095, or be 0 to be chosen");
     }
+}
 
-    Qn2RecorderValues& r = recorder_;
+// The recorder's values the parameters set directly.
+Qn2RecorderValues recorderValues(const Qn2ModelParams& p) {
+    const Qn2CircuitDesign& c = p.circuit;
+    Qn2RecorderValues r;
     r.serialNumber = c.serialNumber;
     r.calibDay = c.calibDay;
     r.calibMonth = c.calibMonth;
@@ -144,6 +146,18 @@ Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
     r.sampleSpeedHz = p.sampleSpeedHz;
     r.preTriggerPercent = p.preTriggerPercent;
     r.breakEdge = p.breakEdge;
+    return r;
+}
+
+} // namespace
+
+Qn2VodModel::Qn2VodModel(Qn2ModelParams params) : params_(std::move(params)) {
+    const Qn2ModelParams& p = params_;
+    const Qn2CircuitDesign& c = p.circuit;
+
+    checkParams(p);
+    recorder_ = recorderValues(p);
+    Qn2RecorderValues& r = recorder_;
     r.validate(); // ranges of what is set so far, speed and share included
 
     // Scaled exactly as the distance table reads them, so that the inverse below is exact.
