@@ -1,8 +1,9 @@
 #include "core/testdata/Qn2VodModel.h"
 
-#include "core/rawdata/RawDataOrder.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
+#include "core/rawdata/RawDataOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,8 @@
 
 namespace {
 
-const char* const kSource = "Test Data Model";
-
 [[noreturn]] void invalid(const std::string& what) {
-    throw NumberedError(5, kSource, what);
+    throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel, what);
 }
 
 void requireFinite(const char* name, double value) {
