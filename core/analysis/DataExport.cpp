@@ -3,15 +3,16 @@
 #include "core/analysis/ExportFile.h"
 #include "core/analysis/ExportWorkbook.h"
 #include "core/analysis/FastNumberFormat.h"
-#include "core/dataset/DataSet.h"
-#include "core/graph/Graph.h"
-#include "core/base/Paths.h"
+#include "core/base/ErrorSource.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/UserFolders.h"
+#include "core/base/Paths.h"
 #include "core/base/SetFile.h"
-#include "core/base/Messages.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +33,6 @@ const char* const NoSpreadsheetProgram =
 
 namespace {
 
-constexpr const char* kSource = "Data Export";
 // Locations read from the data set at a time.
 constexpr long kValuesPerRead = 65536;
 constexpr long kClipboardLinesPerChunk = 1024;
@@ -43,7 +43,8 @@ FolderWritableCheck folderCheck = nullptr;
 const Graph& requireGraph(const DataSet& data, long graphNr) {
     const Graph* g = data.graph(graphNr);
     if (!g || g->deleted()) {
-        throw NumberedError(9, kSource, "No graph " + std::to_string(graphNr));
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataExport,
+                            "No graph " + std::to_string(graphNr));
     }
     return *g;
 }
@@ -115,7 +116,7 @@ void forEachValue(DataSet& data, long graphNr, long first, long last, bool useRe
 void locationRange(const DataSet& data, double time1, double time2, long& start, long& end) {
     // std::min and std::max would pass over a second time that is not a number.
     if (std::isnan(time1) || std::isnan(time2)) {
-        throw NumberedError(ErrorNumbers::Overflow, kSource, "Time is not a number");
+        throw NumberedError(ErrorNumber::Overflow, ErrorSource::DataExport, "Time is not a number");
     }
     start = data.locationOfTime(std::min(time1, time2));
     end = data.locationOfTime(std::max(time1, time2));
@@ -131,7 +132,8 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
     try {
         requireGraph(data, graphNr);
         if (vccCopyType < CopyTimes || vccCopyType > CopyPairs) {
-            throw NumberedError(5, kSource, "Unknown copy type " + std::to_string(vccCopyType));
+            throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::DataExport,
+                                "Unknown copy type " + std::to_string(vccCopyType));
         }
         const double m = data.timeMultiplier();
         const double dt = data.pointInterval();
@@ -198,8 +200,8 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
 // -------------------------------------------------------------------------------------------
 // One-graph file
 
-Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime,
-                              double stopTime, const std::string& fileName) {
+Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime, double stopTime,
+                              const std::string& fileName) {
     Outcome out;
     std::string name;
     try {
@@ -250,9 +252,9 @@ Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime,
     out.fileName = fullName(name);
     userInteraction().setClipboardText(out.fileName);
     Messages::showMessage("Data copied to [nl]" + out.fileName +
-                         "[nl][nl]The full name of this file (with path) has been copied to the "
-                         "clipboard.[nl]It can be pasted into the 'Open Ascii File' box of the "
-                         "target program.");
+                          "[nl][nl]The full name of this file (with path) has been copied to the "
+                          "clipboard.[nl]It can be pasted into the 'Open Ascii File' box of the "
+                          "target program.");
     userInteraction().setProgressText("");
     return out;
 }
@@ -273,7 +275,7 @@ Outcome copyDataToExcel(DataSet& data, long graphNr, const std::string& unitsHea
         try {
             hasRemoved = data.graphHasRemovedPts(graphNr);
             hasMoved = data.graphHasMovedPts(graphNr);
-        } catch (...) {
+        } catch (const std::exception&) {
             // A count that cannot be read counts as none.
         }
         long start = 0, end = 0;
@@ -326,19 +328,20 @@ Outcome copyDataToExcel(DataSet& data, long graphNr, const std::string& unitsHea
 
 void checkExportTarget(const DataSet& data, const std::string& path) {
     if (data.setFile().isOwnFile(path)) {
-        throw NumberedError(75, kSource,
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataExport,
                             path + " is one of the files of the data set " + data.setFileName() +
                                 "; choose another file");
     }
     const std::string notRegular = Paths::notRegularProblem(path);
     if (!notRegular.empty()) {
-        throw NumberedError(75, kSource, "Cannot write " + notRegular);
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataExport,
+                            "Cannot write " + notRegular);
     }
 }
 
 std::string exportFileName(const std::string& setFilePath, long channel, long graphNr,
-                            const std::string& extension, bool setFolderWritable,
-                            const std::string& dataFolder, std::time_t now) {
+                           const std::string& extension, bool setFolderWritable,
+                           const std::string& dataFolder, std::time_t now) {
     char graphDigits[24];
     std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
     const std::string suffix = "_Ch" + std::to_string(channel) + "G" + graphDigits;
@@ -362,8 +365,7 @@ std::string exportName(const DataSet& data, long graphNr, const std::string& ext
     const bool writable = (folderCheck ? folderCheck : folderWritable)(folderOf(set));
     // The data folder is created when asked for, so it is asked for only when needed.
     return exportFileName(set, g.channelNr1to5(), graphNr, extension, writable,
-                           writable ? std::string() : UserFolders::dataFolder(),
-                           std::time(nullptr));
+                          writable ? std::string() : UserFolders::dataFolder(), std::time(nullptr));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "core/analysis/ExportFile.h"
 
-#include "core/base/Paths.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,13 +18,12 @@
 
 namespace {
 
-constexpr const char* kSource = "Export File";
-
 NumberedError writeError(const std::string& name, int err) {
     if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
-        return NumberedError(61, kSource, "Disk full while writing " + name);
+        return NumberedError(ErrorNumber::DiskFull, ErrorSource::ExportFile,
+                             "Disk full while writing " + name);
     }
-    return NumberedError(75, kSource,
+    return NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
                          "Cannot write " + name + ": " + std::string(std::strerror(err)));
 }
 
@@ -112,7 +112,7 @@ ExportFile::ExportFile(const std::string& path) : path_(path) {
     if (fd_ < 0) {
         const int err = errno;
         temporary_.clear();
-        throw NumberedError(75, kSource,
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
                             "Cannot create a file beside " + path + ": " + std::strerror(err));
     }
 }
@@ -125,7 +125,8 @@ ExportFile::~ExportFile() {
 
 void ExportFile::write(const char* data, std::size_t size) {
     if (fd_ < 0) {
-        throw NumberedError(75, kSource, "Cannot write " + path_ + ": file closed");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
+                            "Cannot write " + path_ + ": file closed");
     }
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
@@ -152,7 +153,8 @@ void ExportFile::releaseForWriter() {
 
 void ExportFile::commit() {
     if (temporary_.empty()) {
-        throw NumberedError(75, kSource, "Cannot write " + path_ + ": file discarded");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
+                            "Cannot write " + path_ + ": file discarded");
     }
     if (fd_ >= 0) {
         const int rc = ::close(fd_);
@@ -166,12 +168,13 @@ void ExportFile::commit() {
     // Replacing a device, FIFO or folder by a regular file would destroy it.
     if (const std::string notRegular = Paths::notRegularProblem(path_); !notRegular.empty()) {
         discard();
-        throw NumberedError(75, kSource, "Cannot write " + notRegular);
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
+                            "Cannot write " + notRegular);
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         discard();
-        throw NumberedError(75, kSource,
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
                             "Cannot name the file " + path_ + ": " + std::strerror(err));
     }
     committed_ = true;

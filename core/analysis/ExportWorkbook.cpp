@@ -1,7 +1,8 @@
 #include "core/analysis/ExportWorkbook.h"
 
-#include "core/base/Paths.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
 #include "core/base/UserInteraction.h"
 
 #include <xlsxwriter.h>
@@ -20,13 +21,13 @@ namespace ExportWorkbook {
 
 namespace {
 
-constexpr const char* kSource = "Excel Workbook";
 constexpr std::size_t kRowsPerBlock = 65000;
 constexpr std::size_t kFirstDataRow = 7;
 constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
 
 NumberedError incomplete(const std::string& path, const std::string& why) {
-    return NumberedError(75, kSource, "Workbook not complete: " + path + " (" + why + ")");
+    return NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                         "Workbook not complete: " + path + " (" + why + ")");
 }
 
 // The writer library is loaded with the first workbook, not at start-up: with the zip and
@@ -44,7 +45,8 @@ struct XlsxWriter {
 template <typename F> void bind(void* lib, const char* name, F& f) {
     f = reinterpret_cast<F>(::dlsym(lib, name));
     if (!f) {
-        throw NumberedError(75, kSource, std::string(QN2_XLSXWRITER_LIBRARY) + " lacks " + name);
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                            std::string(QN2_XLSXWRITER_LIBRARY) + " lacks " + name);
     }
 }
 
@@ -54,7 +56,7 @@ const XlsxWriter& xlsx() {
         void* lib = ::dlopen(QN2_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             const char* why = ::dlerror();
-            throw NumberedError(75, kSource,
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
                                 "Workbook writer cannot be loaded: " +
                                     std::string(why ? why : QN2_XLSXWRITER_LIBRARY));
         }
@@ -72,7 +74,8 @@ const XlsxWriter& xlsx() {
 
 void check(lxw_error err, const char* what) {
     if (err != LXW_NO_ERROR) {
-        throw NumberedError(75, kSource, std::string(what) + ": " + xlsx().errorText(err));
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                            std::string(what) + ": " + xlsx().errorText(err));
     }
 }
 
@@ -123,17 +126,20 @@ void write(const std::string& path, const std::string& info, const std::string& 
     const XlsxWriter& lib = xlsx();
     lxw_workbook* book = lib.newWorkbook(path.c_str(), &options);
     if (!book) {
-        throw NumberedError(75, kSource, "Workbook cannot be created: " + path);
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                            "Workbook cannot be created: " + path);
     }
     try {
         lxw_worksheet* sheet = lib.addWorksheet(book, nullptr);
         if (!sheet) {
-            throw NumberedError(75, kSource, "No worksheet");
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                                "No worksheet");
         }
         const std::size_t rows = std::min(times.size(), values.size());
         const std::size_t blocks = rows == 0 ? 1 : (rows + kRowsPerBlock - 1) / kRowsPerBlock;
         if (2 * blocks + 1 > LXW_COL_MAX) {
-            throw NumberedError(75, kSource, "Too many rows for one worksheet");
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportWorkbook,
+                                "Too many rows for one worksheet");
         }
         auto column = [](std::size_t block) { return static_cast<lxw_col_t>(1 + 2 * block); };
         for (std::size_t j = 0; j < blocks; ++j) {
@@ -163,7 +169,7 @@ void write(const std::string& path, const std::string& info, const std::string& 
                 userInteraction().processEvents();
             }
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         lib.closeWorkbook(book); // frees it
         throw;
     }

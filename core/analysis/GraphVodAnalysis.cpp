@@ -1,8 +1,9 @@
 #include "core/analysis/GraphVodAnalysis.h"
 
-#include "core/dataset/DataSet.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/HugePages.h"
 #include "core/base/NumberedError.h"
+#include "core/dataset/DataSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,10 +115,10 @@ VodRegions::Options regionOptions(DataSet& ds, long graphNr) {
 VodRegions::Result findRegions(DataSet& ds, long graphNr, double t1, double t2) {
     const Samples s = readSamples(ds, graphNr, t1, t2);
     const long missing = ds.notReceivedBetween(ds.locationOfTime(std::min(t1, t2)),
-                                                ds.locationOfTime(std::max(t1, t2)));
+                                               ds.locationOfTime(std::max(t1, t2)));
     // A verdict on samples that never arrived would be a guess.
     if (missing > 0 && s.timeMs.empty()) {
-        throw NumberedError(9, "VOD Regions",
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::VodRegions,
                             "no sample of this range was received from the recorder (the "
                             "download broke off)");
     }

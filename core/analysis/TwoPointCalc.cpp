@@ -1,20 +1,21 @@
 #include "core/analysis/TwoPointCalc.h"
 
-#include "core/dataset/DataSet.h"
-#include "core/base/UserInteraction.h"
 #include "core/base/Messages.h"
+#include "core/base/UserInteraction.h"
+#include "core/dataset/DataSet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace {
 
 // Walks the values of locations first..last in chunks, calling f(location, value, removed).
 template <typename F>
-void forEachValue(DataSet& ds, long graphNr, long first, long last, bool useRemoved,
-                  bool useMoved, F&& f) {
+void forEachValue(DataSet& ds, long graphNr, long first, long last, bool useRemoved, bool useMoved,
+                  F&& f) {
     constexpr long chunk = 65536;
     const long total = last - first + 1;
     if (total <= 0) {
@@ -60,8 +61,7 @@ __attribute__((noinline)) Sums addSamples(Sums s, const std::uint16_t* samples, 
 namespace TwoPointCalc {
 
 void getSlopeInterceptAverage(DataSet& ds, bool& success, double t1, double t2, long graphNr,
-                              double& average, double& slope, double& intercept,
-                              long* samples) {
+                              double& average, double& slope, double& intercept, long* samples) {
     success = false;
     try {
         const bool hasRemoved = ds.graphHasRemovedPts(graphNr);
@@ -132,7 +132,7 @@ void getSlopeInterceptAverage(DataSet& ds, bool& success, double t1, double t2, 
             *samples = n;
         }
         success = true;
-    } catch (...) {
+    } catch (const std::exception&) {
         success = false;
     }
 }
@@ -204,15 +204,14 @@ void calculateIntegral2pts(DataSet& ds, long graphNr, double t1, double t2, bool
         result = sum;
         baselineEndTime = startMs + static_cast<double>(end - start) * dt;
         success = true;
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage("Error - while calculating Integral");
         success = false;
     }
 }
 
-void getAverage(DataSet& ds, long graphNr, double t1, double t2, double& average,
-                bool& success, double& x1used, double& x2used, double& y1used,
-                double& y2used, bool averageOfAll) {
+void getAverage(DataSet& ds, long graphNr, double t1, double t2, double& average, bool& success,
+                double& x1used, double& x2used, double& y1used, double& y2used, bool averageOfAll) {
     success = false;
     try {
         long first = 0, last = 0;
@@ -259,7 +258,7 @@ void getAverage(DataSet& ds, long graphNr, double t1, double t2, double& average
         }
         average = sum / static_cast<double>(count);
         success = std::isfinite(average);
-    } catch (...) {
+    } catch (const std::exception&) {
         success = false;
     }
 }
@@ -309,7 +308,7 @@ long removeSpikes(DataSet& ds, long graphNr, double startTime, double stopTime, 
         if (moving) {
             ds.endPointEdits(graphNr);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         if (moving) {
             ds.cancelPointEdits(graphNr);
             userInteraction().setBottomMessage("");

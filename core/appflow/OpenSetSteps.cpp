@@ -1,16 +1,17 @@
 #include "core/appflow/OpenSetSteps.h"
 
+#include "core/base/FileLock.h"
+#include "core/base/Messages.h"
+#include "core/base/Paths.h"
+#include "core/base/SettingsValues.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
 #include "core/compression/ExpandedInMemory.h"
 #include "core/registry/DataSetRegistry.h"
-#include "core/base/FileLock.h"
-#include "core/base/Paths.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/UserFolders.h"
-#include "core/base/SettingsValues.h"
-#include "core/base/Messages.h"
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <filesystem>
 
 #include <unistd.h>
@@ -60,7 +61,7 @@ std::string startFolder() {
         if (!folder.empty() && fs::is_directory(folder, ec)) {
             return folder;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // No start folder configured: the data folder.
     }
     return homeFolder();
@@ -136,8 +137,8 @@ std::string checkOpen(const std::string& folder, const std::string& name, const 
         }
         if (!Paths::fileExists(raw)) {
             Messages::showMessage("The data file, " + raw +
-                                 " was not found. [nl][nl]This file may not have been transferred "
-                                 "from another computer.");
+                                  " was not found. [nl][nl]This file may not have been transferred "
+                                  "from another computer.");
             return {};
         }
         if (SettingsValues::iniSettingTrue(path, "settings", "Errors") &&
@@ -147,7 +148,7 @@ std::string checkOpen(const std::string& folder, const std::string& name, const 
             return {};
         }
         return path;
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage("Error - cannot open file.");
         return {};
     }
@@ -178,7 +179,8 @@ bool expandForOpening(const std::string& setFile, const Expander& expand) {
             SettingsValues::writeIniBool(setFile, "settings", "CmpToRawDone", true);
             return true;
         }
-    } else if (heldForOpening().expandSet(setFile, cause) != ExpansionLibrary::SetExpansion::Failed) {
+    } else if (heldForOpening().expandSet(setFile, cause) !=
+               ExpansionLibrary::SetExpansion::Failed) {
         return true;
     }
     Messages::showMessage("Error - could not uncompress file [nl]" + cause);

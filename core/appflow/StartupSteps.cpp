@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 namespace StartupSteps {
 
@@ -25,8 +26,8 @@ std::string argumentsPath(const std::vector<std::string>& arguments, std::string
     problem.clear();
     if (arguments.size() > 1) {
         problem = "Only one set file can be opened from the command line; " +
-                    std::to_string(arguments.size()) +
-                    " arguments were given.[nl]Put a path that holds blanks in quotes.";
+                  std::to_string(arguments.size()) +
+                  " arguments were given.[nl]Put a path that holds blanks in quotes.";
         return {};
     }
     return arguments.empty() ? std::string() : arguments.front();
@@ -42,7 +43,7 @@ bool commandLineFileOpens(const std::string& path) {
         std::string collector, errors;
         bool collectorFound = false, errorsFound = false;
         SettingsValues::getIniStrCheckFound(path, "settings", "DataCollector", collector,
-                                          collectorFound);
+                                            collectorFound);
         SettingsValues::getIniStrCheckFound(path, "settings", "Errors", errors, errorsFound);
         std::string upper = errors;
         std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -50,12 +51,12 @@ bool commandLineFileOpens(const std::string& path) {
         const bool hadErrors = errorsFound && upper == "T";
         if (hadErrors) {
             Messages::showMessage("The file " + path +
-                                 "\r\n had errors while downloading and could not be opened.");
+                                  "\r\n had errors while downloading and could not be opened.");
         }
         // The recorder's own data sets say "QuenloVOD"; "Pellam" sets are converted as well.
         const bool converted = collector == "QuenloVOD" || collector == "Pellam";
         return collectorFound && converted && !hadErrors;
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage("Could not open " + path);
         return false;
     }
@@ -84,7 +85,7 @@ bool openCommandLineFile(const std::string& path) {
             return false;
         }
         return OpenSetSteps::OpenSet(path);
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage("Could not open " + path);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "core/base/FileSnapshot.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
 
@@ -59,7 +60,7 @@ FileSnapshot::FileSnapshot(const std::string& path) : path_(path) {
     mode_t mode = 0;
     const int err = readAll(path, bytes_, mode);
     if (err != 0 && err != ENOENT) {
-        throw NumberedError(75, "File Snapshot",
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::FileSnapshot,
                             "Cannot read " + path + " (" + std::strerror(err) + ")");
     }
     existed_ = err == 0;

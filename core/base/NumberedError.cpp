@@ -2,5 +2,6 @@
 
 #include <utility>
 
-NumberedError::NumberedError(long number, std::string source, std::string description)
-    : number_(number), source_(std::move(source)), description_(std::move(description)) {}
+NumberedError::NumberedError(ErrorNumber number, std::string source, std::string description)
+    : number_(errorNumberValue(number)), source_(std::move(source)),
+      description_(std::move(description)) {}

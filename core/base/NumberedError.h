@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ErrorNumber.h"
+
 #include <exception>
 #include <string>
 
@@ -7,9 +9,10 @@
 // description. Windows and the qn2 tool catch it at their edge and show its text.
 class NumberedError : public std::exception {
 public:
-    NumberedError(long number, std::string source, std::string description);
+    NumberedError(ErrorNumber number, std::string source, std::string description);
 
     long number() const noexcept { return number_; }
+    bool is(ErrorNumber number) const noexcept { return number_ == errorNumberValue(number); }
     const std::string& source() const noexcept { return source_; }
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
@@ -19,9 +22,3 @@ private:
     std::string source_;
     std::string description_;
 };
-
-// Numbers of the run-time faults of arithmetic, as error messages and callers know them.
-namespace ErrorNumbers {
-constexpr long Overflow = 6;
-constexpr long DivisionByZero = 11;
-} // namespace ErrorNumbers

@@ -1,11 +1,12 @@
 #include "core/base/SetFile.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/FileLock.h"
-#include "core/base/Paths.h"
 #include "core/base/IniFile.h"
-#include "core/base/NumberedError.h"
-#include "core/base/SettingsValues.h"
 #include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
+#include "core/base/SettingsValues.h"
 
 #include <climits>
 #include <cmath>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const char* const kSource = "Set File Object";
 const char* const kMain = "settings";
 
 // Point files are named for graphs up to this number.
@@ -57,7 +57,7 @@ std::string SetFile::getNameNoPathNoExtDotAtEnd() const {
 
 std::string SetFile::customFileName(CustomFileKind kind, int eventNr) const {
     if (eventNr > 300) {
-        throw NumberedError(3001, kSource,
+        throw NumberedError(ErrorNumber::GraphNumberTooLarge, ErrorSource::SetFile,
                             "Graph number too large for point files: " + std::to_string(eventNr));
     }
     const std::string base = Paths::baseBeforeFirstDot(path_);
@@ -157,7 +157,8 @@ std::string SetFile::curSetStr(const std::string& section, const std::string& ke
     bool found = false;
     SettingsValues::getIniStrCheckFound(path_, section, key, text, found);
     if (!found) {
-        throw NumberedError(3242, kSource, "String not found in " + section + key);
+        throw NumberedError(ErrorNumber::StringNotFound, ErrorSource::SetFile,
+                            "String not found in " + section + key);
     }
     return text;
 }
@@ -169,7 +170,8 @@ long SetFile::getSetLongInt(const std::string& section, const std::string& key) 
     SettingsValues::parseDoubleCheckFound(text, v, found);
     const double rounded = std::nearbyint(v); // halves to even
     if (!found || rounded < INT32_MIN || rounded > INT32_MAX) {
-        throw NumberedError(3242, kSource, "Integer not found in " + section + key);
+        throw NumberedError(ErrorNumber::StringNotFound, ErrorSource::SetFile,
+                            "Integer not found in " + section + key);
     }
     return static_cast<long>(rounded);
 }
@@ -182,7 +184,8 @@ int SetFile::getIntInCurSet(const std::string& section, const std::string& key) 
         v = LONG_MAX;
     }
     if (v < -32768 || v > 32767) {
-        throw NumberedError(3246, kSource, "Integer overflow in " + section + key);
+        throw NumberedError(ErrorNumber::IntegerOverflow, ErrorSource::SetFile,
+                            "Integer overflow in " + section + key);
     }
     return static_cast<int>(v);
 }
@@ -193,13 +196,14 @@ double SetFile::getSetDouble(const std::string& section, const std::string& key)
     bool found = false;
     SettingsValues::parseDoubleCheckFound(text, v, found);
     if (!found) {
-        throw NumberedError(3245, kSource, "Invalid number at " + section + key);
+        throw NumberedError(ErrorNumber::InvalidNumber, ErrorSource::SetFile,
+                            "Invalid number at " + section + key);
     }
     return v;
 }
 
 void SetFile::getSetDoubleCheckFound(const std::string& section, const std::string& key,
-                                           double& value, bool& found) const {
+                                     double& value, bool& found) const {
     try {
         value = getSetDouble(section, key);
         found = true;
@@ -212,8 +216,7 @@ bool SetFile::isSettingTrue(const std::string& section, const std::string& key) 
     return SettingsValues::iniSettingTrue(path_, section, key);
 }
 
-long SetFile::readIncrementReturn(const std::string& section,
-                                           const std::string& key) const {
+long SetFile::readIncrementReturn(const std::string& section, const std::string& key) const {
     // Read and write back as one step: another process may count at the same time.
     const FileLock lock(path_);
     long next = 1;
@@ -227,8 +230,7 @@ long SetFile::readIncrementReturn(const std::string& section,
     return next;
 }
 
-int SetFile::readIncrementReturn16(const std::string& section,
-                                          const std::string& key) const {
+int SetFile::readIncrementReturn16(const std::string& section, const std::string& key) const {
     // Read and write back as one step: another process may count at the same time.
     const FileLock lock(path_);
     int next = 1;
@@ -243,7 +245,7 @@ int SetFile::readIncrementReturn16(const std::string& section,
 }
 
 bool SetFile::writeStrInCurSet(const std::string& section, const std::string& key,
-                                     const std::string& text) const {
+                               const std::string& text) const {
     const FileLock lock(path_);
     return IniFile::writeValue(path_, section, key, text);
 }
@@ -284,7 +286,8 @@ long SetFile::channelLong(int channel, const std::string& key) const {
     try {
         return getSetLongInt(section, key);
     } catch (const NumberedError&) {
-        throw NumberedError(3242, kSource, "Integer not found in " + section + key);
+        throw NumberedError(ErrorNumber::StringNotFound, ErrorSource::SetFile,
+                            "Integer not found in " + section + key);
     }
 }
 
@@ -296,8 +299,7 @@ std::string SetFile::getChannelStr(int channel, const std::string& key) const {
     return curSetStr(channelSection(channel), key);
 }
 
-long SetFile::channelLongWithDefault(int channel, const std::string& key,
-                                            long defaultValue) const {
+long SetFile::channelLongWithDefault(int channel, const std::string& key, long defaultValue) const {
     try {
         return channelLong(channel, key);
     } catch (const NumberedError&) {
@@ -306,7 +308,7 @@ long SetFile::channelLongWithDefault(int channel, const std::string& key,
 }
 
 double SetFile::channelDoubleWithDefault(int channel, const std::string& key,
-                                                double defaultValue) const {
+                                         double defaultValue) const {
     try {
         return getChannelDouble(channel, key);
     } catch (const NumberedError&) {
@@ -314,13 +316,11 @@ double SetFile::channelDoubleWithDefault(int channel, const std::string& key,
     }
 }
 
-void SetFile::writeChannelStr(int channel, const std::string& key,
-                                    const std::string& text) const {
+void SetFile::writeChannelStr(int channel, const std::string& key, const std::string& text) const {
     writeStrInCurSet(channelSection(channel), key, text);
 }
 
-long SetFile::eventLongWithDefault(int eventNr, const std::string& key,
-                                          long defaultValue) const {
+long SetFile::eventLongWithDefault(int eventNr, const std::string& key, long defaultValue) const {
     try {
         return getSetLongInt(eventSection(eventNr), key);
     } catch (const NumberedError&) {

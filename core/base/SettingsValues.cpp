@@ -1,7 +1,8 @@
 #include "core/base/SettingsValues.h"
 
-#include "core/base/Messages.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/IniFile.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
 
 #include <cerrno>
@@ -92,7 +93,7 @@ namespace SettingsValues {
 const char* const NoData = "no data";
 
 std::string getIniStr(const std::string& file, const std::string& section, const std::string& key,
-                       const std::string& defaultText) {
+                      const std::string& defaultText) {
     if (auto v = IniFile::readValue(file, section, key)) {
         return *v;
     }
@@ -133,12 +134,12 @@ bool rawFileCompressed(const std::string& setFile) {
 }
 
 int iniReadIncrementReturn(const std::string& file, const std::string& section,
-                            const std::string& key) {
+                           const std::string& key) {
     const long v = IniFile::readInt(file, section, key, IntNotFound);
     long next = 1;
     if (v != IntNotFound) {
         if (v < -32768 || v >= 32767) {
-            throw NumberedError(ErrorNumbers::Overflow, "iniFunctions", "Overflow");
+            throw NumberedError(ErrorNumber::Overflow, ErrorSource::SettingsValues, "Overflow");
         }
         next = v + 1;
     }
@@ -173,7 +174,7 @@ void parseDoubleCheckFound(const std::string& text, double& value, bool& found) 
 
 std::string replaceChar(const std::string& text, const std::string& a, const std::string& b) {
     if (a.size() != 1 || b.size() != 1) {
-        throw NumberedError(3130, "iniFunctions",
+        throw NumberedError(ErrorNumber::NotOneCharacter, ErrorSource::SettingsValues,
                             "Separator must be exactly one character: " + a + " " + b);
     }
     std::string out = text;

@@ -1,5 +1,6 @@
 #include "core/base/UserFolders.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
 
@@ -106,7 +107,8 @@ std::string getConfigSetting(const std::string& key) {
     bool found = false;
     SettingsValues::getIniStrCheckFoundExact(configFileName(), "settings", key, text, found);
     if (!found) {
-        throw NumberedError(3270, "Zandor ini file", "Data directory not found");
+        throw NumberedError(ErrorNumber::DataFolderNotFound, ErrorSource::UserFolders,
+                            "Data directory not found");
     }
     return text;
 }

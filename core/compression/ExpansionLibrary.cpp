@@ -1,10 +1,10 @@
 #include "core/compression/ExpansionLibrary.h"
 
 #include "core/base/FileLock.h"
-#include "core/base/Paths.h"
 #include "core/base/IniFile.h"
-#include "core/base/SettingsValues.h"
 #include "core/base/Messages.h"
+#include "core/base/Paths.h"
+#include "core/base/SettingsValues.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 namespace ExpansionLibrary {
@@ -94,7 +95,7 @@ CmpError expandCompressedFile(const std::string& path) {
         std::copy(path.begin(), path.end(), input.begin());
         std::copy(output.begin(), output.end(), out.begin());
         return fromLibrary(expandFunction(input.data(), out.data()), CmpError::CannotWrite);
-    } catch (...) {
+    } catch (const std::exception&) {
         return CmpError::CannotWrite;
     }
 }
@@ -153,8 +154,7 @@ SetExpansion expandSetIfCompressed(const std::string& setFile, std::string* caus
     if (!needsExpansion(setFile)) {
         return SetExpansion::NotNeeded;
     }
-    if (const std::string failure =
-            expansionProblem(Paths::changeExtension(setFile, "cmp"));
+    if (const std::string failure = expansionProblem(Paths::changeExtension(setFile, "cmp"));
         !failure.empty()) {
         if (cause != nullptr) {
             *cause = failure;

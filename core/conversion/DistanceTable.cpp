@@ -1,9 +1,10 @@
 #include "core/conversion/DistanceTable.h"
 
-#include "core/rawdata/RawFileSettings.h"
+#include "core/base/ErrorSource.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SetFile.h"
-#include "core/base/Messages.h"
+#include "core/rawdata/RawFileSettings.h"
 
 #include <array>
 #include <cctype>
@@ -15,8 +16,6 @@
 
 namespace {
 
-const char* const kSetFileSource = "Set File Object";
-const char* const kArithmeticSource = "Lookup Table";
 // Stands in for the maker's web address in the newer-version message.
 const char* const kMakerWebSite = "the maker's web site";
 
@@ -59,17 +58,16 @@ private:
     enum class Fault { NotFinite, ZeroByZero, ByZero };
 
     [[noreturn]] __attribute__((noinline, cold)) void fault(Fault kind, const char* what) const {
-        const long number =
-            kind == Fault::ByZero ? ErrorNumbers::DivisionByZero : ErrorNumbers::Overflow;
+        const ErrorNumber number =
+            kind == Fault::ByZero ? ErrorNumber::DivisionByZero : ErrorNumber::Overflow;
         const std::string detail =
             kind == Fault::NotFinite    ? std::string(what) + " is not a finite number"
             : kind == Fault::ZeroByZero ? std::string("0 / 0 in ") + what
                                         : std::string("division by zero in ") + what;
-        throw NumberedError(
-            number, kArithmeticSource,
-            std::string(number == ErrorNumbers::DivisionByZero ? "Division by zero" : "Overflow") +
-                " while building the lookup table for channel " + std::to_string(channel_) + ": " +
-                detail);
+        throw NumberedError(number, ErrorSource::LookupTable,
+                            std::string(errorNumberText(number)) +
+                                " while building the lookup table for channel " +
+                                std::to_string(channel_) + ": " + detail);
     }
 
     long channel_;
@@ -77,8 +75,7 @@ private:
 
 } // namespace
 
-void DistanceTable::setUp(const SetFile& setFile,
-                            const RawFileSettings& rawSettings) {
+void DistanceTable::setUp(const SetFile& setFile, const RawFileSettings& rawSettings) {
     set_ = &setFile;
     rawSettings_ = &rawSettings;
 }
@@ -86,7 +83,8 @@ void DistanceTable::setUp(const SetFile& setFile,
 void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radValues,
                                       long& nrValues) const {
     if (set_ == nullptr || rawSettings_ == nullptr) {
-        throw NumberedError(91, "Lookup Table", "The lookup table was used before its Setup");
+        throw NumberedError(ErrorNumber::ObjectNotSet, ErrorSource::LookupTable,
+                            "The lookup table was used before its Setup");
     }
     // Built aside and handed over only when complete, so that a failed build leaves the
     // caller's table as it was.
@@ -101,9 +99,9 @@ void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radVa
         const long dv = set_->mainLongWithDefault("DV", 1);
         if (dv > 6) {
             Messages::showMessage(std::string("This data set was downloaded by a version of the "
-                                             "Pellam software that is newer than this version.") +
-                                 "[nl]Please obtain the newest version of the software from " +
-                                 kMakerWebSite);
+                                              "Pellam software that is newer than this version.") +
+                                  "[nl]Please obtain the newest version of the software from " +
+                                  kMakerWebSite);
             return;
         }
         if (dv == 2 || dv == 3 || dv == 6) {
@@ -114,9 +112,8 @@ void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radVa
     } else if (ext == "grd") {
         buildGrandoDistanceTable(channelNr, table, highest);
     } else {
-        throw NumberedError(3250, kSetFileSource,
-                            "Cannot create lookup table for channel " +
-                                std::to_string(channelNr));
+        throw NumberedError(ErrorNumber::LookupTableNotCreated, ErrorSource::SetFile,
+                            "Cannot create lookup table for channel " + std::to_string(channelNr));
     }
     radValues.swap(table);
     nrValues = highest;
@@ -124,7 +121,7 @@ void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radVa
 
 void DistanceTable::checkUnitResistance(long channelNr, double ru) const {
     if (ru == 0) {
-        throw NumberedError(3250, kSetFileSource,
+        throw NumberedError(ErrorNumber::LookupTableNotCreated, ErrorSource::SetFile,
                             "Cant analyze VOD settings for channel " + std::to_string(channelNr));
     }
 }
@@ -157,8 +154,7 @@ double DistanceTable::getDacTotalVoltage(long channelNr) const {
         return set_->channelLong(channelNr, "VT" + std::to_string(d)) / 100000.0;
     }
     const long b = (d / 4) * 4;
-    const double lo =
-        static_cast<double>(set_->channelLong(channelNr, "VT" + std::to_string(b)));
+    const double lo = static_cast<double>(set_->channelLong(channelNr, "VT" + std::to_string(b)));
     const double hi =
         static_cast<double>(set_->channelLong(channelNr, "VT" + std::to_string(b + 4)));
     return (lo + (hi - lo) * r / 4) / 100000;
@@ -180,13 +176,12 @@ void DistanceTable::storeInitialProbeLength(double r0, double ru) const {
         char buf[400];
         std::snprintf(buf, sizeof buf, "%.0f", whole);
         set_->writeMainStr("IPL", buf);
-    } catch (...) {
+    } catch (const std::exception&) {
         // The initial probe length is a convenience: the table is built without it.
     }
 }
 
-void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues,
-                                            long& nrValues) const {
+void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues, long& nrValues) const {
     const long ch = 1; // the Quenlo II has one VOD channel
     const Checked c(ch);
     const double vf = set_->channelLong(ch, "VF") * 0.000001;
@@ -246,9 +241,8 @@ void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues,
     nrValues = kQn2HighestIndex;
 }
 
-void DistanceTable::buildPlmDistanceTableStandard(long channelNr,
-                                                    std::vector<double>& radValues,
-                                                    long& nrValues) const {
+void DistanceTable::buildPlmDistanceTableStandard(long channelNr, std::vector<double>& radValues,
+                                                  long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
     const double vsfm = set_->channelLong(channelNr, "VSFM") * 0.000001;
@@ -281,8 +275,8 @@ void DistanceTable::buildPlmDistanceTableStandard(long channelNr,
 }
 
 void DistanceTable::buildPlmDistanceTableWithInputRes(long channelNr,
-                                                        std::vector<double>& radValues,
-                                                        long& nrValues) const {
+                                                      std::vector<double>& radValues,
+                                                      long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
     const double vsfm = set_->channelLong(channelNr, "VSFM") * 0.000001;
@@ -339,7 +333,7 @@ void DistanceTable::buildPlmDistanceTableWithInputRes(long channelNr,
 }
 
 void DistanceTable::buildGrandoDistanceTable(long channelNr, std::vector<double>& radValues,
-                                               long& nrValues) const {
+                                             long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
     const long code = set_->channelLong(channelNr, "SelectCode");

@@ -1,24 +1,25 @@
 #include "core/dataset/DataSet.h"
 
+#include "core/base/ErrorSource.h"
+#include "core/base/FileLock.h"
+#include "core/base/FileSnapshot.h"
+#include "core/base/IniFile.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
+#include "core/base/SettingsValues.h"
+#include "core/base/UserInteraction.h"
 #include "core/conversion/DistanceTable.h"
 #include "core/dataset/DataSetHost.h"
 #include "core/dataset/MovedPoints.h"
 #include "core/dataset/RemovedPoints.h"
-#include "core/graph/GraphCodes.h"
-#include "core/graph/SeriesThinning.h"
 #include "core/graph/Graph.h"
 #include "core/graph/GraphBroker.h"
-#include "core/rawdata/RawSampleReader.h"
+#include "core/graph/GraphCodes.h"
+#include "core/graph/SeriesThinning.h"
 #include "core/rawdata/RawFileSettings.h"
-#include "core/base/FileLock.h"
-#include "core/base/FileSnapshot.h"
-#include "core/base/Paths.h"
-#include "core/base/IniFile.h"
-#include "core/base/MemoryFiles.h"
-#include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/SettingsValues.h"
-#include "core/base/Messages.h"
+#include "core/rawdata/RawSampleReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,8 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kSource = "Data Set";
 
 // The platform's default text of a number: up to 15 significant digits.
 std::string numberText(double v) {
@@ -87,24 +86,27 @@ void checkSetFile(const std::string& path) {
     if (MemoryFiles::inside(path)) {
         const std::string* f = MemoryFiles::find(path);
         if (!f || f->empty()) {
-            throw NumberedError(53, kSource,
+            throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
                                 "The set file " + path + (f ? " is empty" : " does not exist"));
         }
         return;
     }
     const std::string notRegular = Paths::notRegularProblem(path);
     if (!notRegular.empty()) {
-        throw NumberedError(75, kSource, notRegular);
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, notRegular);
     }
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        throw NumberedError(53, kSource, "The set file " + path + " does not exist");
+        throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
+                            "The set file " + path + " does not exist");
     }
     if (fs::file_size(path, ec) == 0) {
-        throw NumberedError(53, kSource, "The set file " + path + " is empty");
+        throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
+                            "The set file " + path + " is empty");
     }
     if (::access(path.c_str(), R_OK) != 0) {
-        throw NumberedError(75, kSource, "The set file " + path + " cannot be read");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
+                            "The set file " + path + " cannot be read");
     }
 }
 
@@ -185,8 +187,7 @@ struct DataSet::PendingEdits {
 };
 
 DataSet::DataSet(DataSetHost& host)
-    : host_(host), setFile_(std::make_unique<SetFile>()),
-      broker_(std::make_unique<GraphBroker>()) {
+    : host_(host), setFile_(std::make_unique<SetFile>()), broker_(std::make_unique<GraphBroker>()) {
     slots_.resize(1);
 }
 
@@ -219,7 +220,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         long events = setFile_->mainLongWithDefault("NrEventGraphs", 0);
         if (const std::string problem = numberKeyProblem(setFilePath, "settings", "NrChannels");
             !problem.empty()) {
-            throw NumberedError(3242, "Set File Object", problem);
+            throw NumberedError(ErrorNumber::StringNotFound, ErrorSource::SetFile, problem);
         }
         try {
             channels_ = setFile_->nrChannels();
@@ -227,7 +228,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
             channels_ = 0; // beyond 16 bits: said below as any other count out of range
         }
         if (channels_ < 1 || channels_ > 5) {
-            throw NumberedError(3246, "Set File Object",
+            throw NumberedError(ErrorNumber::IntegerOverflow, ErrorSource::SetFile,
                                 "\"NrChannels\" of section [settings] is " +
                                     setFile_->getMainStr("NrChannels") + " in " + setFilePath +
                                     "; it must lie between 1 and 5");
@@ -236,11 +237,11 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         // an absurd count must not keep the opening busy.
         const long sections = std::min(lastEventSection(setFilePath), kLastSubGraph);
         if (events > sections) {
-            Messages::showMessage("\"NrEventGraphs\" is " + std::to_string(events) + " in " +
-                                 setFilePath + ", but sub-graph sections go only up to Event" +
-                                 std::to_string(sections) +
-                                 (sections == kLastSubGraph ? " (the last sub-graph number)" : "") +
-                                 ".[nl]The sub-graphs after it are left out.");
+            Messages::showMessage(
+                "\"NrEventGraphs\" is " + std::to_string(events) + " in " + setFilePath +
+                ", but sub-graph sections go only up to Event" + std::to_string(sections) +
+                (sections == kLastSubGraph ? " (the last sub-graph number)" : "") +
+                ".[nl]The sub-graphs after it are left out.");
             events = sections;
         }
         if (setFile_->isSettingTrue("settings", "Change Time")) {
@@ -248,7 +249,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
                 setNewTimeMultiplier(
                     static_cast<double>(setFile_->mainLongWithDefault("Change Time Factor", 1)),
                     setFile_->getMainStr("Change Time Units"));
-            } catch (...) {
+            } catch (const std::exception&) {
                 // A rescaling that cannot be read leaves the time axis unscaled.
             }
         }
@@ -304,18 +305,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         openingFailure = e.what();
         if (!silent) {
             Messages::showMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
-                                 openingFailure);
-        }
-        closeAll();
-        host_.showToolPalette(false);
-        if (!silent) {
-            host_.showIntroBox();
-        }
-        return false;
-    } catch (...) {
-        openingFailure = "an unknown error";
-        if (!silent) {
-            Messages::showMessage("Error " + std::to_string(step) + " : Graphs not shown.");
+                                  openingFailure);
         }
         closeAll();
         host_.showToolPalette(false);
@@ -332,35 +322,36 @@ void DataSet::openRawData() {
         const std::string* inMemory = MemoryFiles::find(rawFile_);
         std::error_code ec;
         if (!inMemory && !MemoryFiles::inside(rawFile_)) {
-            if (const std::string problem = Paths::notRegularProblem(rawFile_);
-                !problem.empty()) {
-                throw NumberedError(75, kSource, problem);
+            if (const std::string problem = Paths::notRegularProblem(rawFile_); !problem.empty()) {
+                throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, problem);
             }
         }
         if (!inMemory && !fs::exists(rawFile_, ec)) {
-            throw NumberedError(53, kSource, "The raw data file " + rawFile_ + " does not exist");
+            throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
+                                "The raw data file " + rawFile_ + " does not exist");
         }
         const long long bytes = inMemory ? static_cast<long long>(inMemory->size())
                                          : static_cast<long long>(fs::file_size(rawFile_));
         if (bytes < 4) {
-            throw NumberedError(62, kSource,
+            throw NumberedError(ErrorNumber::InputPastEndOfFile, ErrorSource::DataSet,
                                 "The raw data file " + rawFile_ +
                                     (bytes == 0 ? " is empty" : " holds no whole sample"));
         }
         if (!inMemory && ::access(rawFile_.c_str(), R_OK) != 0) {
-            throw NumberedError(75, kSource, "The raw data file " + rawFile_ + " cannot be read");
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
+                                "The raw data file " + rawFile_ + " cannot be read");
         }
         const long long total = bytes / 2;
         for (const char* key : {"SampleSpeedInHz", "PreTriggerPts"}) {
             if (const std::string problem = numberKeyProblem(setFilePath_, "settings", key);
                 !problem.empty()) {
-                throw NumberedError(3242, "Set File Object", problem);
+                throw NumberedError(ErrorNumber::StringNotFound, ErrorSource::SetFile, problem);
             }
         }
         const long speed = setFile_->getSetLongInt("settings", "SampleSpeedInHz");
         const long preTrigger = setFile_->getSetLongInt("settings", "PreTriggerPts");
         if (speed <= 0) {
-            throw NumberedError(3245, "Set File Object",
+            throw NumberedError(ErrorNumber::InvalidNumber, ErrorSource::SetFile,
                                 "\"SampleSpeedInHz\" of section [settings] is " +
                                     std::to_string(speed) + " in " + setFilePath_ +
                                     "; it must be above 0");
@@ -390,19 +381,16 @@ void DataSet::openRawData() {
         pointsPerChannel_ = 0;
         const auto* numbered = dynamic_cast<const NumberedError*>(&e);
         // A missing or empty file is no lack of memory: its cause is all there is to say.
-        if (numbered && (numbered->number() == 53 || numbered->number() == 62)) {
+        if (numbered && (numbered->is(ErrorNumber::FileNotFound) ||
+                         numbered->is(ErrorNumber::InputPastEndOfFile))) {
             Messages::showMessage(e.what());
             return;
         }
         const std::string cause =
-            numbered && numbered->number() == 3152
+            numbered && numbered->is(ErrorNumber::MapFileOpen)
                 ? "The raw data file " + rawFile_ + " cannot be read as samples"
                 : std::string(e.what());
         Messages::showMessage("Can't read data - not enough virtual memory.[nl]" + cause);
-    } catch (...) {
-        reader_.reset();
-        pointsPerChannel_ = 0;
-        Messages::showMessage("Can't read data - not enough virtual memory.");
     }
 }
 
@@ -520,7 +508,7 @@ void DataSet::checkCalibration() {
             found += (found.empty() ? "" : "; ") +
                      ("\"Unit resistance\" is " +
                       SettingsValues::getIniStr(setFilePath_, SetFile::channelSection(1),
-                                               "Unit resistance", "")) +
+                                                "Unit resistance", "")) +
                      " (a probe has 0.8 to 1800 ohms per unit length)";
         }
     } catch (const std::exception&) {
@@ -546,14 +534,14 @@ void DataSet::checkUnitResistance() const {
     std::string text = embedded ? std::to_string(unitRes) : std::string();
     if (!embedded) {
         SettingsValues::getIniStrCheckFound(setFilePath_, SetFile::channelSection(1),
-                                          "Unit resistance", text, found);
+                                            "Unit resistance", text, found);
         if (!found) {
             return; // the conversion reports a missing value itself
         }
         SettingsValues::parseDoubleCheckFound(text, unitRes, found);
     }
     if (!(std::isfinite(unitRes) && unitRes > 0)) {
-        throw NumberedError(3245, "Set File Object",
+        throw NumberedError(ErrorNumber::InvalidNumber, ErrorSource::SetFile,
                             "\"Unit resistance\" of section [Channel1] is \"" + text + "\" in " +
                                 setFilePath_ + "; it must be a number above 0");
     }
@@ -619,22 +607,17 @@ void DataSet::createSubGraph(int n, int total) {
         }
         host_.setPlotFileToLoad("");
         if (const auto* numbered = dynamic_cast<const NumberedError*>(&e);
-            numbered && numbered->number() == 75) {
-            Messages::showMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" + e.what());
+            numbered && numbered->is(ErrorNumber::FileAccess)) {
+            Messages::showMessage("Sub-graph " + std::to_string(n) + " is left out:[nl]" +
+                                  e.what());
         }
-        return;
-    } catch (...) {
-        if (g > 0) {
-            closeSlot(g);
-        }
-        host_.setPlotFileToLoad("");
         return;
     }
     try {
         slot(g).table = shiftedTable(g, channel);
         slot(g).wordOrderReady = false;
         slot(g).graph->setUp(setFilePath_);
-    } catch (...) {
+    } catch (const std::exception&) {
         closeSlot(g);
     }
     host_.setPlotFileToLoad("");
@@ -645,10 +628,10 @@ void DataSet::setUpPointObjects(long g) {
     // A FIFO or device in a point file's place would block every read of the graph.
     for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
                             CustomFileKind::MovedPointsSecond}) {
-        const std::string problem = Paths::notRegularProblem(
-            setFile_->customFileName(kind, static_cast<int>(s.eventNr)));
+        const std::string problem =
+            Paths::notRegularProblem(setFile_->customFileName(kind, static_cast<int>(s.eventNr)));
         if (!problem.empty()) {
-            throw NumberedError(75, kSource, problem);
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, problem);
         }
     }
     s.moved = std::make_unique<MovedPoints>();
@@ -678,7 +661,7 @@ std::vector<double> DataSet::shiftedTable(long g, int channel) const {
     if (channel < 1 || channel >= static_cast<long>(slots_.size()) ||
         !slots_[static_cast<std::size_t>(channel)].graph ||
         slots_[static_cast<std::size_t>(channel)].isEvent) {
-        throw NumberedError(3250, "Set File Object",
+        throw NumberedError(ErrorNumber::LookupTableNotCreated, ErrorSource::SetFile,
                             "Cannot create lookup table for channel " + std::to_string(channel));
     }
     std::vector<double> table = slots_[static_cast<std::size_t>(channel)].table;
@@ -711,7 +694,7 @@ void DataSet::closeAll() {
     for (std::size_t g = 1; g < slots_.size(); ++g) {
         try {
             closeSlot(static_cast<long>(g));
-        } catch (...) {
+        } catch (const std::exception&) {
             // Closing goes on whatever one graph does.
         }
     }
@@ -759,8 +742,7 @@ void DataSet::curSetFeetOrMetres(bool& metres, bool& unitSet) const {
     unitSet = unit == "m" || unit == "ft";
 }
 
-void DataSet::getUnitResValuePlm(int channel, double& unitRes, bool& metres,
-                                    bool& unitSet) const {
+void DataSet::getUnitResValuePlm(int channel, double& unitRes, bool& metres, bool& unitSet) const {
     curSetFeetOrMetres(metres, unitSet);
     bool embedded = false;
     double perMetre = 0;
@@ -777,7 +759,7 @@ void DataSet::getUnitResValuePlm(int channel, double& unitRes, bool& metres,
 void DataSet::distanceUnitVod(std::string& unit, bool& found) const {
     std::string text;
     SettingsValues::getIniStrCheckFound(setFilePath_, "settings", "Length unit for unit resistance",
-                                      text, found);
+                                        text, found);
     unit = found ? text : std::string();
 }
 
@@ -796,7 +778,7 @@ bool DataSet::testCurIniFileWriteable() {
             }
         }
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -834,7 +816,8 @@ const std::vector<double>& DataSet::graphTable(long graphNr) const {
 
 DataSet::GraphSlot& DataSet::slot(long graphNr) {
     if (graphNr < 1 || graphNr >= static_cast<long>(slots_.size())) {
-        throw NumberedError(9, kSource, "No graph " + std::to_string(graphNr));
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataSet,
+                            "No graph " + std::to_string(graphNr));
     }
     return slots_[static_cast<std::size_t>(graphNr)];
 }
@@ -895,7 +878,7 @@ std::string DataSet::getGraphIniStr(long graphNr, const std::string& key) const 
 }
 
 std::string DataSet::getGraphIniStrDefault(long graphNr, const std::string& key,
-                                               const std::string& defaultText) const {
+                                           const std::string& defaultText) const {
     try {
         return getGraphIniStr(graphNr, key);
     } catch (const NumberedError&) {
@@ -908,7 +891,7 @@ double DataSet::getGraphIniValue(long graphNr, const std::string& key) const {
 }
 
 double DataSet::getGraphIniValueDefault(long graphNr, const std::string& key,
-                                            double defaultValue) const {
+                                        double defaultValue) const {
     try {
         return getGraphIniValue(graphNr, key);
     } catch (const NumberedError&) {
@@ -920,8 +903,7 @@ long DataSet::getGraphIniVal(long graphNr, const std::string& key) const {
     return setFile_->getSetLongInt(section(graphNr), key);
 }
 
-long DataSet::getGraphIniValDefault(long graphNr, const std::string& key,
-                                        long defaultValue) const {
+long DataSet::getGraphIniValDefault(long graphNr, const std::string& key, long defaultValue) const {
     try {
         return getGraphIniVal(graphNr, key);
     } catch (const NumberedError&) {
@@ -951,8 +933,7 @@ void DataSet::saveNewStartEndYvalues(long graphNr, double minimum, double maximu
     writeGraphIniStr(graphNr, "Y2", numberText(maximum));
 }
 
-void DataSet::setNewAxisLimits(long graphNr, double xmin, double ymin, double xmax,
-                                  double ymax) {
+void DataSet::setNewAxisLimits(long graphNr, double xmin, double ymin, double xmax, double ymax) {
     if (Graph* g = graph(graphNr)) {
         g->setAxisLimits(xmin, ymin, xmax, ymax);
     }
@@ -961,7 +942,8 @@ void DataSet::setNewAxisLimits(long graphNr, double xmin, double ymin, double xm
 void DataSet::saveGraphAs(long sourceGraphNr, const std::string& title, int) {
     Graph* source = graph(sourceGraphNr);
     if (!source) {
-        throw NumberedError(9, kSource, "No graph " + std::to_string(sourceGraphNr));
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataSet,
+                            "No graph " + std::to_string(sourceGraphNr));
     }
     const double xmin = source->graphValue(GraphValue::XMin);
     const double xmax = source->graphValue(GraphValue::XMax);
@@ -1063,7 +1045,7 @@ std::string DataSet::graphFileName(long graphNr, const std::string& suffix) cons
 bool DataSet::showOpenClosedCircuit(long graphNr) const {
     try {
         return slot(graphNr).isEvent && getGraphIniValDefault(graphNr, "ShowOC", 0) == 1;
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -1087,7 +1069,7 @@ namespace {
 // numbers, which would otherwise turn into arbitrary locations.
 long roundedLocation(double v, long low, long high) {
     if (std::isnan(v)) {
-        throw NumberedError(ErrorNumbers::Overflow, "Data Set", "Time is not a number");
+        throw NumberedError(ErrorNumber::Overflow, ErrorSource::DataSet, "Time is not a number");
     }
     const double r = std::nearbyint(v);
     if (r < static_cast<double>(low)) {
@@ -1112,8 +1094,7 @@ double DataSet::timeOfLocation(long location) const {
     return t0_ / m + static_cast<double>(location) * (dt_ / m);
 }
 
-void DataSet::locationRange(double startTime, double endTime, long& first,
-                               long& last) const {
+void DataSet::locationRange(double startTime, double endTime, long& first, long& last) const {
     const double m = timeMultiplier();
     const double t0 = t0_ / m, dt = dt_ / m;
     const long top = std::max(1L, pointsPerChannel_ - 1);
@@ -1163,11 +1144,12 @@ bool DataSet::locationValue(long graphNr, long location, double& value) {
 }
 
 void DataSet::getLocationValues(long graphNr, long first, long count, bool useRemoved,
-                                   bool useMoved, double* values, std::uint8_t* removed) {
+                                bool useMoved, double* values, std::uint8_t* removed) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     if (!reader_) {
-        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+        throw NumberedError(ErrorNumber::MapFileOpen, ErrorSource::MapFile,
+                            "Error opening file: " + rawFile_);
     }
     reader_->setupGetInteger(s.channel);
     useRemoved = useRemoved && s.removedReady;
@@ -1215,11 +1197,11 @@ void DataSet::getLocationValues(long graphNr, long first, long count, bool useRe
     }
 }
 
-void DataSet::copyGraphSamples(long graphNr, long firstLocation, long count,
-                                  std::uint16_t* out) {
+void DataSet::copyGraphSamples(long graphNr, long firstLocation, long count, std::uint16_t* out) {
     const GraphSlot& s = slot(graphNr);
     if (!reader_) {
-        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+        throw NumberedError(ErrorNumber::MapFileOpen, ErrorSource::MapFile,
+                            "Error opening file: " + rawFile_);
     }
     reader_->setupGetInteger(s.channel);
     reader_->copyChannelSamples(firstLocation, count, out);
@@ -1227,7 +1209,8 @@ void DataSet::copyGraphSamples(long graphNr, long firstLocation, long count,
 
 void DataSet::copySamples(long firstLocation, long count, std::uint16_t* out) const {
     if (!reader_) {
-        throw NumberedError(3152, "Map File", "Error opening file: " + rawFile_);
+        throw NumberedError(ErrorNumber::MapFileOpen, ErrorSource::MapFile,
+                            "Error opening file: " + rawFile_);
     }
     reader_->copyChannelSamples(firstLocation, count, out);
 }
@@ -1249,34 +1232,32 @@ bool DataSet::folderSettingsRange(double& start, double& end) const {
 }
 
 void DataSet::setPlotDataMaxMinAll(long graphNr, std::vector<double>& x, std::vector<double>& y,
-                                      long pointLimit, long& count, double& xmin,
-                                      double& xmax, double& ymin, double& ymax) {
+                                   long pointLimit, long& count, double& xmin, double& xmax,
+                                   double& ymin, double& ymax) {
     double start = 0, end = 0;
     bool thinned = false;
     if (folderSettingsRange(start, end)) {
-        setPlotDataMaxMinTimes(graphNr, x, y, pointLimit, count, start, end, thinned, xmin,
-                               xmax, ymin, ymax);
+        setPlotDataMaxMinTimes(graphNr, x, y, pointLimit, count, start, end, thinned, xmin, xmax,
+                               ymin, ymax);
         return;
     }
-    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, count, thinned, xmin,
-                xmax, ymin, ymax);
+    buildSeries(graphNr, 1, pointsPerChannel_ - 1, pointLimit, x, y, count, thinned, xmin, xmax,
+                ymin, ymax);
 }
 
-void DataSet::setPlotDataMaxMinTimes(long graphNr, std::vector<double>& x,
-                                        std::vector<double>& y, long pointLimit, long& count,
-                                        double startTime, double endTime, bool& thinned,
-                                        double& xmin, double& xmax, double& ymin,
-                                        double& ymax) {
+void DataSet::setPlotDataMaxMinTimes(long graphNr, std::vector<double>& x, std::vector<double>& y,
+                                     long pointLimit, long& count, double startTime, double endTime,
+                                     bool& thinned, double& xmin, double& xmax, double& ymin,
+                                     double& ymax) {
     long first = 0, last = 0;
     locationRange(startTime, endTime, first, last);
-    buildSeries(graphNr, first, last, pointLimit, x, y, count, thinned, xmin, xmax, ymin,
-                ymax);
+    buildSeries(graphNr, first, last, pointLimit, x, y, count, thinned, xmin, xmax, ymin, ymax);
 }
 
 namespace {
 
-void setSeriesResult(const SeriesThinning::Result& series, long& count, bool& thinned,
-                     double& xmin, double& xmax, double& ymin, double& ymax) {
+void setSeriesResult(const SeriesThinning::Result& series, long& count, bool& thinned, double& xmin,
+                     double& xmax, double& ymin, double& ymax) {
     count = series.count;
     thinned = series.thinned;
     if (series.count == 0) {
@@ -1292,9 +1273,8 @@ void setSeriesResult(const SeriesThinning::Result& series, long& count, bool& th
 } // namespace
 
 void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
-                             std::vector<double>& x, std::vector<double>& y, long& count,
-                             bool& thinned, double& xmin, double& xmax, double& ymin,
-                             double& ymax) {
+                          std::vector<double>& x, std::vector<double>& y, long& count,
+                          bool& thinned, double& xmin, double& xmax, double& ymin, double& ymax) {
     const auto reading = readingPoints(graphNr);
     GraphSlot& s = slot(graphNr);
     const long top = pointsPerChannel_ - 1;
@@ -1332,8 +1312,8 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
             words.first = reader_->channelWords(first, runLast - first + 1, words.stride);
             words.order = &s.wordOrder;
             words.table = table.data();
-            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), count, thinned,
-                            xmin, xmax, ymin, ymax);
+            setSeriesResult(SeriesThinning::minMaxWords(request, words, x, y), count, thinned, xmin,
+                            xmax, ymin, ymax);
             return;
         }
     }
@@ -1382,8 +1362,8 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
         }
         return true;
     };
-    setSeriesResult(SeriesThinning::minMax(request, values, x, y), count, thinned, xmin,
-                    xmax, ymin, ymax);
+    setSeriesResult(SeriesThinning::minMax(request, values, x, y), count, thinned, xmin, xmax, ymin,
+                    ymax);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1392,16 +1372,17 @@ void DataSet::buildSeries(long graphNr, long first, long last, long pointLimit,
 void DataSet::beginPointEdits(long graphNr) {
     GraphSlot& s = slot(graphNr);
     if (!s.movedReady || !s.removedReady) {
-        throw NumberedError(9, kSource, "Points can only be edited in sub-graphs");
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataSet,
+                            "Points can only be edited in sub-graphs");
     }
     if (pendingEdits_) {
-        throw NumberedError(5, kSource,
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::DataSet,
                             "Point edits of graph " + std::to_string(pendingEdits_->graphNr) +
                                 " are still going on");
     }
     // Asked before the lock, so that a read-only set is left without even a lock file.
     if (!IniFile::isWritable(setFilePath_)) {
-        throw NumberedError(75, kSource,
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
                             "The set file " + setFilePath_ +
                                 " cannot be written (read-only); no point was changed");
     }
@@ -1444,7 +1425,7 @@ void DataSet::endPointEdits(long graphNr) {
     }
     if (!written) {
         cancelPointEdits(graphNr);
-        throw NumberedError(75, kSource,
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
                             "The set file " + setFilePath_ +
                                 " could not be written; the points were left as they were");
     }
@@ -1463,7 +1444,7 @@ template <typename Store> void pointEdit(DataSet& ds, bool inBatch, long graphNr
     try {
         store();
         ds.endPointEdits(graphNr);
-    } catch (...) {
+    } catch (const std::exception&) {
         ds.cancelPointEdits(graphNr);
         throw;
     }
@@ -1474,7 +1455,8 @@ template <typename Store> void pointEdit(DataSet& ds, bool inBatch, long graphNr
 void DataSet::storeRemovedPt(double time, long graphNr, long) {
     GraphSlot& s = slot(graphNr);
     if (!s.removedReady) {
-        throw NumberedError(9, kSource, "Points can only be removed from sub-graphs");
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataSet,
+                            "Points can only be removed from sub-graphs");
     }
     const long location = locationOfTime(time);
     pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
@@ -1491,7 +1473,8 @@ void DataSet::storeMovedPt(long graphNr, long, double time, double newValue) {
 void DataSet::storeMovedPtAtLocation(long graphNr, long location, double newValue) {
     GraphSlot& s = slot(graphNr);
     if (!s.movedReady) {
-        throw NumberedError(9, kSource, "Points can only be moved in sub-graphs");
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::DataSet,
+                            "Points can only be moved in sub-graphs");
     }
     pointEdit(*this, pendingEdits_ != nullptr, graphNr, [&] {
         bool alreadyMoved = false;

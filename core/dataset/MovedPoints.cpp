@@ -1,5 +1,6 @@
 #include "core/dataset/MovedPoints.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/FileDescriptor.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char* const Source = "Moved Points";
 // The filter has 16 bits per slot of the cached pages (a clear bit for at least 15 of 16
 // locations that are not moved, and none shared by a run of consecutive locations shorter than
 // the filter), at most 2^20: a sub-graph with one page of moved points gets a 4 KiB filter,
@@ -122,7 +122,7 @@ bool readOnly(const std::string& path) {
 
 [[noreturn]] void throwWriteError(long pageNr, const char* which, const std::string& path, int err,
                                   const char* consequence) {
-    throw NumberedError(MovedPoints::ErrFileAccess, Source,
+    throw NumberedError(ErrorNumber::FileAccess, ErrorSource::MovedPoints,
                         "Cannot write page " + std::to_string(pageNr) + " of the moved-point " +
                             which + " file " + path + " (" + std::strerror(err) + "); " +
                             consequence);
@@ -138,7 +138,7 @@ void MovedPoints::setUp(const std::string& locationFile, const std::string& valu
     endKnown_ = false;
     struct stat st {};
     noFile_ = MemoryFiles::inside(locationFile_) ? MemoryFiles::find(locationFile_) == nullptr
-                                                  : ::stat(locationFile_.c_str(), &st) != 0;
+                                                 : ::stat(locationFile_.c_str(), &st) != 0;
     if (noFile_) {
         endKnown_ = true;
         return;
@@ -244,7 +244,7 @@ void MovedPoints::check4MovedPt(long location, bool& moved, double& newValue) {
 
 // Kept out of check4MovedPt, which most questions leave at the filter.
 __attribute__((noinline)) void MovedPoints::searchPages(std::int32_t n, bool& moved,
-                                                         double& newValue) {
+                                                        double& newValue) {
     const int slot = n % SlotsPerPage;
     // Each step reaches one page further; the search ends at the first unreadable page.
     for (long p = 1;; ++p) {
@@ -263,17 +263,18 @@ __attribute__((noinline)) void MovedPoints::searchPages(std::int32_t n, bool& mo
 void MovedPoints::storeMovedPtInFile(long location, double newValue, bool& alreadyMoved) {
     alreadyMoved = false;
     if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
-        throw NumberedError(ErrInvalidLocation, Source,
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::MovedPoints,
                             "Location " + std::to_string(location) +
                                 " cannot be stored as a moved point (locations run from 1 to " +
                                 std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
     }
     if (locationFile_.empty() || valueFile_.empty()) {
-        throw NumberedError(ErrFileAccess, Source, "No moved-point files have been set up");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::MovedPoints,
+                            "No moved-point files have been set up");
     }
     for (const std::string* path : {&valueFile_, &locationFile_}) {
         if (readOnly(*path)) {
-            throw NumberedError(ErrFileAccess, Source,
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::MovedPoints,
                                 "The moved-point file " + *path +
                                     " is read-only; the point was not moved");
         }

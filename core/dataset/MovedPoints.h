@@ -21,10 +21,6 @@ public:
     static constexpr int LocationPageBytes = SlotsPerPage * 4;
     static constexpr int ValuePageBytes = SlotsPerPage * 8;
 
-    // Error numbers raised by storeMovedPtInFile, with the source "Moved Points".
-    static constexpr long ErrInvalidLocation = 5;
-    static constexpr long ErrFileAccess = 75;
-
     // Remembers the names and, when the location file exists, loads page 1. A missing location
     // file means no moved points.
     void setUp(const std::string& locationFile, const std::string& valueFile);
@@ -37,8 +33,8 @@ public:
     // whether the location was moved before (its value is then replaced). A page that cannot be
     // read is replaced by a new empty page at its place in both files. The value page is
     // written before the location page, so a failed store never leaves a location without its
-    // value. Throws NumberedError (source "Moved Points"): ErrInvalidLocation for a location
-    // outside 1..2,147,483,647, ErrFileAccess when a page cannot be written (or a file has no
+    // value. Throws NumberedError (source "Moved Points"): InvalidArgument for a location
+    // outside 1..2,147,483,647, FileAccess when a page cannot be written (or a file has no
     // write permission); the point is then not moved.
     void storeMovedPtInFile(long location, double newValue, bool& alreadyMoved);
 

@@ -1,5 +1,6 @@
 #include "core/dataset/RemovedPoints.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/FileDescriptor.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
@@ -17,8 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const Source = "Removed Points";
 
 std::int32_t decode(const unsigned char* p) {
     const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
@@ -54,7 +53,7 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 }
 
 [[noreturn]] void throwFileError(const std::string& what, const std::string& path, int err) {
-    throw NumberedError(RemovedPoints::ErrFileAccess, Source,
+    throw NumberedError(ErrorNumber::FileAccess, ErrorSource::RemovedPoints,
                         what + " the removed-point file " + path + " (" + std::strerror(err) + ")");
 }
 
@@ -335,13 +334,14 @@ bool RemovedPoints::searchBlock(std::int32_t n) {
 
 void RemovedPoints::storeRemovedPtInSortedFile(long location) {
     if (location < 1 || location > std::numeric_limits<std::int32_t>::max()) {
-        throw NumberedError(ErrInvalidLocation, Source,
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::RemovedPoints,
                             "Location " + std::to_string(location) +
                                 " cannot be stored as a removed point (locations run from 1 to " +
                                 std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
     }
     if (fileName_.empty()) {
-        throw NumberedError(ErrFileAccess, Source, "No removed-point file has been set up");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::RemovedPoints,
+                            "No removed-point file has been set up");
     }
     const auto n = static_cast<std::int32_t>(location);
     std::string old;

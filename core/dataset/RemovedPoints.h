@@ -18,10 +18,6 @@ public:
     static constexpr int BlockBytes = 8192;
     static constexpr int LocationsPerBlock = BlockBytes / 4;
 
-    // Error numbers raised by storeRemovedPtInSortedFile, with the source "Removed Points".
-    static constexpr long ErrInvalidLocation = 5;
-    static constexpr long ErrFileAccess = 75;
-
     // Remembers the file name and loads block 1. A missing file means no removed points.
     void setUp(const std::string& fileName);
 
@@ -32,8 +28,8 @@ public:
     // the state. A location already in the file leaves the file as it is. The file is replaced
     // as a whole (temporary file in the same folder, then rename), so a failure leaves the old
     // file intact; a trailing partial record of a damaged file is dropped. Throws NumberedError
-    // (source "Removed Points"): ErrInvalidLocation for a location outside 1..2,147,483,647,
-    // ErrFileAccess when the file cannot be read or replaced (or has no write permission).
+    // (source "Removed Points"): InvalidArgument for a location outside 1..2,147,483,647,
+    // FileAccess when the file cannot be read or replaced (or has no write permission).
     void storeRemovedPtInSortedFile(long location);
 
     // The locations the file holds (its whole records above 0): the true count of removed

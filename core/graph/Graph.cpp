@@ -1,11 +1,12 @@
 #include "core/graph/Graph.h"
 
+#include "core/base/ErrorSource.h"
+#include "core/base/NumberFormat.h"
+#include "core/base/NumberedError.h"
+#include "core/graph/GraphBroker.h"
 #include "core/graph/GraphCodes.h"
 #include "core/graph/GraphView.h"
 #include "core/graph/SeriesThinning.h"
-#include "core/graph/GraphBroker.h"
-#include "core/base/NumberFormat.h"
-#include "core/base/NumberedError.h"
 
 #include <algorithm>
 #include <utility>
@@ -193,7 +194,7 @@ std::string Graph::getMetaFileName() {
 }
 
 void Graph::resetPlotPtsChannel(double startTime, double stopTime, bool forceReplot,
-                                   bool refreshGraph) {
+                                bool refreshGraph) {
     const bool replot = startTime < cache_.start || stopTime > cache_.stop ||
                         cache_.count > UnthinnedCountLimit || !cache_.valid || cache_.skipped ||
                         forceReplot;
@@ -219,7 +220,7 @@ void Graph::resetPlotPtsChannel(double startTime, double stopTime, bool forceRep
 
 void Graph::checkIndex(long index) const {
     if (index < 1 || index > cache_.count || index >= static_cast<long>(y_.size())) {
-        throw NumberedError(9, "Graph Object",
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::Graph,
                             "Point index " + std::to_string(index) + " is outside the series");
     }
 }
@@ -231,7 +232,7 @@ void Graph::get1Pt(long index, double& x, double& y) const {
 }
 
 void Graph::get2Pts(long index1, long index2, double& x1, double& y1, double& x2,
-                       double& y2) const {
+                    double& y2) const {
     get1Pt(index1, x1, y1);
     get1Pt(index2, x2, y2);
 }
@@ -277,7 +278,7 @@ void Graph::closeGraph() {
     }
     try {
         window_->exitClose();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A window that fails to close is dropped all the same.
     }
     window_.reset();

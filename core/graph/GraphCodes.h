@@ -69,3 +69,17 @@ constexpr int Thin = 13;
 constexpr int Medium = 14;
 constexpr int Thick = 15;
 } // namespace LineThickness
+
+// What an annotation edit concerns (GraphEdit::kind, TitleEdit::kind): the editing dialog's
+// frame and the window's handling of the edit.
+namespace EditKind {
+constexpr int Text = 1;
+constexpr int XAxisTitle = 4;
+constexpr int YAxisTitle = 5;
+constexpr int MainTitle = 7;
+constexpr int SubTitle = 8;
+constexpr int LineStart = 11; // a line, reached through its start
+constexpr int LineEnd = 12;   // a line, reached through its end
+constexpr int ArrowHead = 16;
+constexpr int Delete = 101; // the annotation is deleted; no dialog
+} // namespace EditKind

@@ -1,9 +1,11 @@
 #include "core/graphwindow/AnnotationEditLogic.h"
 
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/Messages.h"
+#include "core/graph/GraphCodes.h"
+#include "core/registry/DataSetRegistry.h"
 
 #include <algorithm>
+#include <exception>
 
 const char* const AnnotationEditLogic::ErrorNoChanges = "Error : No changes made.";
 
@@ -21,20 +23,20 @@ const std::array<AnnotationEditLogic::NamedColour, 8>& AnnotationEditLogic::colo
 
 const char* AnnotationEditLogic::captionOf(int kind) {
     switch (kind) {
-    case 1:
+    case EditKind::Text:
         return "Edit Text";
-    case 4:
+    case EditKind::XAxisTitle:
         return "Edit X Axis";
-    case 5:
+    case EditKind::YAxisTitle:
         return "Edit Y Axis";
-    case 7:
+    case EditKind::MainTitle:
         return "Edit Main Title";
-    case 8:
+    case EditKind::SubTitle:
         return "Edit Sub Title";
-    case 11:
-    case 12:
+    case EditKind::LineStart:
+    case EditKind::LineEnd:
         return "Edit Line";
-    case 16:
+    case EditKind::ArrowHead:
         return "Edit Arrow";
     default:
         return "Edit";
@@ -43,18 +45,18 @@ const char* AnnotationEditLogic::captionOf(int kind) {
 
 AnnotationEditLogic::Frame AnnotationEditLogic::frameOf(int kind) {
     switch (kind) {
-    case 1:
+    case EditKind::Text:
         return Frame::EditText;
-    case 4:
-    case 5:
+    case EditKind::XAxisTitle:
+    case EditKind::YAxisTitle:
         return Frame::EditAxis;
-    case 7:
-    case 8:
+    case EditKind::MainTitle:
+    case EditKind::SubTitle:
         return Frame::EditTitle;
-    case 11:
-    case 12:
+    case EditKind::LineStart:
+    case EditKind::LineEnd:
         return Frame::EditLine;
-    case 16:
+    case EditKind::ArrowHead:
         return Frame::Arrow;
     default:
         return Frame::None;
@@ -62,16 +64,17 @@ AnnotationEditLogic::Frame AnnotationEditLogic::frameOf(int kind) {
 }
 
 AnnotationEditLogic::Place AnnotationEditLogic::position(int kind, bool newText, int mainLeft,
-                                                   int mainTop, int graphLeft, int graphTop,
-                                                   int graphHeight, int pointerX, int pointerY) {
+                                                         int mainTop, int graphLeft, int graphTop,
+                                                         int graphHeight, int pointerX,
+                                                         int pointerY) {
     Place p{mainLeft + graphLeft, mainTop + graphTop};
     if (!newText) {
         p.left += pointerX;
-        if (kind != 4) {
+        if (kind != EditKind::XAxisTitle) {
             p.top += pointerY;
         }
     }
-    if (kind == 7 || kind == 8) {
+    if (kind == EditKind::MainTitle || kind == EditKind::SubTitle) {
         p.top += graphHeight / 3;
     }
     p.top = std::max(p.top, MinTop);
@@ -79,7 +82,7 @@ AnnotationEditLogic::Place AnnotationEditLogic::position(int kind, bool newText,
 }
 
 AnnotationEditLogic::AnnotationEditLogic(std::function<void(const GraphEdit&)> sendEdit,
-                                   std::function<void(const TitleEdit&)> sendTitle)
+                                         std::function<void(const TitleEdit&)> sendTitle)
     : sendEdit_(std::move(sendEdit)), sendTitle_(std::move(sendTitle)) {}
 
 void AnnotationEditLogic::load() {
@@ -112,7 +115,8 @@ long AnnotationEditLogic::colourOf(ColourList list) const {
 }
 
 void AnnotationEditLogic::setupEdit(int kind, long annotNr, const std::string& text, long colour,
-                                 int code, double, double, double, double, long xpos, long ypos) {
+                                    int code, double, double, double, double, long xpos,
+                                    long ypos) {
     kind_ = kind;
     annotNr_ = annotNr;
     colour_ = colour;
@@ -124,13 +128,16 @@ void AnnotationEditLogic::setupEdit(int kind, long annotNr, const std::string& t
     } else {
         editText = text;
     }
-    thicknessCode = code == 13 || code == 14 || code == 15 ? code : 0;
+    thicknessCode =
+        code == LineThickness::Thin || code == LineThickness::Medium || code == LineThickness::Thick
+            ? code
+            : 0;
     selectColourEverywhere(colour);
     visible_ = frame_ != Frame::None;
 }
 
-void AnnotationEditLogic::setupEditTitle(int kind, const std::string& text, bool isBold, bool isItalic,
-                                      bool isUnderlined, long xpos, long ypos) {
+void AnnotationEditLogic::setupEditTitle(int kind, const std::string& text, bool isBold,
+                                         bool isItalic, bool isUnderlined, long xpos, long ypos) {
     kind_ = kind;
     annotNr_ = 0;
     xpos_ = xpos;
@@ -150,7 +157,7 @@ void AnnotationEditLogic::pass(const GraphEdit& edit) {
         } else {
             DataSetRegistry::sendCurGraphEdit(edit);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage(ErrorNoChanges);
     }
     visible_ = false;
@@ -163,7 +170,7 @@ void AnnotationEditLogic::passTitle(const TitleEdit& edit) {
         } else {
             DataSetRegistry::sendCurGraphEditTitle(edit);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage(ErrorNoChanges);
     }
     visible_ = false;
@@ -190,7 +197,7 @@ void AnnotationEditLogic::okEditTitle() {
 }
 
 void AnnotationEditLogic::deleteAnnotation() {
-    pass({101, annotNr_, "", colour_, 0});
+    pass({EditKind::Delete, annotNr_, "", colour_, 0});
 }
 
 void AnnotationEditLogic::cancel() {

@@ -3,18 +3,18 @@
 #include "core/analysis/DataExport.h"
 #include "core/analysis/GraphVodAnalysis.h"
 #include "core/analysis/TwoPointCalc.h"
-#include "core/dataset/DataSet.h"
-#include "core/graph/GraphCodes.h"
-#include "core/registry/GraphShell.h"
-#include "core/registry/PointPicking.h"
-#include "core/graph/TwoPointTexts.h"
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
 #include "core/base/UserFolders.h"
-#include "core/base/Messages.h"
+#include "core/base/UserInteraction.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/graph/GraphCodes.h"
+#include "core/graph/TwoPointTexts.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/GraphShell.h"
+#include "core/registry/PointPicking.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -346,7 +346,7 @@ void GraphWindowLogic::activated() {
         DataSetRegistry::resetGraphToolbar();
         DataSetRegistry::closePointsBoxIfOpen();
         DataSetRegistry::closeAxisDialog();
-    } catch (...) {
+    } catch (const std::exception&) {
         // An activation that fails leaves the window as it is.
     }
     ::activationDepth = 0;
@@ -587,7 +587,7 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
         case Vod2Points:
             addLine(t1, y1, t2, y2,
                     TwoPointTexts::twoPointVodText(t1, y1, t2, y2, graph_->vodUnits(),
-                                                graph_->dataset()->timeMultiplier()),
+                                                   graph_->dataset()->timeMultiplier()),
                     Black, twoPointTip(*graph_->dataset(), graphNr_, t1, t2));
             break;
         case VodRegression: {
@@ -605,7 +605,8 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
             break;
         }
         case Delay:
-            addLine(t1, y1, t2, y1, TwoPointTexts::deltaTText(t1, t2, graph_->curTimeUnits()), Black);
+            addLine(t1, y1, t2, y1, TwoPointTexts::deltaTText(t1, t2, graph_->curTimeUnits()),
+                    Black);
             break;
         case DeltaY:
             addLine(t1, y1, t1, y2, TwoPointTexts::deltaYText(y1, y2, graph_->yUnits()), Black);
@@ -613,7 +614,7 @@ void GraphWindowLogic::finishTwoPointFunction(long index1, long index2) {
         default:
             break;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // A calculation that fails draws nothing; the mode is still left.
     }
     mode_ = NormalMouse;
@@ -667,7 +668,8 @@ void GraphWindowLogic::placeText(double x, double y) {
     newText_.clear();
     const ChartAnnotation& a = state_.annotations[placed];
     // A new text's dialog opens at the graph window, whatever the pointer.
-    DataSetRegistry::openGraphEditDialog(1, static_cast<long>(placed), a.text, a.colour, 0, 0, 0);
+    DataSetRegistry::openGraphEditDialog(EditKind::Text, static_cast<long>(placed), a.text,
+                                         a.colour, 0, 0, 0);
     DataSetRegistry::resetGraphToolbar();
 }
 
@@ -728,15 +730,15 @@ void GraphWindowLogic::makeDataFile() {
     const GraphView::Range r = currentRange();
     try {
         DataExport::copyGraphNrDataToFile(*graph_->dataset(), graphNr_, r.xmin, r.xmax);
-    } catch (...) {
+    } catch (const std::exception&) {
         showMessage("Error : could not make data file.");
     }
 }
 
 void GraphWindowLogic::exportToExcel() {
     const GraphView::Range r = currentRange();
-    DataExport::copyDataToExcel(*graph_->dataset(), graphNr_, graph_->quantityUnitText(), r.xmin, r.xmax,
-                                graph_->currentFileInfo());
+    DataExport::copyDataToExcel(*graph_->dataset(), graphNr_, graph_->quantityUnitText(), r.xmin,
+                                r.xmax, graph_->currentFileInfo());
 }
 
 void GraphWindowLogic::beginPointEditing(Mode mode, const char* channelGraphRefusal) {
@@ -861,12 +863,12 @@ void GraphWindowLogic::saveAs() {
         DataSetRegistry::setPlotFileToLoad(temp);
         try {
             ds->saveGraphAs(graphNr_, title, 16);
-        } catch (...) {
+        } catch (const std::exception&) {
             DataSetRegistry::setPlotFileToLoad("");
             throw;
         }
         DataSetRegistry::setPlotFileToLoad("");
-    } catch (...) {
+    } catch (const std::exception&) {
         showMessage("Error - graph not saved");
     }
 }
@@ -891,9 +893,9 @@ void GraphWindowLogic::rename() {
         }
         setCurRootCaption(name);
         if (graph_ && graph_->dataset()) {
-            graph_->dataset()->setCurGraphStr(graphNr_, 226, name);
+            graph_->dataset()->setCurGraphStr(graphNr_, GraphString::EventTitle, name);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // A rename that cannot be stored keeps the caption on screen only.
     }
 }
@@ -923,7 +925,7 @@ bool GraphWindowLogic::queryClose() {
             view_.minimize();
             try {
                 savePlotFile(graph_->plotFile());
-            } catch (...) {
+            } catch (const std::exception&) {
                 // The window closes even when its chart state cannot be kept.
             }
         }
@@ -948,7 +950,7 @@ void GraphWindowLogic::print() {
         if (!view_.print()) {
             showMessage("Error - Cannot print graph.");
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         showMessage("Error - Cannot print graph.");
     }
 }
@@ -978,7 +980,7 @@ void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind 
         bool ok = false;
         try {
             ok = view_.copyImage(kind, w, h);
-        } catch (...) {
+        } catch (const std::exception&) {
             ok = false;
         }
         showMessage(ok ? done : "Error - could not copy to clipboard");
@@ -1019,7 +1021,7 @@ void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind 
         } else {
             showMessage("Created file: [nl]" + name);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         showMessage("Error : could not make file " + name);
     }
 }
@@ -1048,12 +1050,12 @@ void GraphWindowLogic::handleSelected2ptFunction(long code) {
         // Slopes are per ms; the points and lines are in the axis's own unit.
         const double m = graph_->dataset()->timeMultiplier();
         switch (code) {
-        case 61:
+        case GraphMsg::Vod2Pt:
             result = TwoPointTexts::twoPointVodText(t1, y1, t2, y2, graph_->vodUnits(), m);
             detail = twoPointTip(*graph_->dataset(), graphNr_, t1, t2);
             addLine(t1, y1, t2, y2, result, Black, detail);
             break;
-        case 62: {
+        case GraphMsg::VodLR: {
             bool ok = false;
             double average = 0, slope = 0, intercept = 0;
             TwoPointCalc::getSlopeInterceptAverage(*graph_->dataset(), ok, t1, t2, graphNr_,
@@ -1066,15 +1068,15 @@ void GraphWindowLogic::handleSelected2ptFunction(long code) {
             }
             break;
         }
-        case 63:
+        case GraphMsg::DeltaT:
             result = TwoPointTexts::deltaTText(t1, t2, graph_->curTimeUnits());
             addLine(t1, y1, t2, y1, result, Black);
             break;
-        case 64:
+        case GraphMsg::DeltaY:
             result = TwoPointTexts::deltaYText(y1, y2, graph_->yUnits());
             addLine(t1, y1, t1, y2, result, Black);
             break;
-        case 65: {
+        case GraphMsg::Average: {
             bool ok = false;
             double average = 0, x1used = 0, x2used = 0, y1used = 0, y2used = 0;
             TwoPointCalc::getAverage(*graph_->dataset(), graphNr_, t1, t2, average, ok, x1used,
@@ -1088,21 +1090,21 @@ void GraphWindowLogic::handleSelected2ptFunction(long code) {
             }
             break;
         }
-        case 66:
-        case 68: {
+        case GraphMsg::Integral:
+        case GraphMsg::IntegralToBaseline: {
             if (!isSubGraph()) {
                 result = TwoPointTexts::SubGraphsOnly;
                 showMessage(result);
                 break;
             }
-            const bool toBaseline = code == 68;
+            const bool toBaseline = code == GraphMsg::IntegralToBaseline;
             bool ok = false;
             double integral = 0, endTime = 0;
             TwoPointCalc::calculateIntegral2pts(*graph_->dataset(), graphNr_, t1, t2, toBaseline,
                                                 integral, ok, endTime);
             if (ok) {
-                result = TwoPointTexts::integralText(integral, graph_->yUnits() + " * ms", toBaseline,
-                                                  endTime);
+                result = TwoPointTexts::integralText(integral, graph_->yUnits() + " * ms",
+                                                     toBaseline, endTime);
                 // Along the baseline under the area, labelled at its end.
                 addLine(std::min(t1, t2), 0, endTime, 0, result, Black);
             }
@@ -1111,7 +1113,7 @@ void GraphWindowLogic::handleSelected2ptFunction(long code) {
         default:
             return;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // A calculation that fails draws nothing and stores no result text.
         result.clear();
         detail.clear();
@@ -1162,24 +1164,28 @@ void GraphWindowLogic::annotationDoubleClicked(long index, long xpos, long ypos)
     }
     int code = 0;
     switch (a.type) {
-    case 0:
-        DataSetRegistry::openGraphEditDialog(1, index, a.text, a.colour, 0, xpos, ypos);
+    case AnnotationType::Text:
+        DataSetRegistry::openGraphEditDialog(EditKind::Text, index, a.text, a.colour, 0, xpos,
+                                             ypos);
         break;
-    case 37:
-        DataSetRegistry::openGraphEditDialog(16, index, "", a.colour, 0, xpos, ypos);
+    case AnnotationType::ArrowHead:
+        DataSetRegistry::openGraphEditDialog(EditKind::ArrowHead, index, "", a.colour, 0, xpos,
+                                             ypos);
         break;
-    case 38:
-    case 43:
-    case 44:
+    case AnnotationType::LineStartThin:
+    case AnnotationType::LineStartMedium:
+    case AnnotationType::LineStartThick:
         DataSetRegistry::thicknessCodeFromLineType(a.type, code);
-        DataSetRegistry::openGraphEditDialog(11, index, "", a.colour, code, xpos, ypos);
+        DataSetRegistry::openGraphEditDialog(EditKind::LineStart, index, "", a.colour, code, xpos,
+                                             ypos);
         break;
-    case 45:
+    case AnnotationType::LineEnd:
         if (index > 0) {
             DataSetRegistry::thicknessCodeFromLineType(
                 state_.annotations[static_cast<std::size_t>(index - 1)].type, code);
         }
-        DataSetRegistry::openGraphEditDialog(12, index, "", a.colour, code, xpos, ypos);
+        DataSetRegistry::openGraphEditDialog(EditKind::LineEnd, index, "", a.colour, code, xpos,
+                                             ypos);
         break;
     default:
         break;
@@ -1188,21 +1194,21 @@ void GraphWindowLogic::annotationDoubleClicked(long index, long xpos, long ypos)
 
 void GraphWindowLogic::titleDoubleClicked(bool mainTitle, long xpos, long ypos) {
     if (mainTitle) {
-        DataSetRegistry::openTitleEditDialog(7, state_.mainTitle, state_.mainBold, state_.mainItalic,
-                                       state_.mainUnderline, xpos, ypos);
+        DataSetRegistry::openTitleEditDialog(EditKind::MainTitle, state_.mainTitle, state_.mainBold,
+                                             state_.mainItalic, state_.mainUnderline, xpos, ypos);
     } else {
-        DataSetRegistry::openTitleEditDialog(8, state_.subTitle, state_.subBold, state_.subItalic,
-                                       state_.subUnderline, xpos, ypos);
+        DataSetRegistry::openTitleEditDialog(EditKind::SubTitle, state_.subTitle, state_.subBold,
+                                             state_.subItalic, state_.subUnderline, xpos, ypos);
     }
 }
 
 void GraphWindowLogic::axisTitleClicked(bool xAxis, long xpos, long ypos) {
     if (xAxis) {
-        DataSetRegistry::openGraphEditDialog(4, 0, state_.xAxisTitle, state_.xAxisTitleColour, 0, xpos,
-                                       ypos);
+        DataSetRegistry::openGraphEditDialog(EditKind::XAxisTitle, 0, state_.xAxisTitle,
+                                             state_.xAxisTitleColour, 0, xpos, ypos);
     } else {
-        DataSetRegistry::openGraphEditDialog(5, 0, state_.yAxisTitle, state_.yAxisTitleColour, 0, xpos,
-                                       ypos);
+        DataSetRegistry::openGraphEditDialog(EditKind::YAxisTitle, 0, state_.yAxisTitle,
+                                             state_.yAxisTitleColour, 0, xpos, ypos);
     }
 }
 
@@ -1211,40 +1217,43 @@ void GraphWindowLogic::processEdit(const GraphEdit& e) {
     auto at = [this](long i) -> ChartAnnotation& {
         return state_.annotations[static_cast<std::size_t>(i)];
     };
-    auto isLineStart = [](int type) { return type == 38 || type == 43 || type == 44; };
+    auto isLineStart = [](int type) {
+        return type == AnnotationType::LineStartThin || type == AnnotationType::LineStartMedium ||
+               type == AnnotationType::LineStartThick;
+    };
     int type = 0;
     switch (e.kind) {
-    case 1:
+    case EditKind::Text:
         if (isAnnotation(n)) {
             at(n).text = e.text;
             at(n).colour = e.colour;
             redrawAnnotations();
         }
         break;
-    case 4:
+    case EditKind::XAxisTitle:
         state_.xAxisTitle = e.text;
         state_.xAxisTitleColour = e.colour;
         redrawAnnotations();
         break;
-    case 5:
+    case EditKind::YAxisTitle:
         state_.yAxisTitle = e.text;
         state_.yAxisTitleColour = e.colour;
         redrawAnnotations();
         break;
-    case 11:
+    case EditKind::LineStart:
         if (isAnnotation(n)) {
             if (DataSetRegistry::lineTypeFromThicknessCode(e.code, type)) {
                 at(n).type = type;
             }
             at(n).colour = e.colour;
             // Only a line end is the other half of a line.
-            if (isAnnotation(n + 1) && at(n + 1).type == 45) {
+            if (isAnnotation(n + 1) && at(n + 1).type == AnnotationType::LineEnd) {
                 at(n + 1).colour = e.colour;
             }
             redrawAnnotations();
         }
         break;
-    case 12:
+    case EditKind::LineEnd:
         if (isAnnotation(n)) {
             at(n).colour = e.colour;
             if (isAnnotation(n - 1) && isLineStart(at(n - 1).type)) {
@@ -1256,13 +1265,13 @@ void GraphWindowLogic::processEdit(const GraphEdit& e) {
             redrawAnnotations();
         }
         break;
-    case 16:
+    case EditKind::ArrowHead:
         if (isAnnotation(n)) {
             at(n).colour = e.colour;
             redrawAnnotations();
         }
         break;
-    case 101:
+    case EditKind::Delete:
         deleteAnnotation(n);
         break;
     default:
@@ -1271,12 +1280,12 @@ void GraphWindowLogic::processEdit(const GraphEdit& e) {
 }
 
 void GraphWindowLogic::processEditTitle(const TitleEdit& e) {
-    if (e.kind == 7) {
+    if (e.kind == EditKind::MainTitle) {
         state_.mainTitle = e.text;
         state_.mainBold = e.bold;
         state_.mainItalic = e.italic;
         state_.mainUnderline = e.underline;
-    } else if (e.kind == 8) {
+    } else if (e.kind == EditKind::SubTitle) {
         state_.subTitle = e.text;
         state_.subBold = e.bold;
         state_.subItalic = e.italic;
@@ -1293,31 +1302,33 @@ void GraphWindowLogic::deleteAnnotation(long n) {
     }
     auto erase = [this](long i) {
         ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(i)];
-        a.type = 0;
+        a.type = AnnotationType::Text;
         a.axis = 0;
         a.text.clear();
     };
     auto typeOf = [this](long i) { return state_.annotations[static_cast<std::size_t>(i)].type; };
     const int type = typeOf(n);
     switch (type) {
-    case 0:
-    case 37:
+    case AnnotationType::Text:
+    case AnnotationType::ArrowHead:
         erase(n);
         break;
-    case 38:
-    case 43:
-    case 44:
+    case AnnotationType::LineStartThin:
+    case AnnotationType::LineStartMedium:
+    case AnnotationType::LineStartThick:
         erase(n);
         // Its end goes with it; anything else after it is another annotation.
-        if (isAnnotation(n + 1) && typeOf(n + 1) == 45) {
+        if (isAnnotation(n + 1) && typeOf(n + 1) == AnnotationType::LineEnd) {
             erase(n + 1);
         }
         break;
-    case 45:
+    case AnnotationType::LineEnd:
         erase(n);
         if (isAnnotation(n - 1)) {
             const int before = typeOf(n - 1);
-            if (before == 38 || before == 43 || before == 44) {
+            if (before == AnnotationType::LineStartThin ||
+                before == AnnotationType::LineStartMedium ||
+                before == AnnotationType::LineStartThick) {
                 erase(n - 1);
             }
         }
@@ -1336,7 +1347,7 @@ bool GraphWindowLogic::annotationPressed(long index) {
         return false;
     }
     const ChartAnnotation& a = state_.annotations[static_cast<std::size_t>(index)];
-    if (a.type != 0 || a.axis == 0) {
+    if (a.type != AnnotationType::Text || a.axis == 0) {
         return false;
     }
     dragIndex_ = index;

@@ -1,14 +1,13 @@
 #include "core/rawdata/RawDataOrder.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 
 #include <string>
 
 namespace RawDataOrder {
 
-namespace {
-const char* const kSource = "Raw Data Order";
-}
+namespace {}
 
 long ringIndexOfFileWord(long atrig, long preTriggerPts, long fileWord) {
     // Reduce each term first so that the sum cannot overflow; % keeps the dividend's sign.
@@ -35,7 +34,7 @@ void ringToFile(const std::uint16_t* ring, long atrig, long preTriggerPts,
 std::vector<std::uint16_t> ringToFile(const std::vector<std::uint16_t>& ring, long atrig,
                                       long preTriggerPts) {
     if (static_cast<long>(ring.size()) != RingWords) {
-        throw NumberedError(9, kSource,
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::RawDataOrder,
                             "Ring memory of " + std::to_string(ring.size()) + " words, expected " +
                                 std::to_string(RingWords));
     }
@@ -46,7 +45,8 @@ std::vector<std::uint16_t> ringToFile(const std::vector<std::uint16_t>& ring, lo
 
 double timeOfFileWordMs(long fileWord, long preTriggerPts, double sampleSpeedHz) {
     if (sampleSpeedHz == 0) {
-        throw NumberedError(ErrorNumbers::DivisionByZero, kSource, "Sample speed is 0");
+        throw NumberedError(ErrorNumber::DivisionByZero, ErrorSource::RawDataOrder,
+                            "Sample speed is 0");
     }
     return (static_cast<double>(fileWord) - static_cast<double>(preTriggerPts)) * 1000.0 /
            sampleSpeedHz;

@@ -1,5 +1,6 @@
 #include "core/rawdata/RawFileSettings.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
 
@@ -38,7 +39,7 @@ bool RawFileSettings::initDataFileName(const std::string& rawFilePath) {
 
 long RawFileSettings::nthSetting(int setting) const {
     if (setting < 1 || setting > 9) {
-        throw NumberedError(9, "Raw File Settings",
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::RawFileSettings,
                             "Setting number out of range: " + std::to_string(setting));
     }
     long value = 0;

@@ -1,10 +1,11 @@
 #include "core/rawdata/RawSampleReader.h"
 
-#include "core/rawdata/RawFileSettings.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/FileDescriptor.h"
 #include "core/base/HugePages.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/rawdata/RawFileSettings.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,7 +24,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 namespace {
 
-const char* const kSource = "Map File";
 constexpr int kMaxChannels = 32767;
 
 bool readAll(int fd, char* buffer, std::size_t bytes) {
@@ -48,10 +48,11 @@ RawSampleReader::~RawSampleReader() {
 }
 
 bool RawSampleReader::initMapFileAndRead(const SetFile& parentSetFile,
-                                  const std::string& rawFilePath, int channels,
-                                  RawFileSettings& rawFileSettings, bool twoByteSamples) {
+                                         const std::string& rawFilePath, int channels,
+                                         RawFileSettings& rawFileSettings, bool twoByteSamples) {
     if (!twoByteSamples) {
-        throw NumberedError(3151, kSource, "File: " + rawFilePath);
+        throw NumberedError(ErrorNumber::SamplesNotTwoBytes, ErrorSource::MapFile,
+                            "File: " + rawFilePath);
     }
     release();
     bool opened = false;
@@ -67,7 +68,8 @@ bool RawSampleReader::initMapFileAndRead(const SetFile& parentSetFile,
     }
     if (!opened) {
         release();
-        throw NumberedError(3152, kSource, "Error opening file: " + rawFilePath);
+        throw NumberedError(ErrorNumber::MapFileOpen, ErrorSource::MapFile,
+                            "Error opening file: " + rawFilePath);
     }
     path_ = rawFilePath;
     offsetsReady_ = false;
@@ -219,7 +221,7 @@ long RawSampleReader::channel1Offset() {
 
 void RawSampleReader::checkChannel(int m) const {
     if (m < 1 || m > channels_) {
-        throw NumberedError(9, kSource,
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::MapFile,
                             "Channel " + std::to_string(m) + " is not a channel of the raw data (" +
                                 std::to_string(channels_) + " channels)");
     }
@@ -280,9 +282,11 @@ void RawSampleReader::setSetup(int m, long long wordOffset) {
     setupCount_ = r.count;
 }
 
-const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std::size_t& stride) const {
+const std::uint16_t* RawSampleReader::channelWords(long firstN, long count,
+                                                   std::size_t& stride) const {
     if (count <= 0) {
-        throw NumberedError(9, kSource, "Sample count " + std::to_string(count));
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::MapFile,
+                            "Sample count " + std::to_string(count));
     }
     const std::uint64_t skip = static_cast<std::uint64_t>(firstN) - setupFirstN_;
     if (skip >= setupCount_ || static_cast<std::uint64_t>(count) > setupCount_ - skip) {
@@ -296,7 +300,8 @@ const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std:
 
 void RawSampleReader::copyChannelSamples(long firstN, long count, std::uint16_t* out) const {
     if (count < 0) {
-        throw NumberedError(9, kSource, "Negative sample count " + std::to_string(count));
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::MapFile,
+                            "Negative sample count " + std::to_string(count));
     }
     if (count == 0) {
         return;
@@ -316,7 +321,7 @@ void RawSampleReader::copyChannelSamples(long firstN, long count, std::uint16_t*
 }
 
 void RawSampleReader::throwOutside(long n, int m) const {
-    throw NumberedError(9, kSource,
+    throw NumberedError(ErrorNumber::SubscriptOutOfRange, ErrorSource::MapFile,
                         "Sample " + std::to_string(n) + " of channel " + std::to_string(m) +
                             " lies outside the raw data (" + std::to_string(wordCount_) +
                             " words)");

@@ -1,7 +1,8 @@
 #include "core/recorder/DeviceConnection.h"
 
-#include "core/recorderformat/Quenlo2.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/recorderformat/Quenlo2.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -32,7 +33,7 @@ extern "C" void progressCallback(std::int32_t percent) {
     }
     try {
         (*progressTarget)(percent);
-    } catch (...) {
+    } catch (...) { // edge: called from the device library's C frames, nothing may unwind them
         // A failing progress display must not stop the download.
     }
 }
@@ -70,7 +71,7 @@ template <typename F> F symbol(void* handle, const char* name, const std::string
     dlerror();
     void* p = dlsym(handle, name);
     if (p == nullptr) {
-        throw NumberedError(ErrEntryPoint, ErrorSource,
+        throw NumberedError(ErrorNumber::EntryPointNotFound, ErrorSource::DeviceConnection,
                             std::string("Can't find DLL entry point ") + name + " in " + libName);
     }
     return reinterpret_cast<F>(p);
@@ -97,7 +98,7 @@ void loadIfNeeded() {
         }
     }
     if (handle == nullptr) {
-        throw NumberedError(ErrLibraryNotFound, ErrorSource,
+        throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DeviceConnection,
                             "File not found: " + name +
                                 (reason.empty() ? "" : " (" + reason + ")"));
     }
@@ -109,7 +110,7 @@ void loadIfNeeded() {
         l.readPage = symbol<Quenlo2_ReadEEPage_t>(handle, "Quenlo2_ReadEEPage", name);
         l.writePage = symbol<Quenlo2_WriteEEPage_t>(handle, "Quenlo2_WriteEEPage", name);
         l.readTest = symbol<Quenlo2_ReadTestRaw_t>(handle, "Quenlo2_ReadTestRaw", name);
-    } catch (...) {
+    } catch (const std::exception&) {
         dlclose(handle);
         throw;
     }

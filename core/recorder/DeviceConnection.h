@@ -11,18 +11,15 @@
 namespace DeviceConnection {
 
 constexpr const char* LibraryName = "libquenlo2.so";
-constexpr const char* ErrorSource = "USBforQN2";
-// Errors raised by openIfNeeded when the library cannot be used.
-constexpr long ErrLibraryNotFound = 53; // "File not found: " + library (+ loader's reason)
-constexpr long ErrEntryPoint = 453;     // "Can't find DLL entry point " + name + " in " + library
 
 // Failure results when the library cannot be called at all.
 constexpr long ReadFailed = 1;
 constexpr long WriteFailed = 8196;
 
 // True when open. Opens through Quenlo2_Open(-1) unless already open; false when no recorder
-// answers. Throws NumberedError (ErrLibraryNotFound, ErrEntryPoint) when the library or one of
-// its five functions cannot be loaded; the next call tries to load it again.
+// answers. Throws NumberedError (FileNotFound: "File not found: " + library and the loader's
+// reason; EntryPointNotFound: "Can't find DLL entry point " + name + " in " + library) when the
+// library or one of its five functions cannot be loaded; the next call tries to load it again.
 bool openIfNeeded();
 // Closes the connection when open.
 void close();
@@ -36,8 +33,7 @@ long writePage(long page, std::uint8_t* buffer64);
 // Reads the whole sample memory (1,048,576 words) into raw. progress receives every percentage
 // the library reports during this call (errors it throws are ignored). When not open the
 // library is not called: ok false, result ReadFailed.
-void readTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& ok,
-              long& result);
+void readTest(std::int16_t* raw, const std::function<void(long)>& progress, bool& ok, long& result);
 
 // Closes the connection, unloads the library and loads path (a file or a bare name) on the next
 // open instead; an empty path restores the default search.

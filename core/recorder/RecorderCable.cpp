@@ -5,6 +5,7 @@
 #include "core/recorder/DeviceConnection.h"
 
 #include <algorithm>
+#include <exception>
 
 static_assert(RecorderCable::RingWords == RawDataOrder::RingWords);
 
@@ -15,7 +16,7 @@ RecorderCable::RecorderCable()
 RecorderCable::~RecorderCable() {
     try {
         closeCable();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A handler failing while its owner goes away changes nothing here.
     }
 }

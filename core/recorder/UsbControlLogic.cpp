@@ -1,13 +1,14 @@
 #include "core/recorder/UsbControlLogic.h"
 
-#include "core/rawdata/MissingSamples.h"
-#include "core/recorderformat/HardwareByte.h"
-#include "core/recorder/RecorderSetting.h"
-#include "core/recorder/DeviceConnection.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/IniFile.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
 #include "core/base/UserInteraction.h"
-#include "core/base/Messages.h"
+#include "core/rawdata/MissingSamples.h"
+#include "core/recorder/DeviceConnection.h"
+#include "core/recorder/RecorderSetting.h"
+#include "core/recorderformat/HardwareByte.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -125,8 +126,8 @@ QN2RecorderSetup UsbControlLogic::setupOfHardwareByte(std::uint8_t byte) {
     QN2RecorderSetup s;
     s.preTriggerPercent = HardwareByte::preTrigPercent(HardwareByte::preTrigCode(byte));
     s.sampleSpeedHz = HardwareByte::sampleSpeedHz(HardwareByte::speedCode(byte));
-    s.edge = HardwareByte::isBreak(byte) ? QN2RecorderSetup::Edge::Break
-                                            : QN2RecorderSetup::Edge::Make;
+    s.edge =
+        HardwareByte::isBreak(byte) ? QN2RecorderSetup::Edge::Break : QN2RecorderSetup::Edge::Make;
     return s;
 }
 
@@ -165,7 +166,7 @@ void UsbControlLogic::setForProgram() {
     const bool open = DeviceConnection::openIfNeeded();
     refreshCableState();
     if (!open) {
-        throw NumberedError(ErrNotFound, ErrorSource, NotFoundText);
+        throw NumberedError(ErrorNumber::RecorderNotFound, ErrorSource::UsbControl, NotFoundText);
     }
     processEvents();
     setup_ = setupOfHardwareByte(settings_.hardwareSettingByte());
@@ -191,7 +192,7 @@ bool UsbControlLogic::storeSettings() {
     bool written = false;
     settings_.setHardwareSettingsByte(hardwareByteOfSetup(setup_), written);
     Messages::showMessage(written ? "Settings stored to QuenloII."
-                                 : "Error - settings not stored to QuenloII.");
+                                  : "Error - settings not stored to QuenloII.");
     closeCable();
     view().raiseProgramStoreSettings();
     return written;
@@ -386,7 +387,8 @@ void UsbControlLogic::storeTestToFile(long& errorCode) {
         return;
     }
 
-    serialText_ = "QuenloII  #" + std::to_string(settings_.settingValue(RecorderSetting::SerialNumber));
+    serialText_ =
+        "QuenloII  #" + std::to_string(settings_.settingValue(RecorderSetting::SerialNumber));
     testText_ = "Test # " + std::to_string(settings_.settingValue(RecorderSetting::Measurement));
     view().showSerialNr(serialText_);
     view().showTestNr(testText_);
@@ -455,8 +457,8 @@ void UsbControlLogic::keepWhatArrived(long atrig, long preTriggerPts, long& erro
         return;
     }
     errno = 0;
-    if (!missing.empty() && !IniFile::writeValue(setFile_, kMain, MissingSamples::Key,
-                                                 MissingSamples::text(missing))) {
+    if (!missing.empty() &&
+        !IniFile::writeValue(setFile_, kMain, MissingSamples::Key, MissingSamples::text(missing))) {
         storeFailureCause_ =
             brokeOff +
             ", and the set file could not name the samples never received: " + writeFailure(errno) +

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/recorder/UsbControlView.h"
-#include "core/recorder/RecorderSettingsPages.h"
 #include "core/recorder/RecorderCable.h"
+#include "core/recorder/RecorderSettingsPages.h"
+#include "core/recorder/UsbControlView.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +25,6 @@ public:
         RawFileNotWritten = 5, // set file says "Errors" = "T"; no raw file
         Busy = 6,              // a store was already running (called again from its progress)
     };
-    static constexpr long ErrNotFound = 8193;
-    static constexpr const char* ErrorSource = "QuenloII_USB";
     static constexpr const char* NotFoundText = "QuenloII not found";
 
     // The settings pages are read through the shared device connection.

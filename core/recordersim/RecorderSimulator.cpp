@@ -1,12 +1,13 @@
 #include "core/recordersim/RecorderSimulator.h"
 
-#include "core/recorderformat/HardwareByte.h"
-#include "core/rawdata/RawFileWriter.h"
-#include "core/recordersim/RecorderImage.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/IniFile.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
+#include "core/rawdata/RawFileWriter.h"
+#include "core/recorderformat/HardwareByte.h"
+#include "core/recordersim/RecorderImage.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,7 +25,6 @@ namespace RecorderSimulator {
 
 namespace {
 
-const char* const kSource = "Recorder Simulator";
 const char* const kShot = "Shot";
 const char* const kSim = "Simulator";
 constexpr long kPagesBytes = SettingsPageCodec::NrPages * SettingsPageCodec::PageBytes;
@@ -60,7 +60,8 @@ double readDouble(const std::string& ini, const char* section, const char* key, 
 void writeOrThrow(const std::string& ini, const char* section, const char* key,
                   const std::string& value) {
     if (!IniFile::writeValue(ini, section, key, value)) {
-        throw NumberedError(FolderNotWritten, kSource, "Cannot write " + ini);
+        throw NumberedError(ErrorNumber::SimulatorFolderNotWritten, ErrorSource::RecorderSimulator,
+                            "Cannot write " + ini);
     }
 }
 
@@ -153,14 +154,16 @@ void writePages(const std::string& folder, const Pages& pages) {
         return;
     }
     if (!RawFileWriter::writeBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {
-        throw NumberedError(FolderNotWritten, kSource, "Cannot write " + file(folder, PagesFile));
+        throw NumberedError(ErrorNumber::SimulatorFolderNotWritten, ErrorSource::RecorderSimulator,
+                            "Cannot write " + file(folder, PagesFile));
     }
 }
 
 void writeMemory(const std::string& folder, const std::vector<std::uint16_t>& ring) {
     if (static_cast<long>(ring.size()) != RingWords ||
         !RawFileWriter::writeWords(file(folder, MemoryFile), ring.data(), ring.size())) {
-        throw NumberedError(FolderNotWritten, kSource, "Cannot write " + file(folder, MemoryFile));
+        throw NumberedError(ErrorNumber::SimulatorFolderNotWritten, ErrorSource::RecorderSimulator,
+                            "Cannot write " + file(folder, MemoryFile));
     }
 }
 
@@ -169,7 +172,8 @@ void makeFolder(const std::string& folder, const Setup& setup) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        throw NumberedError(FolderNotWritten, kSource, "Cannot create the folder " + folder);
+        throw NumberedError(ErrorNumber::SimulatorFolderNotWritten, ErrorSource::RecorderSimulator,
+                            "Cannot create the folder " + folder);
     }
     // The description first: a folder holding pages is taken as complete.
     writeDescription(folder, setup);
@@ -179,7 +183,8 @@ void makeFolder(const std::string& folder, const Setup& setup) {
 void recordNextTest(const std::string& folder) {
     Pages pages{};
     if (!readPages(folder, pages)) {
-        throw NumberedError(PageMissing, kSource, "Settings pages missing in " + folder);
+        throw NumberedError(ErrorNumber::SimulatorPagesMissing, ErrorSource::RecorderSimulator,
+                            "Settings pages missing in " + folder);
     }
     Setup setup = RecorderImage::setupOfPages(pages);
     setup.shot = readShot(folder);
@@ -221,7 +226,7 @@ long readPage(const std::string& folder, long page, std::uint8_t* buffer64) {
     }
     Page p{};
     if (!readPagesBytes(folder, page * SettingsPageCodec::PageBytes, SettingsPageCodec::PageBytes,
-                         p.data())) {
+                        p.data())) {
         return PageMissing;
     }
     std::copy(p.begin(), p.end(), buffer64);
@@ -253,7 +258,7 @@ long writePage(const std::string& folder, long page, const std::uint8_t* buffer6
 }
 
 long readMemory(const std::string& folder, std::int16_t* ring,
-                 const std::function<void(int)>& progress) {
+                const std::function<void(int)>& progress) {
     const std::string ini = description(folder);
     const long failAt = IniFile::readInt(ini, kSim, "FailDownloadAtPercent", -1);
     const long transferMs = IniFile::readInt(ini, kSim, "TransferMilliseconds", 0);

@@ -1,13 +1,14 @@
 #include "core/registry/DataSetRegistry.h"
 
-#include "core/dataset/DataSetHost.h"
 #include "core/dataset/DataSet.h"
+#include "core/dataset/DataSetHost.h"
+#include "core/graph/Graph.h"
 #include "core/graph/GraphCodes.h"
 #include "core/registry/GraphShell.h"
 #include "core/registry/HeadlessGraphWindow.h"
 #include "core/registry/PointPicking.h"
-#include "core/graph/Graph.h"
 
+#include <exception>
 #include <vector>
 
 namespace {
@@ -94,7 +95,7 @@ bool openDataSet(const std::string& setFile, bool silent, bool series) {
             reg.count = n;
             return true;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // Reported by the data set; an unexpected error also leaves the slot empty.
     }
     reg.dataSets[static_cast<std::size_t>(n)].reset();
@@ -169,7 +170,7 @@ void sendCurGraphMsg(long code) {
         if (DataSet* ds = curDataSet()) {
             ds->sendGraphMsg(reg.curGraph, code);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         reg.guard = false;
         throw;
     }

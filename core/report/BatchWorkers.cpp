@@ -74,7 +74,7 @@ bool receiveAll(int fd, char* data, std::size_t size) {
         } catch (const std::exception& e) {
             status = kFailed;
             data = e.what();
-        } catch (...) {
+        } catch (...) { // edge of the worker process: any failure is its set's, not the worker's
             status = kFailed;
             data = "the analysis failed";
         }

@@ -1,13 +1,14 @@
 #include "core/report/SetOpening.h"
 
+#include "core/base/Paths.h"
+#include "core/base/SetFile.h"
+#include "core/base/UnattendedInteraction.h"
 #include "core/compression/SetReading.h"
 #include "core/dataset/DataSet.h"
 #include "core/registry/DataSetRegistry.h"
-#include "core/base/Paths.h"
-#include "core/base/UnattendedInteraction.h"
-#include "core/base/SetFile.h"
 
 #include <cctype>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -96,7 +97,7 @@ SetOpening::SetOpening(const std::string& setPath)
                                          ? "the raw data file " + raw + " cannot be read"
                                          : "the raw data file " + raw + " is missing");
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         DataSetRegistry::closeAllDataSets();
         throw;
     }

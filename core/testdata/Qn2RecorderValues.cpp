@@ -1,5 +1,6 @@
 #include "core/testdata/Qn2RecorderValues.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace {
 
 void checkRange(const char* name, long value, long lo, long hi) {
     if (value < lo || value > hi) {
-        throw NumberedError(5, "Test Data Model",
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             std::string(name) + " must lie between " + std::to_string(lo) +
                                 " and " + std::to_string(hi) + ", not " + std::to_string(value));
     }
@@ -26,7 +27,7 @@ int preTriggerCode(int percent) {
     case 25:
         return 3;
     default:
-        throw NumberedError(5, "Test Data Model",
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             "Pre-trigger share must be 25, 50, 75 or 100 %, not " +
                                 std::to_string(percent));
     }
@@ -43,7 +44,7 @@ int sampleSpeedCode(long hz) {
     case 1000000:
         return 24;
     default:
-        throw NumberedError(5, "Test Data Model",
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             "Sample speed must be 100000, 250000, 500000 or 1000000 Hz, not " +
                                 std::to_string(hz));
     }

@@ -1,5 +1,6 @@
 #include "core/testdata/Qn2TestData.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/IniFile.h"
 #include "core/base/NumberedError.h"
 #include "core/testdata/Qn2VodModel.h"
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace Qn2TestData {
 
 namespace {
-
-const char* const kSource = "Test Data Model";
 
 std::string commentWithNl(const std::string& text) {
     std::string out;
@@ -50,7 +49,8 @@ bool isPlainName(const std::string& name) {
 }
 
 [[noreturn]] void cannotWrite(const std::string& path) {
-    throw NumberedError(75, kSource, "Cannot write file " + path);
+    throw NumberedError(ErrorNumber::FileAccess, ErrorSource::TestDataModel,
+                        "Cannot write file " + path);
 }
 
 } // namespace
@@ -187,7 +187,7 @@ void writeRawFile(const std::string& path, const std::vector<std::uint16_t>& sam
 DataSetPaths writeDataSet(const Generated& data, const std::string& folder, const std::string& name,
                           bool overwrite) {
     if (!isPlainName(name)) {
-        throw NumberedError(5, kSource,
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             "A data set name is letters, digits and \"_\": \"" + name + "\"");
     }
     std::error_code ec;
@@ -201,7 +201,8 @@ DataSetPaths writeDataSet(const Generated& data, const std::string& folder, cons
     for (const std::string& p : {paths.setFile, paths.rawFile}) {
         if (fs::exists(p, ec)) {
             if (!overwrite) {
-                throw NumberedError(58, kSource, "File already exists: " + p);
+                throw NumberedError(ErrorNumber::FileAlreadyExists, ErrorSource::TestDataModel,
+                                    "File already exists: " + p);
             }
             if (!fs::remove(p, ec)) {
                 cannotWrite(p);
@@ -225,7 +226,8 @@ DataSetPaths writeDataSet(const Qn2ModelParams& params, const std::string& folde
 
 std::vector<Spike> randomSpikes(int count, std::uint32_t seed) {
     if (count < 0 || count > 100000) {
-        throw NumberedError(5, kSource, "Spike count must lie between 0 and 100000");
+        throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
+                            "Spike count must lie between 0 and 100000");
     }
     std::seed_seq seq{seed, 3u};
     std::mt19937 engine(seq);

@@ -1,5 +1,6 @@
 #include "core/testdata/Qn2VodModel.h"
 
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
 #include "core/rawdata/RawDataOrder.h"
@@ -12,10 +13,8 @@
 
 namespace {
 
-const char* const kSource = "Test Data Model";
-
 [[noreturn]] void invalid(const std::string& what) {
-    throw NumberedError(5, kSource, what);
+    throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel, what);
 }
 
 void requireFinite(const char* name, double value) {

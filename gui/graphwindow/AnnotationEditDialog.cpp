@@ -1,5 +1,7 @@
 #include "gui/graphwindow/AnnotationEditDialog.h"
 
+#include "core/graph/GraphCodes.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,9 +76,9 @@ AnnotationEditDialog::AnnotationEditDialog(QWidget* mainWindow)
     chkBold_->setObjectName("chkBold");
     chkItalic_->setObjectName("chkItalic");
     chkUnderline_->setObjectName("chkUnderline");
-    thickness_->addButton(radThin_, 13);
-    thickness_->addButton(radMedium_, 14);
-    thickness_->addButton(radThick_, 15);
+    thickness_->addButton(radThin_, LineThickness::Thin);
+    thickness_->addButton(radMedium_, LineThickness::Medium);
+    thickness_->addButton(radThick_, LineThickness::Thick);
 
     const char* frameNames[] = {"framEditText", "framEditAxis", "framEditLine", "framArrow",
                                 "framEditTitle"};
@@ -187,7 +189,8 @@ AnnotationEditDialog::AnnotationEditDialog(QWidget* mainWindow)
     showState();
 }
 
-QPushButton* AnnotationEditDialog::addButton(QWidget* frame, const char* name, const char* caption) {
+QPushButton* AnnotationEditDialog::addButton(QWidget* frame, const char* name,
+                                             const char* caption) {
     auto* b = new QPushButton(caption, frame);
     b->setObjectName(name);
     b->setAccessibleName(QString(caption).remove('&'));
@@ -253,13 +256,13 @@ void AnnotationEditDialog::finish() {
 }
 
 void AnnotationEditDialog::prepareEdit(int kind, long annotNr, const std::string& text, long colour,
-                                 int code) {
+                                       int code) {
     logic_.setupEdit(kind, annotNr, text, colour, code, 0, 0, 0, 0, 0, 0);
     showState();
 }
 
 void AnnotationEditDialog::prepareTitle(int kind, const std::string& text, bool bold, bool italic,
-                                  bool underline) {
+                                        bool underline) {
     logic_.setupEditTitle(kind, text, bold, italic, underline, 0, 0);
     showState();
 }
@@ -294,15 +297,15 @@ void AnnotationEditDialog::showModal() {
 }
 
 void AnnotationEditDialog::setupEdit(int kind, long annotNr, const std::string& text, long colour,
-                               int code, double x1, double y1, double x2, double y2, long xpos,
-                               long ypos) {
+                                     int code, double x1, double y1, double x2, double y2,
+                                     long xpos, long ypos) {
     logic_.setupEdit(kind, annotNr, text, colour, code, x1, y1, x2, y2, xpos, ypos);
     showState();
     showModal();
 }
 
 void AnnotationEditDialog::setupEditTitle(int kind, const std::string& text, bool bold, bool italic,
-                                    bool underline, long xpos, long ypos) {
+                                          bool underline, long xpos, long ypos) {
     logic_.setupEditTitle(kind, text, bold, italic, underline, xpos, ypos);
     showState();
     showModal();

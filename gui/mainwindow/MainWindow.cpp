@@ -1,24 +1,24 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "core/base/Paths.h"
 
-#include "gui/mainwindow/RecorderWindows.h"
 #include "core/appflow/MainWindowRules.h"
 #include "core/appflow/RetrievalWindows.h"
 #include "core/appflow/StartupSteps.h"
+#include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/UserInteraction.h"
+#include "core/registry/DataSetRegistry.h"
+#include "gui/graphwindow/AnnotationEditDialog.h"
+#include "gui/graphwindow/AxisLimitsDialog.h"
+#include "gui/graphwindow/CopySetRequest.h"
+#include "gui/graphwindow/MdiArrange.h"
+#include "gui/graphwindow/PointsBox.h"
+#include "gui/graphwindow/ToolPaletteWindow.h"
 #include "gui/mainwindow/CopySetDialog.h"
 #include "gui/mainwindow/IntroBox.h"
 #include "gui/mainwindow/OpenSetDialog.h"
-#include "core/registry/DataSetRegistry.h"
-#include "gui/graphwindow/CopySetRequest.h"
-#include "gui/graphwindow/MdiArrange.h"
-#include "gui/graphwindow/AxisLimitsDialog.h"
-#include "gui/graphwindow/AnnotationEditDialog.h"
-#include "gui/graphwindow/PointsBox.h"
-#include "gui/graphwindow/ToolPaletteWindow.h"
+#include "gui/mainwindow/RecorderWindows.h"
 #include "gui/report/TestReportActions.h"
-#include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/Messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -249,7 +249,7 @@ void MainWindow::setupForRetrieval() {
 void MainWindow::programQuenloII() {
     try {
         retrievalWindows().setupForProgramQn2();
-    } catch (...) {
+    } catch (const std::exception&) {
         retrievalWindows().unloadProgramWindow();
         Messages::showMessage("Error - could not find QuenloII.");
         showIntroBox();

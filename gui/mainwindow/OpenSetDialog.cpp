@@ -1,8 +1,8 @@
 #include "gui/mainwindow/OpenSetDialog.h"
 
-#include "core/registry/GraphShell.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/Messages.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/GraphShell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <exception>
 
 OpenSetDialog::OpenSetDialog(QWidget* mainWindow)
     : QDialog(mainWindow), folders_(new QFileSystemModel(this)), dirList_(new QTreeView),
@@ -202,7 +204,7 @@ bool OpenSetDialog::setUp() {
     QApplication::processEvents();
     try {
         return OpenSetSteps::OpenSet(chosen_);
-    } catch (...) {
+    } catch (const std::exception&) {
         Messages::showMessage("Error - cannot open file.");
         return false;
     }

@@ -1,9 +1,10 @@
 #include "gui/report/TestReportPage.h"
 
 #include "core/analysis/ExportFile.h"
+#include "core/base/NumberedError.h"
+#include "core/graph/GraphCodes.h"
 #include "core/registry/ChartState.h"
 #include "gui/graphwindow/ChartAdapter.h"
-#include "core/base/NumberedError.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -105,11 +106,11 @@ ChartState pictureState(const TestReport& r) {
     s.ymin = r.ymin;
     s.ymax = r.ymax;
     for (const TestReport::Line& l : r.regionLines) {
-        s.annotations.push_back({43, l.x1, l.y1, "", Red});
-        s.annotations.push_back({45, l.x2, l.y2, "", Red});
+        s.annotations.push_back({AnnotationType::LineStartMedium, l.x1, l.y1, "", Red});
+        s.annotations.push_back({AnnotationType::LineEnd, l.x2, l.y2, "", Red});
         // Below the middle of its line, which rises to the right.
-        s.annotations.push_back(
-            {0, (l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2 - (r.ymax - r.ymin) * 0.06, l.label, Black});
+        s.annotations.push_back({AnnotationType::Text, (l.x1 + l.x2) / 2,
+                                 (l.y1 + l.y2) / 2 - (r.ymax - r.ymin) * 0.06, l.label, Black});
     }
     return s;
 }

@@ -1,7 +1,8 @@
 #include "gui/retrieval/UsbControlHost.h"
 
-#include "gui/usbcontrol/UsbControlInterface.h"
+#include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "gui/usbcontrol/UsbControlInterface.h"
 
 #include <QCoreApplication>
 #include <QPluginLoader>
@@ -47,7 +48,7 @@ namespace UsbControlHost {
 UsbControlInterface* createControl(QWidget* parent) {
     Loaded& l = loaded();
     if (l.factory == nullptr) {
-        throw NumberedError(ErrPluginNotLoaded, "QN2Analyze",
+        throw NumberedError(ErrorNumber::PluginNotLoaded, ErrorSource::Program,
                             "The USB control " + std::string(UsbControlPluginName) +
                                 " could not be loaded: " + l.errors.toStdString());
     }

@@ -8,11 +8,8 @@ class UsbControlInterface;
 // Loads the control plugin usbforqn2a once per program and makes its controls.
 namespace UsbControlHost {
 
-// Error raised when the plugin cannot be loaded.
-constexpr long ErrPluginNotLoaded = 8200;
-
 // A new control whose widget is a child of parent (and owned by it). Throws NumberedError
-// ErrPluginNotLoaded, source "QN2Analyze", when the plugin cannot be loaded.
+// PluginNotLoaded, source "QN2Analyze", when the plugin cannot be loaded.
 UsbControlInterface* createControl(QWidget* parent);
 // Where the plugin was loaded from, or empty before the first control.
 QString pluginFile();

@@ -13,8 +13,7 @@ extern "C" std::int32_t qn2ExpandFile(const char* compressedName, const char* ou
     try {
         return static_cast<std::int32_t>(
             CmpFile::expandFile(compressedName, std::string(outputName) + ".raw"));
-    } catch (...) {
-        // Nothing may cross the C boundary.
+    } catch (...) { // edge: nothing may cross the C boundary
         return static_cast<std::int32_t>(CmpError::CannotWrite);
     }
 }

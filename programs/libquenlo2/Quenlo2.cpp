@@ -31,7 +31,7 @@ int32_t Quenlo2_Open(int16_t /*flags*/) {
         openFolder = folder;
         openHandle = ++lastHandle;
         return openHandle;
-    } catch (...) {
+    } catch (...) { // edge: exceptions must not cross the C boundary
         return 0;
     }
 }
@@ -51,7 +51,7 @@ int32_t Quenlo2_ReadEEPage(int32_t handle, int32_t page, uint8_t* buffer64) {
     }
     try {
         return static_cast<int32_t>(RecorderSimulator::readPage(openFolder, page, buffer64));
-    } catch (...) {
+    } catch (...) { // edge: exceptions must not cross the C boundary
         return RecorderSimulator::PageMissing;
     }
 }
@@ -62,7 +62,7 @@ int32_t Quenlo2_WriteEEPage(int32_t handle, int32_t page, uint8_t* buffer64) {
     }
     try {
         return static_cast<int32_t>(RecorderSimulator::writePage(openFolder, page, buffer64));
-    } catch (...) {
+    } catch (...) { // edge: exceptions must not cross the C boundary
         return RecorderSimulator::FolderNotWritten;
     }
 }
@@ -78,7 +78,7 @@ int32_t Quenlo2_ReadTestRaw(int32_t handle, int16_t* buffer, Quenlo2ProgressCall
                     progress(pct);
                 }
             }));
-    } catch (...) {
+    } catch (...) { // edge: exceptions must not cross the C boundary
         return RecorderSimulator::MemoryMissing;
     }
 }

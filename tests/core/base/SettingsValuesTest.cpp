@@ -133,7 +133,7 @@ TEST(IniCounters, SixteenBitCounterStopsAt32767) {
         iniReadIncrementReturn(f, "s", "n");
         FAIL() << "no overflow";
     } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), ErrorNumbers::Overflow);
+        EXPECT_EQ(e.number(), 6);
     }
     EXPECT_EQ(getIniStr(f, "s", "n", ""), "32767");
 }

@@ -322,7 +322,7 @@ TEST_F(MovedPtsTest, FilterCollisionsAreAnsweredByTheFiles) {
 TEST_F(MovedPtsTest, RefusedStoresChangeNothing) {
     for (const long n : {0L, -3L, -2048L, 2147483648L}) {
         SCOPED_TRACE(n);
-        expectError([&] { store(n, 1.0); }, MovedPoints::ErrInvalidLocation);
+        expectError([&] { store(n, 1.0); }, 5);
     }
     EXPECT_FALSE(std::filesystem::exists(ml));
     EXPECT_FALSE(std::filesystem::exists(mv));
@@ -337,8 +337,8 @@ TEST_F(MovedPtsTest, RefusedStoresChangeNothing) {
         const std::string locations = readBytes(ml);
         const std::string values = readBytes(mv);
         ::chmod(readOnly->c_str(), 0444);
-        expectError([&] { store(10, 5.0); }, MovedPoints::ErrFileAccess);
-        expectError([&] { store(11, 5.0); }, MovedPoints::ErrFileAccess);
+        expectError([&] { store(10, 5.0); }, 75);
+        expectError([&] { store(11, 5.0); }, 75);
         EXPECT_EQ(readBytes(ml), locations);
         EXPECT_EQ(readBytes(mv), values);
         ::chmod(readOnly->c_str(), 0644);
@@ -357,7 +357,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         MovedPoints p;
         p.setUp(ml, mv);
         bool already = false;
-        expectError([&] { p.storeMovedPtInFile(10, 1.0, already); }, MovedPoints::ErrFileAccess);
+        expectError([&] { p.storeMovedPtInFile(10, 1.0, already); }, 75);
         EXPECT_FALSE(moved(p, 10));
         EXPECT_FALSE(std::filesystem::exists(ml));
         std::filesystem::remove(mv);
@@ -368,7 +368,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         const std::string values = readBytes(mv);
         std::filesystem::remove(ml);
         std::filesystem::create_directory(ml);
-        expectError([&] { store(10, 8.0); }, MovedPoints::ErrFileAccess);
+        expectError([&] { store(10, 8.0); }, 75);
         // The old value is back.
         EXPECT_EQ(readBytes(mv), values);
         EXPECT_FALSE(moved(pts, 10));

@@ -294,20 +294,20 @@ TEST_F(RemovedPtsTest, RefusedStoresLeaveTheFileAsItWas) {
     pts.setUp(path);
     for (const long n : {0L, -1L, 2147483648L}) {
         SCOPED_TRACE(n);
-        expectError([&] { pts.storeRemovedPtInSortedFile(n); }, RemovedPoints::ErrInvalidLocation);
+        expectError([&] { pts.storeRemovedPtInSortedFile(n); }, 5);
     }
     pts.storeRemovedPtInSortedFile(2147483647L);
     EXPECT_TRUE(pts.pointRemoved(2147483647L));
 
     ::chmod(path.c_str(), 0444);
     const std::string before = readBytes(path);
-    expectError([&] { pts.storeRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
+    expectError([&] { pts.storeRemovedPtInSortedFile(30); }, 75);
     EXPECT_EQ(readBytes(path), before);
     EXPECT_FALSE(pts.pointRemoved(30));
 
     RemovedPoints nowhere;
     nowhere.setUp(dir.file("no such folder/test.r01"));
-    expectError([&] { nowhere.storeRemovedPtInSortedFile(30); }, RemovedPoints::ErrFileAccess);
+    expectError([&] { nowhere.storeRemovedPtInSortedFile(30); }, 75);
 }
 
 TEST_F(RemovedPtsTest, StoreReplacesTheFileWholeAndKeepsItsPermissions) {

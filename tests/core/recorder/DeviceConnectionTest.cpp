@@ -1,10 +1,10 @@
 // The device connection and the cable over a recording stand-in library (FakeQuenlo2.cpp),
 // loaded through the real dlopen path.
-#include "core/recorder/UsbControlLogic.h"
 #include "core/recorder/DeviceConnection.h"
-#include "core/recorder/RecorderCable.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/recorder/RecorderCable.h"
+#include "core/recorder/UsbControlLogic.h"
 
 #include "tests/support/TempDir.h"
 
@@ -56,9 +56,9 @@ TEST(DeviceConnection, UnusableLibraryRaisesItsErrorAtOpen) {
         long number;
         std::string description;
     } cases[] = {
-        {"missing library", "/nonexistent/libquenlo2.so", DeviceConnection::ErrLibraryNotFound,
+        {"missing library", "/nonexistent/libquenlo2.so", 53,
          "File not found: /nonexistent/libquenlo2.so"},
-        {"missing function", FAKE_QUENLO2_PARTIAL, DeviceConnection::ErrEntryPoint,
+        {"missing function", FAKE_QUENLO2_PARTIAL, 453,
          std::string("Can't find DLL entry point Quenlo2_ReadTestRaw in ") + FAKE_QUENLO2_PARTIAL},
     };
     ScriptedUserInteraction ui;
@@ -169,7 +169,7 @@ TEST_F(FakeLibrary, ProgressHandlerErrorsDoNotStopTheDownload) {
     int calls = 0;
     cable.setPercentDoneHandler([&](long) {
         ++calls;
-        throw NumberedError(1, "test", "display failed");
+        throw NumberedError(ErrorNumber::InvalidArgument, "test", "display failed");
     });
     DeviceConnection::openIfNeeded();
     cable.downloadToArray(0, 0);

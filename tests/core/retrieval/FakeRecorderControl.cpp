@@ -8,7 +8,7 @@ void FakeRecorderControl::storeTestToFile(long& code) {
         duringStore();
     }
     if (throwOnStore) {
-        throw NumberedError(9, "Test", "broken");
+        throw NumberedError(ErrorNumber::SubscriptOutOfRange, "Test", "broken");
     }
     if (storeCode != 0) {
         code = storeCode;
@@ -18,6 +18,6 @@ void FakeRecorderControl::storeTestToFile(long& code) {
 void FakeRecorderControl::setForProgram() {
     calls.push_back("SetForProgram");
     if (throwOnProgram) {
-        throw NumberedError(8193, "QuenloII_USB", "QuenloII not found");
+        throw NumberedError(ErrorNumber::RecorderNotFound, "QuenloII_USB", "QuenloII not found");
     }
 }
