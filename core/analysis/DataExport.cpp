@@ -3,15 +3,15 @@
 #include "core/analysis/ExportFile.h"
 #include "core/analysis/ExportWorkbook.h"
 #include "core/analysis/FastNumberFormat.h"
-#include "core/dataset/DataSet.h"
-#include "core/graph/Graph.h"
-#include "core/base/Paths.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/UserFolders.h"
+#include "core/base/Paths.h"
 #include "core/base/SetFile.h"
-#include "core/base/Messages.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +49,7 @@ const Graph& requireGraph(const DataSet& data, long graphNr) {
 }
 
 std::string folderOf(const std::string& path) {
-    std::string folder, name;
-    Paths::splitFolderAndName(path, folder, name);
+    const std::string folder = Paths::folderOf(path);
     return folder.empty() ? std::string(".") : folder;
 }
 
@@ -198,8 +197,8 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
 // -------------------------------------------------------------------------------------------
 // One-graph file
 
-Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime,
-                              double stopTime, const std::string& fileName) {
+Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime, double stopTime,
+                              const std::string& fileName) {
     Outcome out;
     std::string name;
     try {
@@ -250,9 +249,9 @@ Outcome copyGraphNrDataToFile(DataSet& data, long graphNr, double startTime,
     out.fileName = fullName(name);
     userInteraction().setClipboardText(out.fileName);
     Messages::showMessage("Data copied to [nl]" + out.fileName +
-                         "[nl][nl]The full name of this file (with path) has been copied to the "
-                         "clipboard.[nl]It can be pasted into the 'Open Ascii File' box of the "
-                         "target program.");
+                          "[nl][nl]The full name of this file (with path) has been copied to the "
+                          "clipboard.[nl]It can be pasted into the 'Open Ascii File' box of the "
+                          "target program.");
     userInteraction().setProgressText("");
     return out;
 }
@@ -337,15 +336,15 @@ void checkExportTarget(const DataSet& data, const std::string& path) {
 }
 
 std::string exportFileName(const std::string& setFilePath, long channel, long graphNr,
-                            const std::string& extension, bool setFolderWritable,
-                            const std::string& dataFolder, std::time_t now) {
+                           const std::string& extension, bool setFolderWritable,
+                           const std::string& dataFolder, std::time_t now) {
     char graphDigits[24];
     std::snprintf(graphDigits, sizeof graphDigits, "%02ld", graphNr);
     const std::string suffix = "_Ch" + std::to_string(channel) + "G" + graphDigits;
     std::string root = Paths::changeExtension(setFilePath, "");
     root.pop_back(); // the period
     if (!setFolderWritable) {
-        root = dataFolder + "/" + Paths::nameAfterLastBackslash(root);
+        root = dataFolder + "/" + Paths::fileNameOnly(root);
         for (auto pos = root.find("//"); pos != std::string::npos; pos = root.find("//")) {
             root.erase(pos, 1);
         }
@@ -362,8 +361,7 @@ std::string exportName(const DataSet& data, long graphNr, const std::string& ext
     const bool writable = (folderCheck ? folderCheck : folderWritable)(folderOf(set));
     // The data folder is created when asked for, so it is asked for only when needed.
     return exportFileName(set, g.channelNr1to5(), graphNr, extension, writable,
-                           writable ? std::string() : UserFolders::dataFolder(),
-                           std::time(nullptr));
+                          writable ? std::string() : UserFolders::dataFolder(), std::time(nullptr));
 }
 
 } // namespace

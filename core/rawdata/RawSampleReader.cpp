@@ -1,10 +1,11 @@
 #include "core/rawdata/RawSampleReader.h"
 
-#include "core/rawdata/RawFileSettings.h"
 #include "core/base/FileDescriptor.h"
 #include "core/base/HugePages.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Posix.h"
+#include "core/rawdata/RawFileSettings.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,19 +27,9 @@ namespace {
 const char* const kSource = "Map File";
 constexpr int kMaxChannels = 32767;
 
+// False on a read error, or when the file shrank since it was measured.
 bool readAll(int fd, char* buffer, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = ::read(fd, buffer + done, bytes - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false; // read error, or the file shrank since it was measured
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return Posix::readFull(fd, buffer, bytes) == bytes;
 }
 
 } // namespace
@@ -48,8 +39,8 @@ RawSampleReader::~RawSampleReader() {
 }
 
 bool RawSampleReader::initMapFileAndRead(const SetFile& parentSetFile,
-                                  const std::string& rawFilePath, int channels,
-                                  RawFileSettings& rawFileSettings, bool twoByteSamples) {
+                                         const std::string& rawFilePath, int channels,
+                                         RawFileSettings& rawFileSettings, bool twoByteSamples) {
     if (!twoByteSamples) {
         throw NumberedError(3151, kSource, "File: " + rawFilePath);
     }
@@ -280,7 +271,8 @@ void RawSampleReader::setSetup(int m, long long wordOffset) {
     setupCount_ = r.count;
 }
 
-const std::uint16_t* RawSampleReader::channelWords(long firstN, long count, std::size_t& stride) const {
+const std::uint16_t* RawSampleReader::channelWords(long firstN, long count,
+                                                   std::size_t& stride) const {
     if (count <= 0) {
         throw NumberedError(9, kSource, "Sample count " + std::to_string(count));
     }

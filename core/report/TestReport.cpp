@@ -1,12 +1,13 @@
 #include "core/report/TestReport.h"
 
-#include "core/dataset/DataSet.h"
-#include "core/registry/ChartState.h"
-#include "core/graph/GraphView.h"
-#include "core/graph/Graph.h"
-#include "core/report/ReportTexts.h"
 #include "core/base/NumberFormat.h"
+#include "core/base/Paths.h"
 #include "core/base/SettingsValues.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/graph/GraphView.h"
+#include "core/registry/ChartState.h"
+#include "core/report/ReportTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ std::string optionalKey(const DataSet& ds, const std::string& section, const std
 }
 
 std::string nameOfSet(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name = Paths::fileNameOnly(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -104,7 +105,8 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
         {"Date Downloaded", optionalKey(ds, channel1, "Date Downloaded")},
         {"Recorder serial number", optionalKey(ds, "settings", "Serial Number")},
         {"Test number", optionalKey(ds, "settings", "Measurement")},
-        {"Sample speed", ReportTexts::sampleSpeedText(sf.mainLongWithDefault("SampleSpeedInHz", 0))},
+        {"Sample speed",
+         ReportTexts::sampleSpeedText(sf.mainLongWithDefault("SampleSpeedInHz", 0))},
         {"Pre-trigger", ReportTexts::percentText(sf.mainLongWithDefault("PreTrigTimeCode#", -1))},
         {"Unit resistance", optionalKey(ds, channel1, "Unit resistance") + " ohms/" +
                                 (perLength.empty() ? "m" : perLength)},
@@ -118,10 +120,11 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
 
     for (std::size_t i = 0; i < findings.regions.size(); ++i) {
         const FoundRegion& f = findings.regions[i];
-        r.regions.push_back(
-            {std::to_string(i + 1), ReportTexts::timeText(f.startTime), ReportTexts::timeText(f.endTime),
-             ReportTexts::lengthText(f.length), ReportTexts::vodWithCiText(f.vod, f.ciLow, f.ciHigh),
-             ReportTexts::r2Text(f.r2), f.steadiness.empty() ? std::string("-") : f.steadiness});
+        r.regions.push_back({std::to_string(i + 1), ReportTexts::timeText(f.startTime),
+                             ReportTexts::timeText(f.endTime), ReportTexts::lengthText(f.length),
+                             ReportTexts::vodWithCiText(f.vod, f.ciLow, f.ciHigh),
+                             ReportTexts::r2Text(f.r2),
+                             f.steadiness.empty() ? std::string("-") : f.steadiness});
         r.regionLines.push_back({f.startTime, f.startDistance, f.endTime, f.endDistance,
                                  std::to_string(i + 1) + ": " +
                                      ReportTexts::vodWithCiText(f.vod, f.ciLow, f.ciHigh) + " " +
@@ -177,6 +180,6 @@ TestReport TestReport::build(DataSet& ds, long graphNr, const RegionFindings& fi
     r.ymin = shown.ymin;
     r.ymax = shown.ymax;
     r.graphTitle = g->isEventGraph() ? ds.getGraphIniStrDefault(graphNr, "EventTitle", "")
-                                      : g->getGraphString(222);
+                                     : g->getGraphString(222);
     return r;
 }
