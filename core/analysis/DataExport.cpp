@@ -50,8 +50,7 @@ const Graph& requireGraph(const DataSet& data, long graphNr) {
 }
 
 std::string folderOf(const std::string& path) {
-    std::string folder, name;
-    Paths::splitFolderAndName(path, folder, name);
+    const std::string folder = Paths::folderOf(path);
     return folder.empty() ? std::string(".") : folder;
 }
 
@@ -348,7 +347,7 @@ std::string exportFileName(const std::string& setFilePath, long channel, long gr
     std::string root = Paths::changeExtension(setFilePath, "");
     root.pop_back(); // the period
     if (!setFolderWritable) {
-        root = dataFolder + "/" + Paths::nameAfterLastBackslash(root);
+        root = dataFolder + "/" + Paths::fileNameOnly(root);
         for (auto pos = root.find("//"); pos != std::string::npos; pos = root.find("//")) {
             root.erase(pos, 1);
         }

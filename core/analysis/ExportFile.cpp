@@ -27,17 +27,20 @@ NumberedError writeError(const std::string& name, int err) {
                          "Cannot write " + name + ": " + std::string(std::strerror(err)));
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {};
-    }
-    return path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// "<pid>.<hex>.<n>": a live export's temporary file is told from a killed one's by its pid.
+AtomicFileOptions partFileOptions() {
+    AtomicFileOptions options;
+    const auto stamp = static_cast<unsigned long>(
+        std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
+    options.uniquePart = [stamp] {
+        static std::atomic<unsigned> counter{0};
+        char tag[64];
+        std::snprintf(tag, sizeof tag, "%ld.%lx.%u", static_cast<long>(::getpid()), stamp,
+                      counter++);
+        return std::string(tag);
+    };
+    options.temporarySuffix = ".part";
+    return options;
 }
 
 // The process id in a temporary name ".NAME.<pid>.<hex>.<n>.part", or 0 when the name is not
@@ -92,105 +95,46 @@ void ExportFile::removeStaleParts(const std::string& folder) {
     ::closedir(dir);
 }
 
-ExportFile::ExportFile(const std::string& path) : path_(path) {
-    removeStaleParts(folderOf(path));
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = static_cast<unsigned long>(
-        std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
-    // Hidden, in the same folder (so that the rename cannot cross file systems), and named so
-    // that nobody takes it for a finished export.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        char tag[64];
-        std::snprintf(tag, sizeof tag, ".%ld.%lx.%u.part", static_cast<long>(::getpid()), stamp,
-                      counter++);
-        temporary_ = folderOf(path) + "." + nameOf(path) + tag;
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd_ < 0) {
-        const int err = errno;
-        temporary_.clear();
+ExportFile::ExportFile(const std::string& path) : file_(path, partFileOptions()) {
+    removeStaleParts(Paths::folderOf(path));
+    if (const int err = file_.open(); err != 0) {
         throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
                             "Cannot create a file beside " + path + ": " + std::strerror(err));
     }
-}
-
-ExportFile::~ExportFile() {
-    if (!committed_) {
-        discard();
-    }
+    temporary_ = file_.temporaryPath();
 }
 
 void ExportFile::write(const char* data, std::size_t size) {
-    if (fd_ < 0) {
-        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
-                            "Cannot write " + path_ + ": file closed");
+    if (!file_.isOpen()) {
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile, "Cannot write " + path() + ": file closed");
     }
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            discard();
-            throw writeError(path_, err);
-        }
-        if (n == 0) {
-            discard();
-            throw writeError(path_, ENOSPC);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    if (const int err = file_.write(data, size); err != 0) {
+        temporary_.clear();
+        throw writeError(path(), err);
     }
 }
 
 void ExportFile::releaseForWriter() {
-    closeHandle();
+    file_.releaseForWriter();
 }
 
 void ExportFile::commit() {
     if (temporary_.empty()) {
-        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
-                            "Cannot write " + path_ + ": file discarded");
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile, "Cannot write " + path() + ": file discarded");
     }
-    if (fd_ >= 0) {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        if (rc != 0) {
-            const int err = errno;
-            discard();
-            throw writeError(path_, err);
-        }
+    if (const int err = file_.finish(); err != 0) {
+        temporary_.clear();
+        throw writeError(path(), err);
     }
     // Replacing a device, FIFO or folder by a regular file would destroy it.
-    if (const std::string notRegular = Paths::notRegularProblem(path_); !notRegular.empty()) {
-        discard();
-        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
-                            "Cannot write " + notRegular);
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        discard();
-        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
-                            "Cannot name the file " + path_ + ": " + std::strerror(err));
-    }
-    committed_ = true;
-}
-
-void ExportFile::closeHandle() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-void ExportFile::discard() {
-    closeHandle();
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+    if (const std::string notRegular = Paths::notRegularProblem(path()); !notRegular.empty()) {
+        file_.abandon();
         temporary_.clear();
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile, "Cannot write " + notRegular);
+    }
+    if (const int err = file_.commit(); err != 0) {
+        temporary_.clear();
+        throw NumberedError(ErrorNumber::FileAccess, ErrorSource::ExportFile,
+                            "Cannot name the file " + path() + ": " + std::strerror(err));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/AtomicFile.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,11 +15,8 @@ class ExportFile {
 public:
     // Creates the temporary file beside path. Throws NumberedError when it cannot be created.
     explicit ExportFile(const std::string& path);
-    ~ExportFile();
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.target(); }
     const std::string& temporaryName() const { return temporary_; }
 
     // Throws NumberedError (61 when the disk is full) unless every byte is written.
@@ -36,11 +35,7 @@ public:
     static void removeStaleParts(const std::string& folder);
 
 private:
-    void closeHandle();
-    void discard();
-
-    std::string path_;
+    AtomicFile file_;
+    // Kept after commit(), cleared when the file is given up.
     std::string temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
 };

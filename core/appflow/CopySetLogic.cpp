@@ -1,10 +1,10 @@
 #include "core/appflow/CopySetLogic.h"
 
-#include "core/compression/DataSetCopy.h"
-#include "core/base/Paths.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
+#include "core/base/Paths.h"
 #include "core/base/UserInteraction.h"
+#include "core/compression/DataSetCopy.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,12 +23,11 @@ std::string CopySetLogic::compressedCaption() const {
 
 std::string CopySetLogic::proposedName() const {
     // Up to the first period, as the name box takes no period.
-    return Paths::baseBeforeFirstDot(Paths::nameAfterLastBackslash(sourceBase_)) +
-           "_copy";
+    return Paths::baseBeforeFirstDot(Paths::fileNameOnly(sourceBase_)) + "_copy";
 }
 
 std::string CopySetLogic::setNameCaption() const {
-    return Paths::nameAfterLastBackslash(sourceBase_) + ".*  ";
+    return Paths::fileNameOnly(sourceBase_) + ".*  ";
 }
 
 std::string CopySetLogic::freeSpaceText(const std::string& folder) {
@@ -54,8 +53,7 @@ bool CopySetLogic::enterInEmptyName(const std::string& name) {
     if (!name.empty()) {
         return false;
     }
-    Messages::showTitledMessage("Empty file name",
-                                    "File name must have more than one character.");
+    Messages::showTitledMessage("Empty file name", "File name must have more than one character.");
     return true;
 }
 
@@ -86,7 +84,7 @@ CopySetLogic::SaveResult CopySetLogic::save(const std::string& folder, const std
     }
     userInteraction().processEvents();
     return DataSetCopy::copyDataSetFiles(compress, sourceCompressed_, sourceBase_, name, folder,
-                                            showIntroBox)
+                                         showIntroBox)
                ? SaveResult::Copied
                : SaveResult::Failed;
 }

@@ -1,6 +1,8 @@
 #include "core/base/FileLock.h"
 
 #include "core/base/MemoryFiles.h"
+#include "core/base/Paths.h"
+#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <map>
@@ -25,11 +27,7 @@ std::map<std::string, Held>& heldLocks() {
 }
 
 bool lock(int fd, int operation) {
-    int rc = 0;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return Posix::retryOnInterrupt([&] { return ::flock(fd, operation); }) == 0;
 }
 
 int openLockTarget(const std::string& lockPath, const std::string& filePath) {
@@ -47,10 +45,7 @@ int openLockTarget(const std::string& lockPath, const std::string& filePath) {
 } // namespace
 
 std::string FileLock::lockFileName(const std::string& filePath) {
-    const auto slash = filePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : filePath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
-    return folder + "." + name + ".lock";
+    return Paths::folderOf(filePath) + "." + Paths::fileNameOnly(filePath) + ".lock";
 }
 
 FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {

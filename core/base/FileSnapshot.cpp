@@ -3,6 +3,7 @@
 #include "core/base/ErrorSource.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,24 +35,9 @@ int readAll(const std::string& path, std::string& out, mode_t& mode) {
     }
     mode = st.st_mode & 07777;
     out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    const int err = Posix::readToEnd(fd, out);
     ::close(fd);
-    return 0;
+    return err;
 }
 
 } // namespace
@@ -97,17 +83,7 @@ bool FileSnapshot::restore() const {
     if (fd < 0) {
         return false;
     }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes_.size()) {
-        const ssize_t w =
-            ::pwrite(fd, bytes_.data() + done, bytes_.size() - done, static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = w > 0;
-        done += ok ? static_cast<std::size_t>(w) : 0;
-    }
+    bool ok = Posix::pwriteFull(fd, bytes_.data(), bytes_.size(), 0) == 0;
     ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes_.size())) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;

@@ -1,7 +1,9 @@
 #include "core/base/IniFile.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Cp1252.h"
 #include "core/base/MemoryFiles.h"
+#include "core/base/Posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -87,19 +90,7 @@ bool readFile(const std::string& path, std::string& out) {
     }
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool ok = Posix::readToEnd(fd, out) == 0;
     ::close(fd);
     return ok;
 }
@@ -380,21 +371,6 @@ bool storable(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // For a writable file in a folder that is not: no temporary file can be made beside it, so
 // the file is rewritten where it stands. Not atomic, but the only way such a file can change.
 bool writeInPlace(const std::string& path, const std::string& bytes) {
@@ -408,42 +384,29 @@ bool writeInPlace(const std::string& path, const std::string& bytes) {
     if (ok && static_cast<off_t>(bytes.size()) > st.st_size) {
         ok = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == 0;
     }
-    ok = ok && writeAll(fd, bytes);
+    ok = ok && Posix::writeFull(fd, bytes.data(), bytes.size()) == 0;
     ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
 
-bool writeAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
+// mode unset: a new file's.
+bool writeAtomically(const std::string& path, const std::string& bytes,
+                     std::optional<mode_t> mode) {
+    AtomicFileOptions options;
+    options.mode = mode;
+    // No fsync: a write per key must stay cheap, and the rename already guarantees that a
+    // crash leaves the old file or the new one, never a mixture.
+    options.durable = false;
+    AtomicFile file(path, options);
+    if (file.open() != 0) {
         std::error_code ec;
         if (fs::is_regular_file(path, ec) && ::access(path.c_str(), W_OK) == 0) {
             return writeInPlace(path, bytes);
         }
         return false;
     }
-    bool ok = writeAll(fd, bytes);
-    // No fsync: a write per key must stay cheap, and the rename already guarantees that a
-    // crash leaves the old file or the new one, never a mixture.
-    ok = ok && fchmod(fd, mode) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(name.data(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.data());
-    }
-    return ok;
-}
-
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return file.write(bytes) == 0 && file.commit() == 0;
 }
 
 } // namespace
@@ -597,7 +560,7 @@ bool writeValue(const std::string& path, const std::string& section, const std::
     std::error_code ec;
     std::string target = path;
     std::string bytes;
-    mode_t mode = 0;
+    std::optional<mode_t> mode;
     bool existed = false;
     const bool inMemory = MemoryFiles::inside(path);
     if (inMemory) {
@@ -610,7 +573,6 @@ bool writeValue(const std::string& path, const std::string& section, const std::
                 return false;
             }
         }
-        mode = newFileMode();
         if (fs::exists(target, ec)) {
             if (!isWritable(target) || !readFile(target, bytes)) {
                 return false;

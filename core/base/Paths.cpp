@@ -12,14 +12,8 @@ namespace fs = std::filesystem;
 namespace Paths {
 
 void splitFolderAndName(const std::string& path, std::string& folder, std::string& name) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        folder.clear();
-        name = path;
-        return;
-    }
-    folder = path.substr(0, slash + 1);
-    name = path.substr(slash + 1);
+    folder = folderOf(path);
+    name = fileNameOnly(path);
 }
 
 std::string baseBeforeFirstDot(const std::string& path) {
@@ -31,11 +25,6 @@ std::string baseBeforeFirstDot(const std::string& path) {
 std::string extensionFromFirstDot(const std::string& name) {
     const auto dot = name.find('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string nameAfterLastBackslash(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string changeExtension(const std::string& path, const std::string& ext) {
@@ -98,9 +87,13 @@ std::string noTrailingBackslash(const std::string& path) {
 }
 
 std::string fileNameOnly(const std::string& path) {
-    std::string folder, name;
-    splitFolderAndName(path, folder, name);
-    return name;
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace Paths

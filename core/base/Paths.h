@@ -13,8 +13,6 @@ void splitFolderAndName(const std::string& path, std::string& folder, std::strin
 std::string baseBeforeFirstDot(const std::string& path);
 // From the first "." of the name to its end, the period included; empty without a period.
 std::string extensionFromFirstDot(const std::string& name);
-// The text after the last "/" (the whole path without one).
-std::string nameAfterLastBackslash(const std::string& path);
 // New extension "." + the first three characters of ext, replacing everything from the last
 // "." of the file name, or appended when the name has none. An empty ext leaves the path
 // ending in ".".
@@ -35,6 +33,10 @@ bool fileExists(const std::string& path);
 std::string programFolder();
 // Removes one trailing "/" if present.
 std::string noTrailingBackslash(const std::string& path);
+// The file name: the text after the last "/" (the whole path without one; empty after a
+// trailing "/").
 std::string fileNameOnly(const std::string& path);
+// The folder: everything up to and including the last "/" (empty without one).
+std::string folderOf(const std::string& path);
 
 } // namespace Paths

@@ -1,5 +1,8 @@
 #include "core/codec/CmpFile.h"
 
+#include "core/base/AtomicFile.h"
+#include "core/base/FileDescriptor.h"
+#include "core/base/Posix.h"
 #include "core/codec/CmpFormat.h"
 #include "core/codec/SampleCodec.h"
 
@@ -16,28 +19,6 @@
 namespace CmpFile {
 
 namespace {
-
-// Closes a descriptor on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 // The cause of a failed open, write or rename of a file.
 CmpError fileError(int err, CmpError otherwise) {
@@ -60,7 +41,7 @@ CmpError fileError(int err, CmpError otherwise) {
 // The whole of a regular file of at most limit bytes. O_NONBLOCK: a FIFO in the file's place
 // must not hang the open.
 CmpError readWhole(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return fileError(errno, CmpError::CannotRead);
     }
@@ -75,54 +56,17 @@ CmpError readWhole(const std::string& path, std::uint64_t limit, std::vector<std
         return CmpError::TooLarge;
     }
     data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t r = ::read(fd.get(), data.data() + got, data.size() - got);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            return CmpError::CannotRead;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return CmpError::None;
+    return Posix::readFull(fd.get(), data.data(), data.size()) == data.size()
+               ? CmpError::None
+               : CmpError::CannotRead;
 }
 
 // Writes data beside target under a temporary name, flushes it and renames it over target.
 CmpError writeReplacing(const std::string& target, const std::vector<std::uint8_t>& data) {
-    std::string temp = target + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) {
-        return fileError(errno, CmpError::CannotWrite);
-    }
-    int err = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
-    std::size_t done = 0;
-    while (err == 0 && done < data.size()) {
-        const ssize_t w = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            err = w < 0 ? errno : ENOSPC;
-        } else {
-            done += static_cast<std::size_t>(w);
-        }
-    }
-    if (err == 0 && ::fsync(fd.get()) != 0) {
-        err = errno;
-    }
-    if (::close(fd.release()) != 0 && err == 0) {
-        err = errno;
-    }
-    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) {
-        err = errno;
-    }
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fileError(err, CmpError::CannotWrite);
-    }
-    return CmpError::None;
+    AtomicFileOptions options;
+    options.mode = 0644;
+    const int err = writeFileAtomically(target, data.data(), data.size(), options);
+    return err == 0 ? CmpError::None : fileError(err, CmpError::CannotWrite);
 }
 
 } // namespace

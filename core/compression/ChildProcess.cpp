@@ -1,5 +1,7 @@
 #include "core/compression/ChildProcess.h"
 
+#include "core/base/Posix.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -68,13 +70,11 @@ void ChildProcess::collectErrorOutput() {
     }
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(errorPipe_, buffer, sizeof buffer);
+        const ssize_t n =
+            Posix::retryOnInterrupt([&] { return ::read(errorPipe_, buffer, sizeof buffer); });
         if (n > 0) {
             const std::size_t room = MaxErrorOutput - std::min(MaxErrorOutput, errorOutput_.size());
             errorOutput_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n == 0) {
@@ -105,8 +105,7 @@ void ChildProcess::stop() {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == 0) {
             ::kill(pid_, SIGKILL);
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            Posix::retryOnInterrupt([&] { return ::waitpid(pid_, &status, 0); });
         }
         pid_ = -1;
     }

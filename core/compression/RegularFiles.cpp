@@ -1,6 +1,7 @@
 #include "core/compression/RegularFiles.h"
 
 #include "core/base/FileDescriptor.h"
+#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,21 +59,6 @@ int openRegular(const std::string& path, std::string& cause) {
     return fd;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t w = ::write(fd, data + done, size - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string read(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
@@ -87,19 +73,10 @@ std::string read(const std::string& path, std::uint64_t limit, std::vector<std::
         return path + " is larger than any data file (" + std::to_string(st.st_size) + " bytes)";
     }
     bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            return path + " cannot be read (" + std::strerror(errno) + ")";
-        }
-        if (r == 0) {
-            return path + " became shorter while it was read";
-        }
-        got += static_cast<std::size_t>(r);
+    int error = 0;
+    if (Posix::readFull(fd.get(), bytes.data(), bytes.size(), &error) < bytes.size()) {
+        return error != 0 ? path + " cannot be read (" + std::strerror(error) + ")"
+                          : path + " became shorter while it was read";
     }
     return {};
 }
@@ -116,18 +93,18 @@ std::string copy(const std::string& source, const std::string& target) {
     }
     std::vector<std::uint8_t> buffer(1 << 16);
     for (;;) {
-        const ssize_t r = ::read(in.get(), buffer.data(), buffer.size());
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t r =
+            Posix::retryOnInterrupt([&] { return ::read(in.get(), buffer.data(), buffer.size()); });
         if (r < 0) {
             return source + " cannot be read (" + std::strerror(errno) + ")";
         }
         if (r == 0) {
             break;
         }
-        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(r))) {
-            return target + " cannot be written (" + std::strerror(errno) + ")";
+        if (const int error =
+                Posix::writeFull(out.get(), buffer.data(), static_cast<std::size_t>(r));
+            error != 0) {
+            return target + " cannot be written (" + std::strerror(error) + ")";
         }
     }
     if (::fsync(out.get()) != 0 || !out.close()) {

@@ -1,5 +1,8 @@
 #include "core/compression/StagedCopy.h"
 
+#include "core/base/FileDescriptor.h"
+#include "core/base/Posix.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -50,15 +53,6 @@ struct Record {
 
 std::string errorText(int error) {
     return std::strerror(error);
-}
-
-bool syncPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 // 0, or why from could not become to without replacing a file.
@@ -243,7 +237,7 @@ bool StagedCopy::commit(const std::string& lastName, std::string& cause) {
             const std::string path = stagingFolder_ + "/" + stagedName;
             Record r{{}, stagedName, finalName};
             // On disk before its name is: a crash never leaves a named but empty file.
-            if (!syncPath(path, O_RDONLY) || !identityOf(path, r.id)) {
+            if (Posix::syncPath(path, O_RDONLY) != 0 || !identityOf(path, r.id)) {
                 cause =
                     folder_ + "/" + finalName + " could not be written (" + errorText(errno) + ")";
                 return false;
@@ -256,11 +250,16 @@ bool StagedCopy::commit(const std::string& lastName, std::string& cause) {
     const std::string text = journalText(records);
     {
         const std::string temp = journal + ".new";
-        FILE* f = std::fopen(temp.c_str(), "wbe");
-        bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        written = f != nullptr && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 && written;
-        written = (f != nullptr && std::fclose(f) == 0) && written;
-        if (!written || std::rename(temp.c_str(), journal.c_str()) != 0) {
+        FileDescriptor f(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        int error = f.get() < 0 ? errno : Posix::writeFull(f.get(), text.data(), text.size());
+        if (error == 0 && ::fsync(f.get()) != 0) {
+            error = errno;
+        }
+        if (f.get() >= 0 && !f.close() && error == 0) {
+            error = errno;
+        }
+        errno = error;
+        if (error != 0 || std::rename(temp.c_str(), journal.c_str()) != 0) {
             cause = "the folder " + folder_ + " cannot be written (" + errorText(errno) + ")";
             return false;
         }
@@ -278,7 +277,7 @@ bool StagedCopy::commit(const std::string& lastName, std::string& cause) {
             return false;
         }
     }
-    syncPath(folder_, O_RDONLY | O_DIRECTORY);
+    Posix::syncPath(folder_, O_RDONLY | O_DIRECTORY);
     ::unlink(journal.c_str());
     return true;
 }

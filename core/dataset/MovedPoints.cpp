@@ -4,6 +4,7 @@
 #include "core/base/FileDescriptor.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,19 +61,7 @@ bool readWhole(const std::string& path, long long offset, unsigned char* buf, st
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t r =
-            ::pread(fd.get(), buf + done, len - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return Posix::preadFull(fd.get(), buf, len, static_cast<off_t>(offset)) == len;
 }
 
 // Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
@@ -95,17 +84,9 @@ int writeWhole(const std::string& path, long long offset, const unsigned char* b
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return EINVAL;
     }
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t w =
-            ::pwrite(fd.get(), buf + done, len - done, static_cast<off_t>(offset + done));
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return w < 0 ? errno : EIO;
-        }
-        done += static_cast<std::size_t>(w);
+    if (const int err = Posix::pwriteFull(fd.get(), buf, len, static_cast<off_t>(offset));
+        err != 0) {
+        return err;
     }
     return fd.close() ? 0 : errno;
 }

@@ -1,12 +1,13 @@
 #include "core/dataset/RemovedPoints.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/ErrorSource.h"
 #include "core/base/FileDescriptor.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Posix.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,18 +39,7 @@ void encode(std::int32_t v, char* p) {
 // Reads up to len bytes at offset; answers the count read (short at the end of the file or on
 // an error).
 std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len) {
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t r = ::pread(fd, buf + done, len - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(r);
-    }
-    return done;
+    return Posix::preadFull(fd, buf, len, static_cast<off_t>(offset));
 }
 
 [[noreturn]] void throwFileError(const std::string& what, const std::string& path, int err) {
@@ -84,19 +74,8 @@ bool readWholeFile(const std::string& path, std::string& bytes, mode_t& mode) {
     }
     mode = st.st_mode & 07777;
     bytes.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd.get(), buf, sizeof buf);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            throwFileError("Cannot read", path, errno);
-        }
-        if (r == 0) {
-            break;
-        }
-        bytes.append(buf, static_cast<std::size_t>(r));
+    if (const int err = Posix::readToEnd(fd.get(), bytes); err != 0) {
+        throwFileError("Cannot read", path, err);
     }
     return true;
 }
@@ -108,52 +87,11 @@ void replaceFile(const std::string& path, const std::string& bytes, bool keepMod
         MemoryFiles::open(path) = bytes;
         return;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        tmp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
-              std::to_string(++counter) + ".tmp";
-        // Mode 0666 lets the umask decide for a new file, as for any file we create.
-        raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) {
-            break;
-        }
+    AtomicFileOptions options;
+    if (keepMode) {
+        options.mode = mode;
     }
-    if (raw < 0) {
-        throwFileError("Cannot write", path, errno);
-    }
-    FileDescriptor fd(raw);
-    int err = 0;
-    std::size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-        const ssize_t w = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            err = w < 0 ? errno : EIO;
-        } else {
-            done += static_cast<std::size_t>(w);
-        }
-    }
-    if (err == 0 && keepMode && ::fchmod(fd.get(), mode) != 0) {
-        err = errno;
-    }
-    if (err == 0 && ::fdatasync(fd.get()) != 0) {
-        err = errno;
-    }
-    if (!fd.close() && err == 0) {
-        err = errno;
-    }
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = errno;
-    }
-    if (err != 0) {
-        ::unlink(tmp.c_str());
+    if (const int err = writeFileAtomically(path, bytes, options); err != 0) {
         throwFileError("Cannot write", path, err);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/base/HugePages.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Posix.h"
 #include "core/rawdata/RawFileSettings.h"
 
 #include <cerrno>
@@ -26,19 +27,9 @@ namespace {
 
 constexpr int kMaxChannels = 32767;
 
+// False on a read error, or when the file shrank since it was measured.
 bool readAll(int fd, char* buffer, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = ::read(fd, buffer + done, bytes - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false; // read error, or the file shrank since it was measured
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return Posix::readFull(fd, buffer, bytes) == bytes;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
 #include "core/recorderformat/Quenlo2.h"
 
 #include <cstdlib>
@@ -55,9 +56,7 @@ std::string ownFolder() {
     if (dladdr(&deviceHandle, &info) == 0 || info.dli_fname == nullptr) {
         return "";
     }
-    const std::string file = info.dli_fname;
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    return Paths::folderOf(info.dli_fname);
 }
 
 void unload() {

@@ -1,15 +1,14 @@
 #include "core/registry/ChartState.h"
 
-#include "core/base/Paths.h"
-#include "core/base/Messages.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
+#include "core/base/Messages.h"
+#include "core/base/Paths.h"
 #include "core/base/SettingsValues.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -137,22 +136,7 @@ bool save(const std::string& path, const ChartState& s) {
             line(out, "Tip", text(a.tip));
         }
     }
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << out.str();
-        if (!f.flush()) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, out.str()) == 0;
 }
 
 bool load(const std::string& path, ChartState& s) {

@@ -1,4 +1,5 @@
 #include "core/report/BatchWorkers.h"
+#include "core/base/Posix.h"
 
 #include <malloc.h>
 #include <poll.h>
@@ -28,10 +29,8 @@ constexpr std::size_t kFrameHead = 1 + sizeof(std::uint64_t); // status, payload
 
 bool sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t sent =
+            Posix::retryOnInterrupt([&] { return send(fd, data, size, MSG_NOSIGNAL); });
         if (sent <= 0) {
             return false;
         }
@@ -43,10 +42,7 @@ bool sendAll(int fd, const char* data, std::size_t size) {
 
 bool receiveAll(int fd, char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t got = recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = Posix::retryOnInterrupt([&] { return recv(fd, data, size, 0); });
         if (got <= 0) {
             return false;
         }
@@ -145,8 +141,7 @@ public:
         }
         if (w.pid > 0) {
             int s = 0;
-            while (waitpid(w.pid, &s, 0) < 0 && errno == EINTR) {
-            }
+            Posix::retryOnInterrupt([&] { return waitpid(w.pid, &s, 0); });
             w.pid = -1;
             if (status) {
                 *status = s;

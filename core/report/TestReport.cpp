@@ -1,6 +1,7 @@
 #include "core/report/TestReport.h"
 
 #include "core/base/NumberFormat.h"
+#include "core/base/Paths.h"
 #include "core/base/SettingsValues.h"
 #include "core/dataset/DataSet.h"
 #include "core/graph/Graph.h"
@@ -21,7 +22,7 @@ std::string optionalKey(const DataSet& ds, const std::string& section, const std
 }
 
 std::string nameOfSet(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name = Paths::fileNameOnly(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }

@@ -1,5 +1,6 @@
 #include "core/testdata/Qn2TestData.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/ErrorSource.h"
 #include "core/base/IniFile.h"
 #include "core/base/NumberedError.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <system_error>
@@ -164,22 +164,11 @@ std::string rawFileBytes(const std::vector<std::uint16_t>& samples) {
 }
 
 void writeRawFile(const std::string& path, const std::vector<std::uint16_t>& samples) {
-    const std::string bytes = rawFileBytes(samples);
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            cannotWrite(path);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    AtomicFileOptions options;
+    options.temporarySuffix = ".part";
+    // Made again from the model at will: not worth a flush to disk per set.
+    options.durable = false;
+    if (writeFileAtomically(path, rawFileBytes(samples), options) != 0) {
         cannotWrite(path);
     }
 }

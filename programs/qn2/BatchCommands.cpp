@@ -2,11 +2,13 @@
 // the shots' steady VODs, and optionally a test report per set.
 #include "core/commandline/CommandSupport.h"
 
+#include "core/base/AtomicFile.h"
+#include "core/base/Posix.h"
+#include "core/base/SetFile.h"
 #include "core/report/BatchCsv.h"
 #include "core/report/BatchRun.h"
 #include "core/report/BatchWorkers.h"
 #include "core/report/RegionFindings.h"
-#include "core/base/SetFile.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -76,10 +78,8 @@ std::string writeReport(const std::string& set, const std::string& pdf) {
     std::string errors;
     char buf[512];
     while (spawned == 0) {
-        const ssize_t got = read(pipeFds[0], buf, sizeof buf);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            Posix::retryOnInterrupt([&] { return read(pipeFds[0], buf, sizeof buf); });
         if (got <= 0) {
             break;
         }
@@ -90,8 +90,7 @@ std::string writeReport(const std::string& set, const std::string& pdf) {
         return "cannot start " + program + ": " + std::strerror(spawned);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    Posix::retryOnInterrupt([&] { return waitpid(pid, &status, 0); });
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return {};
     }
@@ -113,58 +112,32 @@ std::string writeReport(const std::string& set, const std::string& pdf) {
 // that a stopped run leaves no half table under the name asked for.
 class TableFile {
 public:
-    explicit TableFile(const std::string& path) : path_(path) {
-        temp_ = path + ".XXXXXX";
-        fd_ = mkstemp(temp_.data());
-        if (fd_ < 0) {
-            error_ = std::string(std::strerror(errno));
+    explicit TableFile(const std::string& path) : file_(path) {
+        if (const int err = file_.open(); err != 0) {
+            error_ = std::strerror(err);
         }
     }
-    ~TableFile() {
-        if (fd_ >= 0) {
-            close(fd_);
-            unlink(temp_.c_str());
-        }
-    }
-    TableFile(const TableFile&) = delete;
-    TableFile& operator=(const TableFile&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
-    const std::string& tempPath() const { return temp_; }
+    bool ok() const { return file_.isOpen(); }
+    const std::string& tempPath() const { return file_.temporaryPath(); }
     const std::string& error() const { return error_; }
 
     // Writes the whole text and names the file; false with the reason in error().
     bool commit(const std::string& text) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                error_ = std::strerror(errno);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        int err = file_.write(text);
+        if (err == 0) {
+            err = file_.commit();
         }
-        // mkstemp makes the file private; a table gets the mode any new file would get.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
-        const bool synced = fsync(fd_) == 0;
-        const int closed = close(fd_);
-        fd_ = -1;
-        if (!synced || closed != 0 || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error_ = std::strerror(errno);
-            unlink(temp_.c_str());
+        if (err != 0) {
+            error_ = std::strerror(err);
             return false;
         }
         return true;
     }
 
 private:
-    std::string path_, temp_, error_;
-    int fd_ = -1;
+    AtomicFile file_;
+    std::string error_;
 };
 
 std::string baseBeforeFirstDot(const std::string& name) {

@@ -26,8 +26,34 @@ TEST(PathFunctions, SplitAndNameParts) {
         splitFolderAndName(c.path, folder, name);
         EXPECT_EQ(folder, c.folder);
         EXPECT_EQ(name, c.name);
-        EXPECT_EQ(nameAfterLastBackslash(c.path), c.name);
+        EXPECT_EQ(Paths::folderOf(c.path), c.folder);
         EXPECT_EQ(Paths::fileNameOnly(c.path), c.name);
+    }
+}
+
+// The one file-name and folder split every reader and writer uses: the folder keeps its
+// trailing "/", so that folder + name gives the path back.
+TEST(PathFunctions, FileNameAndFolderOnEdgeCases) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {{"", "", ""},
+                 {"name", "", "name"},
+                 {".hidden", "", ".hidden"},
+                 {"/", "/", ""},
+                 {"/name", "/", "name"},
+                 {"folder/", "folder/", ""},
+                 {"a//b", "a//", "b"},
+                 {"./x.qn2", "./", "x.qn2"},
+                 {"../up/x", "../up/", "x"},
+                 {"/home/first.last/set.r01.raw", "/home/first.last/", "set.r01.raw"},
+                 {"C:\\data\\x.qn2", "", "C:\\data\\x.qn2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.path + "\"");
+        EXPECT_EQ(Paths::folderOf(c.path), c.folder);
+        EXPECT_EQ(Paths::fileNameOnly(c.path), c.name);
+        EXPECT_EQ(Paths::folderOf(c.path) + Paths::fileNameOnly(c.path), c.path);
     }
 }
 
