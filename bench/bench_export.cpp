@@ -9,6 +9,7 @@
 #include "core/dataset/DataSet.h"
 #include "core/registry/DataSetRegistry.h"
 #include "core/base/NumberFormat.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/testdata/Qn2TestData.h"
 
@@ -59,7 +60,7 @@ const fs::path& folder() {
 
 DataSet& openedSet() {
     static DataSet* ds = [] {
-        setUserInteraction(&quiet);
+        installServices(servicesWith(quiet));
         Qn2ModelParams params;
         params.comment = "export benchmark";
         const auto paths = Qn2TestData::writeDataSet(params, folder().string(), "bench", true);
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     DataSetRegistry::closeAllDataSets();
-    setUserInteraction(nullptr);
+    installServices(Services::system());
     std::error_code ec;
     fs::remove_all(folder(), ec);
     return 0;

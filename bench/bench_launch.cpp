@@ -17,6 +17,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "core/registry/DataSetRegistry.h"
 #include "core/testdata/Qn2TestData.h"
+#include "core/base/Services.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -102,7 +103,7 @@ int launch(int argc, char** argv, const std::string& set) {
     fontsDone = mark();
     MainWindow mainWindow;
     AppUserInteraction ui(&mainWindow);
-    setUserInteraction(&ui);
+    const ScopedServices services(servicesWith(ui));
     QtGraphShell shell(mainWindow);
     DataSetRegistry::setGraphShell(&shell);
     FirstChartPaint watch;

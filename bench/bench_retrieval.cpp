@@ -6,6 +6,7 @@
 #include "core/recordersim/RecorderSimulator.h"
 #include "core/retrieval/RecorderControl.h"
 #include "core/retrieval/RetrieveLogic.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +48,7 @@ void BM_RetrieveFullTest(benchmark::State& state) {
     ::setenv("QUENLO2_SIMULATOR", (top / "sim").c_str(), 1);
     ::setenv("XDG_DOCUMENTS_DIR", (top / "docs").c_str(), 1);
     Answers ui;
-    setUserInteraction(&ui);
+    const ScopedServices services(servicesWith(ui));
 
     UsbControlLogic control;
     RecorderControlOf<UsbControlLogic> adapter(control);
@@ -71,7 +72,6 @@ void BM_RetrieveFullTest(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(state.iterations() * 2 * 1048576);
-    setUserInteraction(nullptr);
     control.closeCable();
     std::error_code ec;
     fs::remove_all(top, ec);

@@ -8,6 +8,9 @@
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
 #include "core/base/SetFile.h"
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"
@@ -37,8 +40,6 @@ namespace {
 constexpr long kValuesPerRead = 65536;
 constexpr long kClipboardLinesPerChunk = 1024;
 constexpr long kFileProgressStep = 512;
-
-FolderWritableCheck folderCheck = nullptr;
 
 const Graph& requireGraph(const DataSet& data, long graphNr) {
     const Graph* g = data.graph(graphNr);
@@ -361,10 +362,11 @@ namespace {
 std::string exportName(const DataSet& data, long graphNr, const std::string& extension) {
     const Graph& g = requireGraph(data, graphNr);
     const std::string& set = data.setFileName();
-    const bool writable = (folderCheck ? folderCheck : folderWritable)(folderOf(set));
+    const auto& check = services().folderWritable;
+    const bool writable = check ? check(folderOf(set)) : folderWritable(folderOf(set));
     // The data folder is created when asked for, so it is asked for only when needed.
     return exportFileName(set, g.channelNr1to5(), graphNr, extension, writable,
-                          writable ? std::string() : UserFolders::dataFolder(), std::time(nullptr));
+                          writable ? std::string() : UserFolders::dataFolder(), services().now());
 }
 
 } // namespace
@@ -389,10 +391,6 @@ bool folderWritable(const std::string& folder) {
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
-}
-
-void setFolderWritableCheck(FolderWritableCheck check) {
-    folderCheck = check;
 }
 
 bool folderSettingsRange(const DataSet& data, double& time1, double& time2) {

@@ -75,11 +75,9 @@ std::string exportFileName(const std::string& setFilePath, long channel, long gr
                             const std::string& dataFolder, std::time_t now);
 
 // True when a file can be created in the folder (tried with a probe file that is removed at
-// once), so read-only file systems count as read-only for the superuser too.
+// once), so read-only file systems count as read-only for the superuser too. The naming rule
+// asks services().folderWritable instead when one is installed.
 bool folderWritable(const std::string& folder);
-// The check the naming rule uses; nullptr restores folderWritable.
-using FolderWritableCheck = bool (*)(const std::string& folder);
-void setFolderWritableCheck(FolderWritableCheck check);
 
 // "Time1" and "Time2" of section "settings" of the data set's dir-settings.txt. False when the
 // file is absent or either key is not a number.

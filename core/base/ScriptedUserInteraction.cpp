@@ -2,14 +2,6 @@
 
 #include <stdexcept>
 
-ScriptedUserInteraction::ScriptedUserInteraction() {
-    setUserInteraction(this);
-}
-
-ScriptedUserInteraction::~ScriptedUserInteraction() {
-    setUserInteraction(nullptr);
-}
-
 std::vector<std::string> ScriptedUserInteraction::messages() const {
     return texts(Kind::Message);
 }

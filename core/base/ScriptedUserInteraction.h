@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <deque>
@@ -18,9 +19,8 @@ public:
         std::string text;
     };
 
-    // Installs itself as the implementation in force for its lifetime.
-    ScriptedUserInteraction();
-    ~ScriptedUserInteraction() override;
+    // Installs itself as the services' user interaction for its lifetime.
+    ScriptedUserInteraction() : installed_(servicesWith(*this)) {}
     ScriptedUserInteraction(const ScriptedUserInteraction&) = delete;
     ScriptedUserInteraction& operator=(const ScriptedUserInteraction&) = delete;
 
@@ -59,4 +59,5 @@ private:
     std::string clipboard_;
     int eventRuns_ = 0;
     bool openResult_ = true;
+    ScopedServices installed_;
 };

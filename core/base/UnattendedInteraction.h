@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <string>
@@ -9,10 +10,8 @@
 // decides where messages go.
 class UnattendedInteraction : public UserInteraction {
 public:
-    explicit UnattendedInteraction(bool answer = false) : answer_(answer) {
-        setUserInteraction(this);
-    }
-    ~UnattendedInteraction() override { setUserInteraction(nullptr); }
+    explicit UnattendedInteraction(bool answer = false)
+        : answer_(answer), installed_(servicesWith(*this)) {}
     UnattendedInteraction(const UnattendedInteraction&) = delete;
     UnattendedInteraction& operator=(const UnattendedInteraction&) = delete;
 
@@ -29,4 +28,5 @@ public:
 
 private:
     bool answer_;
+    ScopedServices installed_;
 };

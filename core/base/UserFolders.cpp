@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 
 #include <cstdio>
@@ -135,7 +136,7 @@ bool configSettingTrue(const std::string& section, const std::string& key) {
 }
 
 std::string nextDownloadName() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = services().now();
     std::tm local{};
     localtime_r(&now, &local);
     return nextDownloadNameFor(local.tm_year + 1900, local.tm_mon + 1);

@@ -3,8 +3,8 @@
 #include <string>
 
 // Everything the core asks of the person at the screen. The windows install a Qt
-// implementation; tests install ScriptedUserInteraction; without either, messages go to the
-// standard error stream and questions are answered with No / cancel.
+// implementation in the services (Services.h); tests install ScriptedUserInteraction; without
+// either, messages go to the standard error stream and questions are answered with No / cancel.
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
@@ -29,7 +29,5 @@ public:
     virtual bool openDocument(const std::string& path) = 0;
 };
 
-// The implementation in force. Never null.
+// The implementation in force: services().userInteraction.
 UserInteraction& userInteraction();
-// Installs an implementation (not owned); nullptr restores the default.
-void setUserInteraction(UserInteraction* ui);

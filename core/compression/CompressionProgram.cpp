@@ -4,6 +4,7 @@
 #include "core/base/IniFile.h"
 #include "core/base/Messages.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/Text.h"
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"
@@ -40,13 +41,6 @@ Conversion outcome(Run run, const std::string& cause) {
 }
 
 const char* const Section = "Compression";
-
-std::string programOverride;
-int waitLimitMs = 60000;
-
-
-
-
 
 bool fileSizeIsZero(const std::string& path) {
     std::error_code ec;
@@ -101,7 +95,7 @@ std::string verifyConversion(const std::string& source, const std::string& targe
 // Waits for the program to write "Done" or to end; answers whether "Done" was seen.
 bool waitForDone(ChildProcess& child, bool& ended) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitLimitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(services().compressionWaitMs);
     ended = false;
     for (;;) {
         userInteraction().processEvents();
@@ -195,7 +189,7 @@ Conversion runProgram(const std::string& source, const std::string& target) {
         return failed(Run::Failed,
                       (ended ? "the compression program ended without finishing the conversion"
                              : "the compression program did not finish within " +
-                                   std::to_string(waitLimitMs / 1000) + " s") +
+                                   std::to_string(services().compressionWaitMs / 1000) + " s") +
                           (reason.empty() ? "" : ": " + reason));
     }
     if (error) {
@@ -247,21 +241,13 @@ bool expandByProgram(const std::string& source, const std::string& target) {
 }
 
 std::string compressionProgram() {
-    if (!programOverride.empty()) {
-        return programOverride;
+    if (const std::string& chosen = services().compressionProgram; !chosen.empty()) {
+        return chosen;
     }
     if (const char* env = std::getenv("QN2_EXPANDV"); env != nullptr && *env != '\0') {
         return env;
     }
     return Paths::programFolder() + "expandv";
-}
-
-void setCompressionProgram(const std::string& path) {
-    programOverride = path;
-}
-
-void setProgramWaitLimit(int milliseconds) {
-    waitLimitMs = milliseconds;
 }
 
 } // namespace CompressionProgram

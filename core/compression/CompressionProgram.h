@@ -32,11 +32,8 @@ struct Conversion {
 };
 Conversion convertByProgram(const std::string& source, const std::string& target);
 
-// The compression program: $QN2_EXPANDV when set, else "expandv" in the program's folder.
+// The compression program: services().compressionProgram when given, else $QN2_EXPANDV when
+// set, else "expandv" in the program's folder. One run waits services().compressionWaitMs.
 std::string compressionProgram();
-// Replaces the program (tests); empty restores the search above.
-void setCompressionProgram(const std::string& path);
-// Longest wait for one run, in milliseconds (60,000 unless changed; tests shorten it).
-void setProgramWaitLimit(int milliseconds);
 
 } // namespace CompressionProgram

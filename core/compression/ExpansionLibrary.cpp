@@ -4,6 +4,7 @@
 #include "core/base/IniFile.h"
 #include "core/base/Messages.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 
 #include <dlfcn.h>
@@ -55,8 +56,6 @@ std::int32_t libraryExpand(const char* compressedName, const char* outputName) {
     return expand != nullptr ? expand(compressedName, outputName) : -1;
 }
 
-ExpandFunction expandFunction = &libraryExpand;
-
 bool endsWithCmp(const std::string& path) {
     if (path.size() < 4) {
         return false;
@@ -76,10 +75,6 @@ CmpError fromLibrary(std::int32_t result, CmpError otherwise) {
 
 } // namespace
 
-void setExpandFunction(ExpandFunction function) {
-    expandFunction = function != nullptr ? function : &libraryExpand;
-}
-
 CmpError expandCompressedFile(const std::string& path) {
     try {
         // Only the extension goes: a ".cmp" inside a folder name stays where it is.
@@ -94,7 +89,10 @@ CmpError expandCompressedFile(const std::string& path) {
         std::array<char, MaxPathBytes + 1> out{};
         std::copy(path.begin(), path.end(), input.begin());
         std::copy(output.begin(), output.end(), out.begin());
-        return fromLibrary(expandFunction(input.data(), out.data()), CmpError::CannotWrite);
+        const auto& replaced = services().expand;
+        const std::int32_t result =
+            replaced ? replaced(input.data(), out.data()) : libraryExpand(input.data(), out.data());
+        return fromLibrary(result, CmpError::CannotWrite);
     } catch (const std::exception&) {
         return CmpError::CannotWrite;
     }
@@ -106,7 +104,7 @@ bool expandCompressedDataFile(const std::string& path) {
 
 std::string expansionProblem(const std::string& path) {
     const CmpError e = expandCompressedFile(path);
-    if (e != CmpError::None && expandFunction == &libraryExpand && library() == nullptr) {
+    if (e != CmpError::None && !services().expand && library() == nullptr) {
         return std::string("the expansion library ") + LibraryName + " cannot be found";
     }
     return expansionFailure(path, e);

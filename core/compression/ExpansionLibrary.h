@@ -8,7 +8,8 @@
 // In-process expansion of compressed data files through the expansion library.
 namespace ExpansionLibrary {
 
-// The library's expansion function: compressed name, output name without ".cmp"; 0 on success.
+// The library's expansion function (services().expand replaces it): compressed name, output name
+// without ".cmp"; 0 on success.
 using ExpandFunction = std::int32_t (*)(const char* compressedName, const char* outputName);
 
 // Longest path the function accepts, in bytes.
@@ -28,9 +29,6 @@ std::string expansionProblem(const std::string& path);
 // What was wrong, for the line below "Error - could not uncompress file": the error's text,
 // said of the compressed data file or, for a failed write, of the raw data file beside it.
 std::string expansionFailure(const std::string& path, CmpError error);
-
-// Replaces the library's function (tests); nullptr restores it.
-void setExpandFunction(ExpandFunction function);
 
 // True when the set file says "RawFileCompressed" and not "CmpToRawDone": the raw data must be
 // made from the compressed data file before they can be read.

@@ -19,6 +19,16 @@
 #include "core/graph/GraphCodes.h"
 #include "core/graph/SeriesThinning.h"
 #include "core/rawdata/RawFileSettings.h"
+#include "core/base/FileLock.h"
+#include "core/base/FileSnapshot.h"
+#include "core/base/IniFile.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/Paths.h"
+#include "core/base/Services.h"
+#include "core/base/SettingsValues.h"
+#include "core/base/UserInteraction.h"
 #include "core/rawdata/RawSampleReader.h"
 
 #include <algorithm>
@@ -44,7 +54,7 @@ std::string numberText(double v) {
 }
 
 std::string timeOfDaySuffix() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = services().now();
     std::tm local{};
     localtime_r(&now, &local);
     char buf[32];
@@ -58,9 +68,6 @@ void bottomMessage(const std::string& text) {
 
 // Sub-graphs are numbered up to this: higher numbers have no point files.
 constexpr long kLastSubGraph = 300;
-
-bool openingWritesNothing = false;
-std::string openingFailure;
 
 // Why a required key cannot be used, or empty when it holds a number.
 std::string numberKeyProblem(const std::string& setFile, const std::string& section,
@@ -155,14 +162,6 @@ std::vector<PointFileStamp> pointFileStamps(const SetFile& setFile, long eventNr
 
 } // namespace
 
-void DataSet::setOpeningWritesNothing(bool writesNothing) {
-    openingWritesNothing = writesNothing;
-}
-
-const std::string& DataSet::lastOpeningFailure() {
-    return openingFailure;
-}
-
 struct DataSet::GraphSlot {
     std::unique_ptr<Graph> graph;
     std::vector<double> table;
@@ -198,7 +197,7 @@ DataSet::~DataSet() = default;
 
 bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) {
     int step = 1;
-    openingFailure.clear();
+    openingFailure_.clear();
     notReceived_.clear();
     dataProblems_.clear();
     calibrationImpossible_ = false;
@@ -290,7 +289,7 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         }
         // An opening that writes nothing asks the file system instead of writing a probe; a
         // failed edit then reports the read-only set itself.
-        if (!openingWritesNothing && !testCurIniFileWriteable()) {
+        if (!services().openingWritesNothing && !testCurIniFileWriteable()) {
             Messages::showMessage(
                 "The settings file is read-only.  You will not be able to save changes to "
                 "graphs.[nl]"
@@ -302,10 +301,10 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
         return true;
     } catch (const std::exception& e) {
         // The system's text, and on a second line what was wrong and where.
-        openingFailure = e.what();
+        openingFailure_ = e.what();
         if (!silent) {
             Messages::showMessage("Error " + std::to_string(step) + " : Graphs not shown.[nl]" +
-                                  openingFailure);
+                                  openingFailure_);
         }
         closeAll();
         host_.showToolPalette(false);
@@ -564,7 +563,7 @@ void DataSet::createChannelGraph(long g) {
     s.section = SetFile::channelSection(1);
     s.isEvent = false;
     s.channel = 1;
-    if (!openingWritesNothing) {
+    if (!services().openingWritesNothing) {
         setFile_->writeStrInCurSet(s.section, "NrAnnotations", "0");
     }
     long nrValues = 0;

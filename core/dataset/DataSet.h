@@ -33,13 +33,12 @@ public:
 
     // Opens the set file as data set number dataSetNr and creates its graphs. Reports failures
     // to the user (silent suppresses the opening messages, not the warnings), the system's text
-    // with the cause on a second line, and answers false.
+    // with the cause on a second line, and answers false. With services().openingWritesNothing
+    // (tools whose commands only read) it writes nothing to the set file (no "NrAnnotations", no
+    // writability probe, no read-only message); edits still write.
     bool open(const std::string& setFilePath, long dataSetNr, bool silent);
-    // For tools whose commands only read (qn2): openings from then on write nothing to the set
-    // file (no "NrAnnotations", no writability probe, no read-only message); edits still write.
-    static void setOpeningWritesNothing(bool writesNothing);
-    // Why the last opening failed (empty after one that succeeded).
-    static const std::string& lastOpeningFailure();
+    // Why open failed (empty after an opening that succeeded).
+    const std::string& openingFailure() const { return openingFailure_; }
     long dataSetNr() const { return dataSetNr_; }
     // Whether the graphs build their plot series when they open (the default), or only when
     // they are replotted. Set before opening.
@@ -222,6 +221,7 @@ private:
     DataSetHost& host_;
     long dataSetNr_ = 0;
     bool silent_ = false;
+    std::string openingFailure_;
     bool seriesAtOpening_ = true;
     std::string setFilePath_;
     std::unique_ptr<SetFile> setFile_;

@@ -21,10 +21,6 @@
 
 namespace {
 
-// Shared by every graph window: activating one window makes its graph current, which may
-// activate another.
-int activationDepth = 0;
-
 constexpr long Red = 255;
 constexpr long Black = 0;
 // Annotation numbers far beyond the list come from a damaged "NrAnnotations"; they are
@@ -84,7 +80,7 @@ const char* const GraphWindowLogic::NotAvailable = "This function is not availab
 GraphWindowLogic::GraphWindowLogic(GraphWindowView& view) : view_(view) {}
 
 int GraphWindowLogic::activationDepth() {
-    return ::activationDepth;
+    return DataSetRegistry::activationDepth();
 }
 
 bool GraphWindowLogic::isSubGraph() const {
@@ -329,10 +325,9 @@ void GraphWindowLogic::setThisAsCurrentGraph() {
 }
 
 void GraphWindowLogic::activated() {
-    if (::activationDepth >= 3 || unloaded_) {
+    if (unloaded_ || !DataSetRegistry::enterActivation()) {
         return;
     }
-    ++::activationDepth;
     try {
         setThisAsCurrentGraph();
         mode_ = NormalMouse;
@@ -349,7 +344,7 @@ void GraphWindowLogic::activated() {
     } catch (const std::exception&) {
         // An activation that fails leaves the window as it is.
     }
-    ::activationDepth = 0;
+    DataSetRegistry::activationDone();
 }
 
 void GraphWindowLogic::setPointSelection(bool on) {

@@ -40,6 +40,10 @@ struct Registry {
     std::string plotFileToLoad;
     bool axisDialogOpen = false;
     bool pointsBoxOpen = false;
+    // Outlives the data set that failed: the slot is emptied at once.
+    std::string openingFailure;
+    // Activating one graph window makes its graph current, which may activate another.
+    int activationDepth = 0;
 };
 
 HeadlessShell headless;
@@ -88,6 +92,7 @@ bool openDataSet(const std::string& setFile, bool silent, bool series) {
     }
     PointPicking::clearPickedPoints();
     shell->clearPickedPoints();
+    reg.openingFailure.clear();
     try {
         reg.dataSets[static_cast<std::size_t>(n)] = std::make_unique<DataSet>(registryHost);
         reg.dataSets[static_cast<std::size_t>(n)]->setSeriesAtOpening(series);
@@ -95,11 +100,32 @@ bool openDataSet(const std::string& setFile, bool silent, bool series) {
             reg.count = n;
             return true;
         }
+        reg.openingFailure = reg.dataSets[static_cast<std::size_t>(n)]->openingFailure();
     } catch (const std::exception&) {
         // Reported by the data set; an unexpected error also leaves the slot empty.
     }
     reg.dataSets[static_cast<std::size_t>(n)].reset();
     return false;
+}
+
+const std::string& lastOpeningFailure() {
+    return reg.openingFailure;
+}
+
+bool enterActivation() {
+    if (reg.activationDepth >= 3) {
+        return false;
+    }
+    ++reg.activationDepth;
+    return true;
+}
+
+void activationDone() {
+    reg.activationDepth = 0;
+}
+
+int activationDepth() {
+    return reg.activationDepth;
 }
 
 void closeAllDataSets() {

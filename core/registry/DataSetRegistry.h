@@ -20,6 +20,8 @@ GraphShell& graphShell();
 // and leaves the slot empty for the next open. Without series, the graphs build no plot series
 // when they open (a command that only calculates needs none); a replot builds them.
 bool openDataSet(const std::string& setFile, bool silent, bool series = true);
+// Why the last openDataSet failed (the data set's openingFailure), empty after one that succeeded.
+const std::string& lastOpeningFailure();
 void closeAllDataSets();
 void exitGraphsToIntro();
 void exitGraphsToOpenSet();
@@ -65,6 +67,13 @@ void pointsBoxClosed();
 void resetGraphToolbar();
 void setToolbarZoom();
 void setToolbarDataCursor();
+
+// The graph windows' activation, shared by all of them: activating one makes its graph current,
+// which may activate another. enterActivation answers false at the third level down;
+// activationDone ends the outermost one.
+bool enterActivation();
+void activationDone();
+int activationDepth();
 
 void setPlotFileToLoad(const std::string& name);
 const std::string& plotFileToLoad();

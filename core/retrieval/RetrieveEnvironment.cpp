@@ -1,5 +1,6 @@
 #include "core/retrieval/RetrieveEnvironment.h"
 
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <chrono>
@@ -58,7 +59,7 @@ long systemFreeMegabytes(const std::string& folder) {
 
 RetrieveEnvironment RetrieveEnvironment::system() {
     RetrieveEnvironment e;
-    e.now = [] { return std::time(nullptr); };
+    e.now = [] { return services().now(); };
     e.freeMegabytes = systemFreeMegabytes;
     e.folderWritable = [](const std::string& folder) {
         return ::access(folder.c_str(), W_OK | X_OK) == 0;

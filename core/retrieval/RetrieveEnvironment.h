@@ -8,7 +8,7 @@
 // What the retrieval window asks of the machine, replaceable in tests. Empty members take the
 // defaults of RetrieveEnvironment::system().
 struct RetrieveEnvironment {
-    // The present time.
+    // The present time: the services' clock.
     std::function<std::time_t()> now;
     // Free space in MB (1,048,576 bytes) of the file system holding a folder; -1 when unknown.
     std::function<long(const std::string& folder)> freeMegabytes;
@@ -19,7 +19,7 @@ struct RetrieveEnvironment {
     // The reminder's pause: 4 whole seconds of the clock, window events running meanwhile.
     std::function<void()> reminderPause;
 
-    // The machine's own: std::time, std::filesystem::space, access(2),
+    // The machine's own: the services' clock, std::filesystem::space, access(2),
     // /proc/self/mounts and a pause of
     // 4 seconds that lets the user interaction's events run.
     static RetrieveEnvironment system();

@@ -26,9 +26,18 @@
 
 namespace {
 
-// The graph window that was last made active: activation runs only when another window
-// becomes active, not when the program merely gets the focus back from a tool window.
-QPointer<QMdiSubWindow> lastActivated;
+// The graph window last made active, kept by the area that holds the windows: activation runs
+// only when another window becomes active, not when the program merely gets the focus back from
+// a tool window.
+const char* const LastActivatedProperty = "qn2LastActivatedGraph";
+
+QMdiSubWindow* lastActivatedIn(const QMdiArea& area) {
+    return qvariant_cast<QPointer<QMdiSubWindow>>(area.property(LastActivatedProperty)).data();
+}
+
+void setLastActivatedIn(QMdiArea& area, QMdiSubWindow* window) {
+    area.setProperty(LastActivatedProperty, QVariant::fromValue(QPointer<QMdiSubWindow>(window)));
+}
 
 GraphWindow::TestReportHandler& testReportHandler() {
     static GraphWindow::TestReportHandler handler;
@@ -447,10 +456,10 @@ void GraphWindow::menuAbout() {
 // Window events
 
 void GraphWindow::onSubWindowActivated(QMdiSubWindow* window) {
-    if (window != this || lastActivated == this) {
+    if (window != this || !area_ || lastActivatedIn(*area_) == this) {
         return;
     }
-    lastActivated = this;
+    setLastActivatedIn(*area_, this);
     activated();
 }
 
@@ -459,8 +468,8 @@ void GraphWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (lastActivated == this) {
-        lastActivated = nullptr;
+    if (area_ && lastActivatedIn(*area_) == this) {
+        setLastActivatedIn(*area_, nullptr);
     }
     QMdiSubWindow::closeEvent(event);
 }

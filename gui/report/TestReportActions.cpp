@@ -7,6 +7,7 @@
 #include "core/report/RegionFindings.h"
 #include "gui/report/TestReportPage.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <QFileDialog>
@@ -99,7 +100,7 @@ TestReport reportOf(GraphWindow& window) {
     }
     DataSet& ds = *g->dataset();
     const RegionFindings findings = RegionFindingsSource::find(ds, g->graphNr());
-    return TestReport::build(ds, g->graphNr(), findings, QN2_VERSION_TEXT, std::time(nullptr));
+    return TestReport::build(ds, g->graphNr(), findings, QN2_VERSION_TEXT, services().now());
 }
 
 bool exportPdf(GraphWindow& window, const std::string& path, std::string& error) {

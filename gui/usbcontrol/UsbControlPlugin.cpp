@@ -10,13 +10,7 @@ QtUserInteraction& pluginInteraction() {
 }
 } // namespace
 
-UsbControlPlugin::UsbControlPlugin() {
-    setUserInteraction(&pluginInteraction());
-}
-
-UsbControlPlugin::~UsbControlPlugin() {
-    setUserInteraction(nullptr);
-}
+UsbControlPlugin::UsbControlPlugin() : installed_(servicesWith(pluginInteraction())) {}
 
 UsbControlInterface* UsbControlPlugin::createControl(QWidget* parent) {
     return new UsbControl(parent);

@@ -149,7 +149,8 @@ int plot(const PlotOptions& o) {
     PlotShell shell;
     const std::unique_ptr<SetReading> reading = readSet(o.set);
     if (!DataSetRegistry::openDataSet(o.set, true)) {
-        printError("cannot open the data set " + o.set + ": " + DataSet::lastOpeningFailure());
+        printError("cannot open the data set " + o.set + ": " +
+                   DataSetRegistry::lastOpeningFailure());
         return ExitCode::Failed;
     }
     DataSet* ds = DataSetRegistry::dataSet(DataSetRegistry::dataSetCount());

@@ -9,6 +9,7 @@
 #include "core/report/TestReport.h"
 #include "gui/report/TestReportPage.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 
 #include <QApplication>
 
@@ -75,7 +76,7 @@ int report(const ReportOptions& o) {
     }
     const RegionFindings findings = RegionFindingsSource::find(ds, o.graph);
     const TestReport r =
-        TestReport::build(ds, o.graph, findings, QN2_VERSION_TEXT, std::time(nullptr));
+        TestReport::build(ds, o.graph, findings, QN2_VERSION_TEXT, services().now());
     std::string error;
     if (!TestReportPage::writePdf(o.output, r, error)) {
         throw CommandError{ExitCode::Failed, error};

@@ -3,7 +3,7 @@
 #include "core/commandline/DrawingCommands.h"
 #include "core/commandline/ManPage.h"
 
-#include "core/dataset/DataSet.h"
+#include "core/base/Services.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,7 +13,9 @@
 int main(int argc, char** argv) {
     CLI::App app{"qn2: the commands that draw", "qn2"};
     // Drawing only reads: the set file is left as it is.
-    DataSet::setOpeningWritesNothing(true);
+    Services unattended = Services::system();
+    unattended.openingWritesNothing = true;
+    installServices(unattended);
     int rc = ExitCode::Ok;
     // One call per command file; each command also needs its line in kDrawingCommands.
     addPlotCommands(app, rc);

@@ -124,7 +124,7 @@ int runExport(const ExportOptions& o) {
     // The export reads the samples: no graph needs its plot series.
     if (!DataSetRegistry::openDataSet(o.setFile, true, false)) {
         throw CommandError{ExitCode::Failed, "cannot open the data set " + o.setFile + ": " +
-                                                 DataSet::lastOpeningFailure()};
+                                                 DataSetRegistry::lastOpeningFailure()};
     }
     DataSet* ds = DataSetRegistry::dataSet(1);
     warnIfNotFullyDownloaded(o.setFile);

@@ -5,6 +5,7 @@
 #include "core/recorder/UsbControlView.h"
 #include "core/recordersim/RecorderSimulator.h"
 #include "core/retrieval/RetrieveRules.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 #include "core/testdata/Qn2TestData.h"
 
@@ -148,7 +149,7 @@ int retrieve(const RetrieveOptions& o) {
         return ExitCode::BadUsage;
     }
 
-    const std::string timeDate = Qn2TestData::dateDownloadedText(std::time(nullptr));
+    const std::string timeDate = Qn2TestData::dateDownloadedText(services().now());
     const std::string comment =
         o.comment.empty() ? "Data retrieved from QuenloII at " + timeDate : o.comment;
     const std::string root = folderNoSlash + "/" + o.name;

@@ -3,7 +3,7 @@
 #include "core/commandline/DrawingCommands.h"
 #include "core/commandline/ManPage.h"
 
-#include "core/dataset/DataSet.h"
+#include "core/base/Services.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
     }
     CLI::App app{"qn2: analyse QN2 velocity-of-detonation data sets and drive the recorder"};
     // Commands that only read leave the set file as it is; edits write what they change.
-    DataSet::setOpeningWritesNothing(true);
+    Services unattended = Services::system();
+    unattended.openingWritesNothing = true;
+    installServices(unattended);
     app.set_version_flag("--version", std::string("qn2 (QN2Analyze) ") + QN2_VERSION_TEXT,
                          "print the program's version and exit");
     int rc = ExitCode::Ok;

@@ -6,6 +6,7 @@
 #include "core/appflow/StartupSteps.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "core/registry/DataSetRegistry.h"
+#include "core/base/Services.h"
 #include "core/base/UserFolders.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     {
         MainWindow mainWindow;
         AppUserInteraction ui(&mainWindow);
-        setUserInteraction(&ui);
+        const ScopedServices services(servicesWith(ui));
         QtGraphShell shell(mainWindow);
         DataSetRegistry::setGraphShell(&shell);
         mainWindow.show();
@@ -44,7 +45,6 @@ int main(int argc, char** argv) {
         rc = QApplication::exec();
         DataSetRegistry::closeAllDataSets();
         DataSetRegistry::setGraphShell(nullptr);
-        setUserInteraction(nullptr);
     }
     return rc;
 }

@@ -8,6 +8,7 @@
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 
 #include "tests/core/analysis/XlsxSheet.h"
@@ -98,7 +99,6 @@ protected:
         fs::create_directories(data_);
     }
     void TearDown() override {
-        DataExport::setFolderWritableCheck(nullptr);
         if (hadDocs_) {
             setenv("XDG_DOCUMENTS_DIR", oldDocs_.c_str(), 1);
         } else {
@@ -339,7 +339,9 @@ TEST_F(ExportTest, SecondExportInTheSameFolderCarriesTheTimeOfDay) {
 TEST_F(ExportTest, UnwritableSetFolderSendsTheFileToTheDataFolder) {
     DataSet* ds = open(write(1000));
     ASSERT_NE(ds, nullptr);
-    DataExport::setFolderWritableCheck([](const std::string&) { return false; });
+    Services unwritable = services();
+    unwritable.folderWritable = [](const std::string&) { return false; };
+    const ScopedServices check(unwritable);
     EXPECT_EQ(DataExport::asciiExportFileName(*ds, 1), dataFolder() + "/set_Ch1G01.txt");
     const auto outcome =
         DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(10), ds->timeOfLocation(20));

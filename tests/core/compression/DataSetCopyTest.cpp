@@ -4,6 +4,7 @@
 #include "core/base/FileLock.h"
 #include "core/base/IniFile.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/UserFolders.h"
 #include "core/base/SettingsValues.h"
 #include "tests/core/codec/CmpSamples.h"
@@ -25,11 +26,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 using Kind = ScriptedUserInteraction::Kind;
 
 namespace {
+
+// The services in force with another compression program.
+Services withProgram(const std::string& program) {
+    Services s = services();
+    s.compressionProgram = program;
+    return s;
+}
 
 const std::string Finished = std::string(32, ' ') + "Copying Finished" + std::string(34, ' ');
 const std::string NotSaved = "     Error - Data not saved.  \r\nDisk may be full or unavailable";
@@ -43,14 +52,14 @@ class DataSetCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", home.file("docs").c_str(), 1);
-        CompressionProgram::setCompressionProgram(QN2_EXPANDV);
-        CompressionProgram::setProgramWaitLimit(60000);
+        Services real = withProgram(QN2_EXPANDV);
+        real.compressionWaitMs = 60000;
+        expandv.emplace(real);
         fs::create_directory(home.file("src"));
         fs::create_directory(home.file("dst"));
     }
     void TearDown() override {
-        CompressionProgram::setCompressionProgram("");
-        CompressionProgram::setProgramWaitLimit(60000);
+        expandv.reset();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     std::string config(const char* key) {
@@ -89,6 +98,7 @@ protected:
 
     TempDir home;
     ScriptedUserInteraction ui;
+    std::optional<ScopedServices> expandv;
     std::string set;
     Bytes raw;
 };
@@ -133,11 +143,13 @@ TEST_F(DataSetCopyTest, FailedRunsLeaveNoTarget) {
         {"damaged compressed file", QN2_EXPANDV, false, home.file("src/bad.cmp"), {}},
         {"source missing", QN2_EXPANDV, true, home.file("src/none.raw"), {}},
     };
-    CompressionProgram::setProgramWaitLimit(500);
+    Services shortWait = services();
+    shortWait.compressionWaitMs = 500;
+    const ScopedServices waitShort(shortWait);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        CompressionProgram::setCompressionProgram(c.program);
+        const ScopedServices program(withProgram(c.program));
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
         const auto start = std::chrono::steady_clock::now();
         const bool ok = c.compress ? CompressionProgram::compressByProgram(c.source, target)
@@ -236,7 +248,7 @@ TEST_F(DataSetCopyTest, CopyOfAnExpandedSetWritesTheRawFileOnce) {
 // Without the program the data file is stored uncompressed, as the message says.
 TEST_F(DataSetCopyTest, CopyWithoutTheProgramStoresTheRawFile) {
     makeSet();
-    CompressionProgram::setCompressionProgram(home.file("nothing-here"));
+    const ScopedServices program(withProgram(home.file("nothing-here")));
     ASSERT_TRUE(
         DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(filesIn(home.file("dst")),
@@ -273,7 +285,7 @@ TEST_F(DataSetCopyTest, CopyNeverOverwritesAndCleansUpAfterFailure) {
         fs::remove(home.file(std::string("dst/") + c.existing));
     }
     // The compression fails half-way: nothing of the copy stays.
-    CompressionProgram::setCompressionProgram(script("quits", "#!/bin/sh\nexit 0\n"));
+    const ScopedServices program(withProgram(script("quits", "#!/bin/sh\nexit 0\n")));
     ui.clear();
     EXPECT_FALSE(
         DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
@@ -502,7 +514,7 @@ TEST_F(DataSetCopyTest, ConversionsAreCheckedAgainstTheirSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CompressionProgram::setCompressionProgram(c.program);
+        const ScopedServices program(withProgram(c.program));
         const std::string source = c.compress ? home.file("src/t1.raw") : home.file("t1.cmp");
         const std::string target = home.file(c.compress ? "dst/out.cmp" : "dst/out.raw");
         const CompressionProgram::Conversion run = CompressionProgram::convertByProgram(source, target);
@@ -511,7 +523,7 @@ TEST_F(DataSetCopyTest, ConversionsAreCheckedAgainstTheirSource) {
         EXPECT_FALSE(fs::exists(target));
     }
     ui.clear();
-    CompressionProgram::setCompressionProgram(wrongProgram("other-cmp", home.file("other.cmp")));
+    const ScopedServices program(withProgram(wrongProgram("other-cmp", home.file("other.cmp"))));
     EXPECT_FALSE(
         DataSetCopy::copyDataSetFiles(true, false, home.file("src/t1"), "t2", home.file("dst")));
     EXPECT_EQ(ui.messages(), std::vector<std::string>{NotSaved + "\r\n" + cases[0].cause});
@@ -524,13 +536,13 @@ TEST_F(DataSetCopyTest, TheExchangeIsLockedWhileTheProgramRuns) {
     makeSet();
     const std::string config = UserFolders::configFileName();
     const std::string seen = home.file("seen");
-    CompressionProgram::setCompressionProgram(script(
+    const ScopedServices program(withProgram(script(
         "checks-the-lock", "#!/bin/sh\n"
                            "if flock -n '" +
                                FileLock::lockFileName(config) + "' true; then echo free > '" +
                                seen + "'; else echo locked > '" + seen +
                                "'; fi\n"
-                               "exec '" QN2_EXPANDV "' \"$1\"\n"));
+                               "exec '" QN2_EXPANDV "' \"$1\"\n")));
     ASSERT_TRUE(
         CompressionProgram::compressByProgram(home.file("src/t1.raw"), home.file("dst/a.cmp")));
     EXPECT_EQ(readFile(seen), (Bytes{'l', 'o', 'c', 'k', 'e', 'd', '\n'}));

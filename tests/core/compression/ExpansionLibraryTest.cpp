@@ -1,6 +1,7 @@
 #include "core/compression/ExpansionLibrary.h"
 #include "core/codec/CmpFile.h"
 #include "core/base/IniFile.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 #include "tests/core/codec/CmpSamples.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -25,9 +27,12 @@ protected:
     void SetUp() override {
         calls.clear();
         callResult = 0;
-        ExpansionLibrary::setExpandFunction(&recordingExpand);
+        Services fake = services();
+        fake.expand = &recordingExpand;
+        expand.emplace(fake);
     }
-    void TearDown() override { ExpansionLibrary::setExpandFunction(nullptr); }
+    void TearDown() override { expand.reset(); }
+    std::optional<ScopedServices> expand;
 };
 
 TEST_F(ExpansionLibraryFake, PathLengthLimitAndExactNames) {

@@ -7,6 +7,7 @@
 #include "core/base/FileLock.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 
 #include "tests/support/DataSetFixture.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,11 +36,18 @@ using Kind = ScriptedUserInteraction::Kind;
 
 namespace {
 
+// The services in force with openings that write nothing, as the commands open.
+Services openingForReading() {
+    Services s = services();
+    s.openingWritesNothing = true;
+    return s;
+}
+
 class DatasetFaults : public ::testing::Test {
 protected:
     void TearDown() override {
         DataSetRegistry::closeAllDataSets();
-        DataSet::setOpeningWritesNothing(false);
+        forReading.reset();
     }
     // A falling recording of 3000 samples at 1 MHz, with sub-graphs 1 and 2 over all of it.
     std::string write(const std::string& name = "s") {
@@ -77,6 +86,7 @@ protected:
     TempDir dir;
     ScriptedUserInteraction ui;
     RecordingGraphShell shell;
+    std::optional<ScopedServices> forReading;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -154,7 +164,7 @@ TEST_F(DatasetFaults, AnOpeningForReadingWritesNothing) {
     const auto before = folder();
     struct stat st0 {};
     ::stat(set.c_str(), &st0);
-    DataSet::setOpeningWritesNothing(true);
+    forReading.emplace(openingForReading());
     DataSet* ds = open(set, false);
     ASSERT_NE(ds, nullptr);
     DataSetRegistry::closeAllDataSets();
@@ -171,7 +181,7 @@ TEST_F(DatasetFaults, AnOpeningForReadingWritesNothing) {
     EXPECT_EQ(st1.st_mtim.tv_nsec, st0.st_mtim.tv_nsec);
     EXPECT_EQ(st1.st_ino, st0.st_ino);
 
-    DataSet::setOpeningWritesNothing(false);
+    forReading.reset();
     ASSERT_NE(open(set, false), nullptr);
     EXPECT_EQ(SettingsValues::getIniStr(set, "Channel1", "Write", ""), "b");
 }
@@ -361,7 +371,7 @@ TEST_F(DatasetFaults, PointFilesAreTheTruthWhereACounterLags) {
     SettingsValues::writeIniStr(set, "Event1", "Moved", "0");
     SettingsValues::writeIniStr(set, "Event1", "Removed", "0");
     DataSetRegistry::closeAllDataSets();
-    DataSet::setOpeningWritesNothing(true);
+    forReading.emplace(openingForReading());
     ds = open(set);
     ASSERT_NE(ds, nullptr);
     EXPECT_TRUE(ds->graphHasMovedPts(2));

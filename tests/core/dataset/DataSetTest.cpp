@@ -3,6 +3,7 @@
 #include "core/graph/Graph.h"
 #include "core/registry/DataSetRegistry.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 
 #include "tests/support/DataSetFixture.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -128,7 +130,7 @@ TEST_F(DataSetTest, OpeningFailuresNameTheirStep) {
         EXPECT_EQ(shown.substr(0, shown.find("\r\n")), c.message);
         ASSERT_NE(shown.find("\r\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.cause, shown.find("\r\n")), std::string::npos) << shown;
-        EXPECT_NE(DataSet::lastOpeningFailure().find(c.cause), std::string::npos);
+        EXPECT_NE(DataSetRegistry::lastOpeningFailure().find(c.cause), std::string::npos);
         EXPECT_EQ(DataSetRegistry::dataSetCount(), 0);
         EXPECT_TRUE(shell.logged("showIntroBox"));
         ui.clear();
@@ -442,6 +444,22 @@ TEST_F(DataSetTest, DeleteAndFileNames) {
     writeBytes(dir.file("del_C1G02.jpg"), "x");
     EXPECT_TRUE(std::regex_match(ds->graphFileName(2, ".jpg"),
                                  std::regex(".*/del_C1G02_\\d\\dh\\d\\dm\\d\\d\\.jpg")));
+
+    // The time of day comes from the services' clock.
+    std::tm local{};
+    local.tm_year = 2010 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 15;
+    local.tm_hour = 13;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    Services fixed = services();
+    fixed.now = [when = std::mktime(&local)] { return when; };
+    {
+        const ScopedServices clock(fixed);
+        EXPECT_EQ(ds->graphFileName(2, ".jpg"), dir.file("del_C1G02_13h05m09.jpg"));
+    }
 
     ds->deleteGraph(2);
     EXPECT_EQ(SettingsValues::getIniStr(file, "Event1", "Graph Deleted", ""), "T");

@@ -4,6 +4,7 @@
 #include "core/registry/DataSetRegistry.h"
 #include "core/base/FileLock.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/SetFile.h"
 #include "core/base/SettingsValues.h"
 
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +97,13 @@ bool someoneWaitsFor(const std::string& lockFile) {
     return false;
 }
 
+// The services in force with openings that write nothing, as the commands open.
+Services openingForReading() {
+    Services s = services();
+    s.openingWritesNothing = true;
+    return s;
+}
+
 class SharedReading : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,7 +113,7 @@ protected:
     }
     void TearDown() override {
         DataSetRegistry::closeAllDataSets();
-        DataSet::setOpeningWritesNothing(false);
+        forReading.reset();
     }
 
     // A falling recording of 5000 samples at 1 MHz, with sub-graphs 1 and 2 over all of it.
@@ -146,6 +155,7 @@ protected:
     TempDir dir;
     ScriptedUserInteraction ui;
     RecordingGraphShell shell;
+    std::optional<ScopedServices> forReading;
 };
 
 void writeLocations(const std::string& path, int first, int last) {
@@ -164,7 +174,7 @@ void writeLocations(const std::string& path, int first, int last) {
 // for it, and never shows one sub-graph moved and the other not. (An opening as the commands
 // open, which writes nothing and draws no series: either would wait for the editor anyway.)
 TEST_F(SharedReading, AnOpeningWaitsForAnEditGoingOn) {
-    DataSet::setOpeningWritesNothing(true);
+    forReading.emplace(openingForReading());
     const std::string set = write();
     Editor editor(
         set,

@@ -12,6 +12,7 @@
 #include "core/registry/DataSetRegistry.h"
 #include "gui/graphwindow/GraphWindow.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 #include "tests/support/TempDir.h"
 #include "core/testdata/Qn2TestData.h"
@@ -32,6 +33,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -43,7 +45,9 @@ class CopySetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        CompressionProgram::setCompressionProgram(QN2_EXPANDV);
+        Services real = services();
+        real.compressionProgram = QN2_EXPANDV;
+        expandv.emplace(real);
         ::setenv("QN2_EXPAND_LIBRARY", QN2_EXPAND_LIBRARY, 1);
         main = std::make_unique<MainWindow>();
         shell = std::make_unique<QtGraphShell>(*main);
@@ -57,7 +61,7 @@ protected:
         DataSetRegistry::setGraphShell(nullptr);
         shell.reset();
         main.reset();
-        CompressionProgram::setCompressionProgram("");
+        expandv.reset();
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
     // Regression VOD of the channel graph over the model's second column segment.
@@ -82,6 +86,7 @@ protected:
 
     TempDir dir;
     ScriptedUserInteraction ui;
+    std::optional<ScopedServices> expandv;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<QtGraphShell> shell;
 };
