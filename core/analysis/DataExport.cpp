@@ -125,15 +125,15 @@ void locationRange(const DataSet& data, double time1, double time2, long& start,
 // -------------------------------------------------------------------------------------------
 // Clipboard
 
-Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
+Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int copyType,
                                 double lineTime1MilliSec, double lineTime2MilliSec) {
     Outcome out;
     std::string text;
     try {
         requireGraph(data, graphNr);
-        if (vccCopyType < CopyTimes || vccCopyType > CopyPairs) {
+        if (copyType < CopyTimes || copyType > CopyPairs) {
             throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::DataExport,
-                                "Unknown copy type " + std::to_string(vccCopyType));
+                                "Unknown copy type " + std::to_string(copyType));
         }
         const double m = data.timeMultiplier();
         const double dt = data.pointInterval();
@@ -146,7 +146,7 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
                                                        " points to the clipboard. Continue?")) {
             return out;
         }
-        text.reserve(static_cast<std::size_t>(n) * (vccCopyType == CopyPairs ? 24 : 14));
+        text.reserve(static_cast<std::size_t>(n) * (copyType == CopyPairs ? 24 : 14));
         auto timeOf = [&](long i) { return (static_cast<double>(i) * dt + t0) / m; };
         const int timeDecimals = clipboardTimeDecimals(data);
         auto lineDone = [&](long location) {
@@ -156,7 +156,7 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
                     100.0 * static_cast<double>(done) / static_cast<double>(n), "##0.0"));
             }
         };
-        if (vccCopyType == CopyTimes) {
+        if (copyType == CopyTimes) {
             // A sample never received has no time of its own to copy either.
             const bool gaps = data.notReceivedBetween(start, end) > 0;
             for (long i = start; i <= end; ++i) {
@@ -170,7 +170,7 @@ Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
             forEachValue(data, graphNr, start, end, true, true,
                          [&](long i, double value, bool removed) {
                              if (!removed) {
-                                 if (vccCopyType == CopyPairs) {
+                                 if (copyType == CopyPairs) {
                                      FastNumberFormat::append(text, timeOf(i), 1, timeDecimals);
                                      text += ',';
                                      FastNumberFormat::append(text, value, 1, 3);

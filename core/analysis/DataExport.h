@@ -36,7 +36,7 @@ void locationRange(const DataSet& data, double time1, double time2, long& start,
 // Copies times (0), values (1) or time-value pairs (2) of the graph's locations between the two
 // times to the clipboard, one line each, CR LF after each line. Values and pairs leave removed
 // locations out; times list every location. Asks "Confirm" above 32767 locations.
-Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int vccCopyType,
+Outcome copyDataToClipboardOnly(DataSet& data, long graphNr, int copyType,
                                 double lineTime1MilliSec, double lineTime2MilliSec);
 
 // Writes the graph's locations between the two times (or between the "Time1" and "Time2" of

@@ -187,7 +187,7 @@ bool expandForOpening(const std::string& setFile, const Expander& expand) {
     return false;
 }
 
-bool OpenSet(const std::string& setFile) {
+bool openSet(const std::string& setFile) {
     const bool opened = DataSetRegistry::openDataSet(setFile, false);
     heldForOpening().release();
     return opened;

@@ -53,6 +53,6 @@ bool expandForOpening(const std::string& setFile, const Expander& expand);
 
 // Opens the set as the next data set (not silently), then lets go of raw data held in memory
 // for it (the opened set keeps its own copy). Answers whether it opened.
-bool OpenSet(const std::string& setFile);
+bool openSet(const std::string& setFile);
 
 } // namespace OpenSetSteps

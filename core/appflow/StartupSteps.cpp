@@ -84,7 +84,7 @@ bool openCommandLineFile(const std::string& path) {
         if (!OpenSetSteps::expandForOpening(path, OpenSetSteps::libraryExpander())) {
             return false;
         }
-        return OpenSetSteps::OpenSet(path);
+        return OpenSetSteps::openSet(path);
     } catch (const std::exception&) {
         Messages::showMessage("Could not open " + path);
         return false;

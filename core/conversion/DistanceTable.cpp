@@ -80,7 +80,7 @@ void DistanceTable::setUp(const SetFile& setFile, const RawFileSettings& rawSett
     rawSettings_ = &rawSettings;
 }
 
-void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radValues,
+void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& values,
                                       long& nrValues) const {
     if (set_ == nullptr || rawSettings_ == nullptr) {
         throw NumberedError(ErrorNumber::ObjectNotSet, ErrorSource::LookupTable,
@@ -115,7 +115,7 @@ void DistanceTable::makeDistanceTable(long channelNr, std::vector<double>& radVa
         throw NumberedError(ErrorNumber::LookupTableNotCreated, ErrorSource::SetFile,
                             "Cannot create lookup table for channel " + std::to_string(channelNr));
     }
-    radValues.swap(table);
+    values.swap(table);
     nrValues = highest;
 }
 
@@ -181,7 +181,7 @@ void DistanceTable::storeInitialProbeLength(double r0, double ru) const {
     }
 }
 
-void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues, long& nrValues) const {
+void DistanceTable::buildQn2DistanceTable(std::vector<double>& values, long& nrValues) const {
     const long ch = 1; // the Quenlo II has one VOD channel
     const Checked c(ch);
     const double vf = set_->channelLong(ch, "VF") * 0.000001;
@@ -214,7 +214,7 @@ void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues, long& 
     thread_local Last last;
     const Key key{kvs, vf, rsrf, rp, vt, vx0, scale, start};
     if (!last.table.empty() && std::memcmp(last.key.data(), key.data(), sizeof(Key)) == 0) {
-        radValues = last.table;
+        values = last.table;
         nrValues = kQn2HighestIndex;
         return;
     }
@@ -237,11 +237,11 @@ void DistanceTable::buildQn2DistanceTable(std::vector<double>& radValues, long& 
     }
     last.key = key;
     last.table = table;
-    radValues.swap(table);
+    values.swap(table);
     nrValues = kQn2HighestIndex;
 }
 
-void DistanceTable::buildPlmDistanceTableStandard(long channelNr, std::vector<double>& radValues,
+void DistanceTable::buildPlmDistanceTableStandard(long channelNr, std::vector<double>& values,
                                                   long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
@@ -270,12 +270,12 @@ void DistanceTable::buildPlmDistanceTableStandard(long channelNr, std::vector<do
         }
         table[i] = c((r0 - r) * perUnit, "distance");
     }
-    radValues.swap(table);
+    values.swap(table);
     nrValues = kOtherHighestIndex;
 }
 
 void DistanceTable::buildPlmDistanceTableWithInputRes(long channelNr,
-                                                      std::vector<double>& radValues,
+                                                      std::vector<double>& values,
                                                       long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
@@ -328,11 +328,11 @@ void DistanceTable::buildPlmDistanceTableWithInputRes(long channelNr,
         }
         table[i] = c((r0 - r) * perUnit, "distance");
     }
-    radValues.swap(table);
+    values.swap(table);
     nrValues = kOtherHighestIndex;
 }
 
-void DistanceTable::buildGrandoDistanceTable(long channelNr, std::vector<double>& radValues,
+void DistanceTable::buildGrandoDistanceTable(long channelNr, std::vector<double>& values,
                                              long& nrValues) const {
     const Checked c(channelNr);
     std::vector<double> table(kOtherHighestIndex + 1);
@@ -360,6 +360,6 @@ void DistanceTable::buildGrandoDistanceTable(long channelNr, std::vector<double>
         table[i] = c(c(start - c.div(v, c(vtot - v, "Vtot - V"), "V / (Vtot - V)"), "R") * scale,
                      "distance");
     }
-    radValues.swap(table);
+    values.swap(table);
     nrValues = kOtherHighestIndex;
 }

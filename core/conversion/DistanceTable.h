@@ -16,21 +16,21 @@ public:
     void setUp(const SetFile& setFile, const RawFileSettings& rawSettings);
 
     // Builds the table of channel channelNr (1-based; a Quenlo II table always comes from
-    // channel 1) into radValues (resized, indexed from 0 by the sample value) and sets
+    // channel 1) into values (resized, indexed from 0 by the sample value) and sets
     // nrValues to its highest index: 4095 for the Quenlo II, 16383 for the other kinds.
     // Throws NumberedError: 3250 for an unknown set-file kind or a unit resistance of 0, the
     // set file's own error for a missing calibration key, 11 or 6 (source "Lookup Table") for
     // an arithmetic fault. On any error, and whenever nothing is built (Tovin, a Pellam of a
-    // newer data version), radValues and nrValues are left exactly as they were passed.
-    void makeDistanceTable(long channelNr, std::vector<double>& radValues, long& nrValues) const;
+    // newer data version), values and nrValues are left exactly as they were passed.
+    void makeDistanceTable(long channelNr, std::vector<double>& values, long& nrValues) const;
 
 private:
-    void buildQn2DistanceTable(std::vector<double>& radValues, long& nrValues) const;
-    void buildPlmDistanceTableStandard(long channelNr, std::vector<double>& radValues,
+    void buildQn2DistanceTable(std::vector<double>& values, long& nrValues) const;
+    void buildPlmDistanceTableStandard(long channelNr, std::vector<double>& values,
                                        long& nrValues) const;
-    void buildPlmDistanceTableWithInputRes(long channelNr, std::vector<double>& radValues,
+    void buildPlmDistanceTableWithInputRes(long channelNr, std::vector<double>& values,
                                            long& nrValues) const;
-    void buildGrandoDistanceTable(long channelNr, std::vector<double>& radValues,
+    void buildGrandoDistanceTable(long channelNr, std::vector<double>& values,
                                   long& nrValues) const;
     // Offset of the total-voltage reading in volts: "VTF" when present and within
     // -100000..100000 microvolts, else vf.

@@ -961,7 +961,7 @@ void GraphWindowLogic::copyGraph() {
     }
 }
 
-void GraphWindowLogic::Picture(PictureTarget target, GraphWindowView::ImageKind kind) {
+void GraphWindowLogic::picture(PictureTarget target, GraphWindowView::ImageKind kind) {
     using Kind = GraphWindowView::ImageKind;
     if (target == PictureTarget::Clipboard) {
         int w = 768, h = 1024;

@@ -102,7 +102,7 @@ public:
     void print();
     void setPrintPreviewMode(int preview);
     void copyGraph();
-    void Picture(PictureTarget target, GraphWindowView::ImageKind kind);
+    void picture(PictureTarget target, GraphWindowView::ImageKind kind);
     void makeDataFileFromAllChannels();
     void calculateVod2Points();
     void calculateVodRegression();

@@ -122,26 +122,26 @@ void UsbControlLogic::setFileNameRoot(const std::string& fileNameRootWithPath) {
     view().showFileName(fileRoot_);
 }
 
-QN2RecorderSetup UsbControlLogic::setupOfHardwareByte(std::uint8_t byte) {
-    QN2RecorderSetup s;
+RecorderSetup UsbControlLogic::setupOfHardwareByte(std::uint8_t byte) {
+    RecorderSetup s;
     s.preTriggerPercent = HardwareByte::preTrigPercent(HardwareByte::preTrigCode(byte));
     s.sampleSpeedHz = HardwareByte::sampleSpeedHz(HardwareByte::speedCode(byte));
     s.edge =
-        HardwareByte::isBreak(byte) ? QN2RecorderSetup::Edge::Break : QN2RecorderSetup::Edge::Make;
+        HardwareByte::isBreak(byte) ? RecorderSetup::Edge::Break : RecorderSetup::Edge::Make;
     return s;
 }
 
-std::uint8_t UsbControlLogic::hardwareByteOfSetup(const QN2RecorderSetup& setup) {
+std::uint8_t UsbControlLogic::hardwareByteOfSetup(const RecorderSetup& setup) {
     const int speed = HardwareByte::speedCodeOfHz(setup.sampleSpeedHz);
     const int pre = HardwareByte::preTrigCodeOfPercent(setup.preTriggerPercent);
     int byte = (speed < 0 ? 0 : speed) + (pre < 0 ? 0 : pre);
-    if (setup.edge == QN2RecorderSetup::Edge::Break) {
+    if (setup.edge == RecorderSetup::Edge::Break) {
         byte += HardwareByte::BreakBit;
     }
     return static_cast<std::uint8_t>(byte);
 }
 
-void UsbControlLogic::recordingTimes(const QN2RecorderSetup& setup, std::string& total,
+void UsbControlLogic::recordingTimes(const RecorderSetup& setup, std::string& total,
                                      std::string& preTrigger) {
     // Without a selected speed the recorder records at the speed of code 0.
     const long hz = setup.sampleSpeedHz > 0 ? setup.sampleSpeedHz : 100000;
@@ -183,7 +183,7 @@ void UsbControlLogic::selectSpeed(long hz) {
     showSetupAndTimes();
 }
 
-void UsbControlLogic::selectEdge(QN2RecorderSetup::Edge edge) {
+void UsbControlLogic::selectEdge(RecorderSetup::Edge edge) {
     setup_.edge = edge;
     showSetupAndTimes();
 }

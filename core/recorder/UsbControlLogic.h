@@ -66,7 +66,7 @@ public:
     // The programming panel.
     void selectPreTrigger(long percent);
     void selectSpeed(long hz);
-    void selectEdge(QN2RecorderSetup::Edge edge);
+    void selectEdge(RecorderSetup::Edge edge);
     // "Store Settings": stores the setup in the recorder, reports it, closes the connection and
     // raises programStoreSettings. Answers whether the recorder took it.
     bool storeSettings();
@@ -85,7 +85,7 @@ public:
     long progressValue() const { return progress_; }
     const std::string& progressText() const { return progressText_; }
     bool programPanelVisible() const { return panelVisible_; }
-    const QN2RecorderSetup& setup() const { return setup_; }
+    const RecorderSetup& setup() const { return setup_; }
     const std::string& totalTimeText() const { return totalTime_; }
     const std::string& preTrigTimeText() const { return preTrigTime_; }
 
@@ -93,11 +93,11 @@ public:
     RecorderCable& cable() { return cable_; }
 
     // Rules of the surface, for the shells.
-    static QN2RecorderSetup setupOfHardwareByte(std::uint8_t byte);
+    static RecorderSetup setupOfHardwareByte(std::uint8_t byte);
     // Speed code + pre-trigger code + 128 for break; 0 for a group without a selection.
-    static std::uint8_t hardwareByteOfSetup(const QN2RecorderSetup& setup);
+    static std::uint8_t hardwareByteOfSetup(const RecorderSetup& setup);
     // Total = 1,048,576,000 / speed ms, pre-trigger = its share of it; "0.0" + " ms".
-    static void recordingTimes(const QN2RecorderSetup& setup, std::string& total,
+    static void recordingTimes(const RecorderSetup& setup, std::string& total,
                                std::string& preTrigger);
     static long clampPercent(long value);
     // "000" + " %".
@@ -138,7 +138,7 @@ private:
     long progress_ = 0;
     std::string progressText_;
     bool panelVisible_ = false;
-    QN2RecorderSetup setup_;
+    RecorderSetup setup_;
     std::string totalTime_ = "1024 ms";
     std::string preTrigTime_ = "256 ms";
     bool storing_ = false;

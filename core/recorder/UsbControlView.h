@@ -4,13 +4,13 @@
 
 // The recording setup as the programming panel's option buttons show it. 0 (or None) means no
 // button of that group is selected.
-struct QN2RecorderSetup {
+struct RecorderSetup {
     enum class Edge { None, Break, Make };
     long preTriggerPercent = 0; // 25, 50, 75 or 100
     long sampleSpeedHz = 0;     // 100000, 250000, 500000 or 1000000
     Edge edge = Edge::None;
 
-    bool operator==(const QN2RecorderSetup& o) const {
+    bool operator==(const RecorderSetup& o) const {
         return preTriggerPercent == o.preTriggerPercent && sampleSpeedHz == o.sampleSpeedHz &&
                edge == o.edge;
     }
@@ -31,7 +31,7 @@ public:
     virtual void showProgress(long /*value*/, const std::string& /*caption*/) {}
     virtual void appendListing(const std::string& /*text*/) {}
     virtual void showProgramPanel(bool /*visible*/) {}
-    virtual void showSetup(const QN2RecorderSetup& /*setup*/) {}
+    virtual void showSetup(const RecorderSetup& /*setup*/) {}
     virtual void showTimes(const std::string& /*total*/, const std::string& /*preTrigger*/) {}
 
     // Events to the host.

@@ -136,7 +136,7 @@ RecorderSimulator::Setup setupOfPages(const RecorderSimulator::Pages& pages) {
     return s;
 }
 
-Image Record(const RecorderSimulator::Setup& setup) {
+Image record(const RecorderSimulator::Setup& setup) {
     const Qn2VodModel model(modelParams(setup));
     Image image;
     image.values = model.recorder();

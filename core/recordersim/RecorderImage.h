@@ -21,7 +21,7 @@ struct Image {
 Qn2ModelParams modelParams(const RecorderSimulator::Setup& setup);
 // Records the shot of the setup. Throws NumberedError 5 ("Test Data Model") for parameters the
 // model or the page encodings cannot take.
-Image Record(const RecorderSimulator::Setup& setup);
+Image record(const RecorderSimulator::Setup& setup);
 // The settings pages holding the recorder's values (pages without settings erased, 0xFF).
 RecorderSimulator::Pages encodePages(const Qn2RecorderValues& values);
 // What the pages say about the recorder and its recording settings (shot left at defaults).

@@ -168,7 +168,7 @@ void writeMemory(const std::string& folder, const std::vector<std::uint16_t>& ri
 }
 
 void makeFolder(const std::string& folder, const Setup& setup) {
-    const RecorderImage::Image image = RecorderImage::Record(setup);
+    const RecorderImage::Image image = RecorderImage::record(setup);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
@@ -192,7 +192,7 @@ void recordNextTest(const std::string& folder) {
     setup.atrig = -1;
     // A new shot: the same physics, fresh noise and trigger position.
     setup.shot.seed = setup.shot.seed * 1103515245u + static_cast<std::uint32_t>(setup.measurement);
-    writeImage(folder, RecorderImage::Record(setup));
+    writeImage(folder, RecorderImage::record(setup));
     writeOrThrow(description(folder), kSim, "Armed", "F");
 }
 

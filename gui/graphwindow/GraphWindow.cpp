@@ -352,22 +352,22 @@ void GraphWindow::menuChangeAxes() {
     changeAxes();
 }
 void GraphWindow::menuCopyMeta() {
-    Picture(PictureTarget::Clipboard, ImageKind::Vector);
+    picture(PictureTarget::Clipboard, ImageKind::Vector);
 }
 void GraphWindow::menuCopyBitmap() {
-    Picture(PictureTarget::Clipboard, ImageKind::Bitmap);
+    picture(PictureTarget::Clipboard, ImageKind::Bitmap);
 }
 void GraphWindow::menuCopyJpeg() {
-    Picture(PictureTarget::Clipboard, ImageKind::Jpeg);
+    picture(PictureTarget::Clipboard, ImageKind::Jpeg);
 }
 void GraphWindow::menuExportMeta() {
-    Picture(PictureTarget::File, ImageKind::Vector);
+    picture(PictureTarget::File, ImageKind::Vector);
 }
 void GraphWindow::menuExportBitmap() {
-    Picture(PictureTarget::File, ImageKind::Bitmap);
+    picture(PictureTarget::File, ImageKind::Bitmap);
 }
 void GraphWindow::menuExportJpeg() {
-    Picture(PictureTarget::File, ImageKind::Jpeg);
+    picture(PictureTarget::File, ImageKind::Jpeg);
 }
 void GraphWindow::menuAllChannels() {
     makeDataFileFromAllChannels();

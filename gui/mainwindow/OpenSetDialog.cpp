@@ -203,7 +203,7 @@ bool OpenSetDialog::setUp() {
     }
     QApplication::processEvents();
     try {
-        return OpenSetSteps::OpenSet(chosen_);
+        return OpenSetSteps::openSet(chosen_);
     } catch (const std::exception&) {
         Messages::showMessage("Error - cannot open file.");
         return false;

@@ -63,8 +63,8 @@ UsbControl::UsbControl(QWidget* parent) : QWidget(parent) {
     edgeBox->setToolTip(QStringLiteral("The mode used if the QuenloII  is set to EXT."));
     new QVBoxLayout(edgeBox);
     edge_ = new QButtonGroup(this);
-    addOption(edge_, edgeBox, "radBreak", "Break", static_cast<int>(QN2RecorderSetup::Edge::Break));
-    addOption(edge_, edgeBox, "radMake", "Make", static_cast<int>(QN2RecorderSetup::Edge::Make));
+    addOption(edge_, edgeBox, "radBreak", "Break", static_cast<int>(RecorderSetup::Edge::Break));
+    addOption(edge_, edgeBox, "radMake", "Make", static_cast<int>(RecorderSetup::Edge::Make));
 
     auto* times = new QGridLayout;
     times->addWidget(new QLabel(QStringLiteral(" Total Recording Time"), framProgram_), 0, 0);
@@ -136,7 +136,7 @@ UsbControl::UsbControl(QWidget* parent) : QWidget(parent) {
     });
     connect(edge_, &QButtonGroup::idClicked, this, [this](int id) {
         if (!updating_) {
-            logic_.selectEdge(static_cast<QN2RecorderSetup::Edge>(id));
+            logic_.selectEdge(static_cast<RecorderSetup::Edge>(id));
         }
     });
     connect(cmdStoreSettings, &QPushButton::clicked, this, [this] { logic_.storeSettings(); });
@@ -223,7 +223,7 @@ void UsbControl::showProgramPanel(bool visible) {
     framProgram_->setVisible(visible);
 }
 
-void UsbControl::showSetup(const QN2RecorderSetup& setup) {
+void UsbControl::showSetup(const RecorderSetup& setup) {
     updating_ = true;
     checkInGroup(preTrig_, static_cast<int>(setup.preTriggerPercent));
     checkInGroup(speed_, static_cast<int>(setup.sampleSpeedHz));

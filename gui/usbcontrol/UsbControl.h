@@ -53,7 +53,7 @@ private:
     void showProgress(long value, const std::string& caption) override;
     void appendListing(const std::string& text) override;
     void showProgramPanel(bool visible) override;
-    void showSetup(const QN2RecorderSetup& setup) override;
+    void showSetup(const RecorderSetup& setup) override;
     void showTimes(const std::string& total, const std::string& preTrigger) override;
     void raiseProgramExit() override;
     void raiseProgramStoreSettings() override;

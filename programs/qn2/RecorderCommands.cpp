@@ -188,11 +188,11 @@ struct ProgramOptions {
 };
 
 void printSetup(const UsbControlLogic& control) {
-    const QN2RecorderSetup& s = control.setup();
+    const RecorderSetup& s = control.setup();
     std::cout << "Pre-trigger: " << s.preTriggerPercent << " %\n"
               << "Sample speed: " << speedName(s.sampleSpeedHz) << '\n'
               << "External trigger: "
-              << (s.edge == QN2RecorderSetup::Edge::Break ? "Break" : "Make") << '\n'
+              << (s.edge == RecorderSetup::Edge::Break ? "Break" : "Make") << '\n'
               << "Total recording time: " << control.totalTimeText() << '\n'
               << "Pre-trigger time: " << control.preTrigTimeText() << '\n';
 }
@@ -215,8 +215,8 @@ int program(const ProgramOptions& o) {
         control.selectSpeed(kSpeeds.at(o.speed));
     }
     if (!o.edge.empty()) {
-        control.selectEdge(o.edge == "break" ? QN2RecorderSetup::Edge::Break
-                                             : QN2RecorderSetup::Edge::Make);
+        control.selectEdge(o.edge == "break" ? RecorderSetup::Edge::Break
+                                             : RecorderSetup::Edge::Make);
     }
     if (!control.storeSettings()) {
         return ExitCode::Failed;

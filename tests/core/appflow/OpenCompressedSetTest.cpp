@@ -73,7 +73,7 @@ TEST_F(OpenCompressedSet, AWritableFolderGetsTheRawDataFile) {
     ASSERT_EQ(OpenSetSteps::checkOpen(dir.path(), "c.qn2", OpenSetSteps::libraryExpander()), set);
     EXPECT_TRUE(fs::exists(dir.file("c.raw")));
     EXPECT_TRUE(SettingsValues::iniSettingTrue(set, "settings", "CmpToRawDone"));
-    ASSERT_TRUE(OpenSetSteps::OpenSet(set));
+    ASSERT_TRUE(OpenSetSteps::openSet(set));
     EXPECT_EQ(openedWithItsSamples(), 0);
 }
 
@@ -92,7 +92,7 @@ TEST_F(OpenCompressedSet, AReadOnlyFolderIsReadFromMemory) {
              [&] {
                  const std::string chosen =
                      OpenSetSteps::checkOpen(dir.path(), "c.qn2", OpenSetSteps::libraryExpander());
-                 return chosen == set && OpenSetSteps::OpenSet(chosen);
+                 return chosen == set && OpenSetSteps::openSet(chosen);
              },
              [&] { return StartupSteps::openCommandLineFile(set); }}) {
         const int rc = runWithReadOnlyFolder(dir.path(), [&] {

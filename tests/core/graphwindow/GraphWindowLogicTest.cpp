@@ -485,7 +485,7 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     FakeGraphView& screen = w.screen();
     const std::string root = dir.file("T5_C1G01");
 
-    w.Picture(Target::File, Kind::Jpeg);
+    w.picture(Target::File, Kind::Jpeg);
     ASSERT_EQ(screen.saved.size(), 1u);
     EXPECT_EQ(screen.saved[0].path, root + ".jpg");
     EXPECT_EQ(screen.saved[0].width, 1024);
@@ -493,11 +493,11 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     EXPECT_EQ(ui.messages().back(), "Created file: \r\n" + root + ".jpg");
 
     UserFolders::writeConfigSetting("jpeg-w", "5000");
-    w.Picture(Target::File, Kind::Jpeg);
+    w.picture(Target::File, Kind::Jpeg);
     EXPECT_EQ(screen.saved.back().width, 2000);
     EXPECT_EQ(screen.saved.back().height, 1500);
 
-    w.Picture(Target::File, Kind::Vector);
+    w.picture(Target::File, Kind::Vector);
     EXPECT_EQ(screen.saved.back().path, root + ".svg");
     EXPECT_EQ(screen.saved.back().width, 3600);
     EXPECT_EQ(ui.clipboard(), root + ".svg");
@@ -507,7 +507,7 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
                   "File-Open dialog box.");
 
     screen.saveResult = false;
-    w.Picture(Target::File, Kind::Bitmap);
+    w.picture(Target::File, Kind::Bitmap);
     EXPECT_EQ(screen.saved.back().width, 1024);
     EXPECT_EQ(ui.messages().back(), "Error : could not make file " + root + ".bmp");
 
@@ -521,12 +521,12 @@ TEST_F(GraphWindowTest, PicturesAndTheirMessages) {
     for (const auto& c : clips) {
         SCOPED_TRACE(c.done);
         screen.copyResult = true;
-        w.Picture(Target::Clipboard, c.kind);
+        w.picture(Target::Clipboard, c.kind);
         EXPECT_EQ(screen.copied.back().width, c.width);
         EXPECT_EQ(screen.copied.back().height, c.height);
         EXPECT_EQ(ui.messages().back(), c.done);
         screen.copyResult = false;
-        w.Picture(Target::Clipboard, c.kind);
+        w.picture(Target::Clipboard, c.kind);
         EXPECT_EQ(ui.messages().back(), "Error - could not copy to clipboard");
     }
 

@@ -43,7 +43,7 @@ std::vector<StoredEntry> expectedEntries(const RecorderSimulator::Setup& setup, 
     p.comment = comment;
     p.unitResistanceText = unitRes;
     p.dateDownloaded = kDate;
-    const Qn2RecorderValues values = RecorderImage::Record(setup).values;
+    const Qn2RecorderValues values = RecorderImage::record(setup).values;
     std::vector<StoredEntry> out;
     for (const auto& e : Qn2TestData::setFileEntries(p, values)) {
         out.push_back({e.section, e.key, e.value});
@@ -383,7 +383,7 @@ TEST(UsbControlLogic, RecordingTimes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
-        QN2RecorderSetup s;
+        RecorderSetup s;
         s.sampleSpeedHz = c.hz;
         s.preTriggerPercent = c.pct;
         std::string total, pre;
@@ -394,10 +394,10 @@ TEST(UsbControlLogic, RecordingTimes) {
 }
 
 TEST(UsbControlLogic, HardwareByteOfTheOptionButtons) {
-    using Edge = QN2RecorderSetup::Edge;
+    using Edge = RecorderSetup::Edge;
     const struct {
         const char* name;
-        QN2RecorderSetup setup;
+        RecorderSetup setup;
         int byte;
     } cases[] = {
         {"1 MHz, 25 %, break", {25, 1000000, Edge::Break}, 24 + 3 + 128},
@@ -447,12 +447,12 @@ TEST(UsbControlLogic, Programming) {
     EXPECT_EQ(control.totalTimeText(), "1024 ms");
     control.setForProgram();
     EXPECT_TRUE(control.programPanelVisible());
-    EXPECT_TRUE(control.setup() == (QN2RecorderSetup{25, 1000000, QN2RecorderSetup::Edge::Break}));
+    EXPECT_TRUE(control.setup() == (RecorderSetup{25, 1000000, RecorderSetup::Edge::Break}));
     EXPECT_EQ(control.totalTimeText(), "1048.6 ms");
     EXPECT_EQ(control.preTrigTimeText(), "262.1 ms");
     control.selectSpeed(500000);
     control.selectPreTrigger(50);
-    control.selectEdge(QN2RecorderSetup::Edge::Make);
+    control.selectEdge(RecorderSetup::Edge::Make);
     EXPECT_EQ(control.totalTimeText(), "2097.2 ms");
     EXPECT_EQ(control.preTrigTimeText(), "1048.6 ms");
 
@@ -486,7 +486,7 @@ TEST(UsbControlLogic, Programming) {
 TEST(UsbControlLogic, CalibrationListing) {
     const auto setup = SimulatedRecorder::quickSetup();
     SimulatedRecorder rec(setup);
-    const Qn2RecorderValues v = RecorderImage::Record(setup).values;
+    const Qn2RecorderValues v = RecorderImage::record(setup).values;
     UsbControlLogic control;
     control.initCable();
     control.checkForSettings();

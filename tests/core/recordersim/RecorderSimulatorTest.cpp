@@ -40,7 +40,7 @@ TEST(RecorderSimulator, FolderIsMadeOnFirstUseWithTheModelsTest) {
     EXPECT_TRUE(fs::exists(rec.file("recorder.ini")));
 
     // The pages hold the model's identity, calibration and test.
-    const Qn2RecorderValues v = RecorderImage::Record(RecorderSimulator::Setup{}).values;
+    const Qn2RecorderValues v = RecorderImage::record(RecorderSimulator::Setup{}).values;
     RecorderSettingsPages s;
     const struct {
         const char* name;
@@ -294,7 +294,7 @@ TEST(RecorderImage, PagesRoundTripTheSetup) {
     setup.triggerLevelRaw = 77;
     setup.serialNumber = 123456;
     setup.measurement = 999;
-    const auto back = RecorderImage::setupOfPages(RecorderImage::Record(setup).pages);
+    const auto back = RecorderImage::setupOfPages(RecorderImage::record(setup).pages);
     EXPECT_EQ(back.sampleSpeedHz, 500000);
     EXPECT_EQ(back.preTriggerPercent, 75);
     EXPECT_FALSE(back.breakEdge);

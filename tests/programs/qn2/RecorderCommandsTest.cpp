@@ -219,7 +219,7 @@ TEST_F(Qn2Commands, SimulatorMakeRecordsTheGivenShot) {
     EXPECT_EQ(readBytes(sim + "/pages.bin").size(), 2112u);
     RecorderSimulator::Pages pages{};
     ASSERT_TRUE(RecorderSimulator::readPages(sim, pages));
-    EXPECT_TRUE(pages == RecorderImage::Record(setup).pages);
+    EXPECT_TRUE(pages == RecorderImage::record(setup).pages);
     EXPECT_EQ(run({"simulator", "make", "--folder", sim, "--vod", "0"}).rc, 1);
 }
 
