@@ -7,78 +7,70 @@
 
 namespace Posix {
 
-int writeFull(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = retryOnInterrupt([&] { return ::write(fd, p, size); });
+namespace {
+
+// Repeats step(done) until size bytes have moved; 0, or the errno of the failed step (ENOSPC for
+// one that moved nothing).
+template <typename Step> int writeLoop(std::size_t size, Step step) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = retryOnInterrupt([&] { return step(done); });
         if (n < 0) {
             return errno;
         }
         if (n == 0) {
             return ENOSPC;
         }
-        p += n;
-        size -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// Repeats step(done) until size bytes have moved, the end of the file or an error; the count.
+template <typename Step> std::size_t readLoop(std::size_t size, int* error, Step step) {
+    std::size_t done = 0;
+    int err = 0;
+    while (done < size) {
+        const ssize_t n = retryOnInterrupt([&] { return step(done); });
+        if (n < 0) {
+            err = errno;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error) {
+        *error = err;
+    }
+    return done;
+}
+
+} // namespace
+
+int writeFull(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    return writeLoop(size, [&](std::size_t done) { return ::write(fd, p + done, size - done); });
 }
 
 int pwriteFull(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = retryOnInterrupt([&] { return ::pwrite(fd, p, size, offset); });
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            return ENOSPC;
-        }
-        p += n;
-        offset += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return writeLoop(size, [&](std::size_t done) {
+        return ::pwrite(fd, p + done, size - done, offset + static_cast<off_t>(done));
+    });
 }
 
 std::size_t readFull(int fd, void* data, std::size_t size, int* error) {
     char* p = static_cast<char*>(data);
-    std::size_t done = 0;
-    int err = 0;
-    while (done < size) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd, p + done, size - done); });
-        if (n < 0) {
-            err = errno;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (error) {
-        *error = err;
-    }
-    return done;
+    return readLoop(size, error,
+                    [&](std::size_t done) { return ::read(fd, p + done, size - done); });
 }
 
 std::size_t preadFull(int fd, void* data, std::size_t size, off_t offset, int* error) {
     char* p = static_cast<char*>(data);
-    std::size_t done = 0;
-    int err = 0;
-    while (done < size) {
-        const ssize_t n = retryOnInterrupt(
-            [&] { return ::pread(fd, p + done, size - done, offset + static_cast<off_t>(done)); });
-        if (n < 0) {
-            err = errno;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (error) {
-        *error = err;
-    }
-    return done;
+    return readLoop(size, error, [&](std::size_t done) {
+        return ::pread(fd, p + done, size - done, offset + static_cast<off_t>(done));
+    });
 }
 
 int readToEnd(int fd, std::string& out) {
