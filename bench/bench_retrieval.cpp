@@ -1,13 +1,12 @@
 // Retrieving a whole test through the retrieval window's logic (name checks, control, set file,
 // download from the simulator through libquenlo2.so, raw data file), without the reminder's
 // pause and without a window.
-#include "core/recorder/UsbControlLogic.h"
+#include "core/base/UnattendedInteraction.h"
 #include "core/recorder/DeviceConnection.h"
+#include "core/recorder/UsbControlLogic.h"
 #include "core/recordersim/RecorderSimulator.h"
 #include "core/retrieval/RecorderControl.h"
 #include "core/retrieval/RetrieveLogic.h"
-#include "core/base/Services.h"
-#include "core/base/UserInteraction.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,20 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Says OK to the reminder and remembers the last message.
-class Answers final : public UserInteraction {
+class Answers final : public UnattendedInteraction {
 public:
+    Answers() : UnattendedInteraction(true) {}
     std::string last;
     void showMessage(const std::string&, const std::string& text) override { last = text; }
-    bool askYesNo(const std::string&, const std::string&) override { return true; }
-    bool askOkCancel(const std::string&, const std::string&) override { return true; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string&) override {}
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
 };
 
 void BM_RetrieveFullTest(benchmark::State& state) {
@@ -48,7 +38,6 @@ void BM_RetrieveFullTest(benchmark::State& state) {
     ::setenv("QUENLO2_SIMULATOR", (top / "sim").c_str(), 1);
     ::setenv("XDG_DOCUMENTS_DIR", (top / "docs").c_str(), 1);
     Answers ui;
-    const ScopedServices services(servicesWith(ui));
 
     UsbControlLogic control;
     RecorderControlOf<UsbControlLogic> adapter(control);

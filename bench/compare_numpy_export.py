@@ -6,24 +6,18 @@ first on the path).
 
     python3 bench/compare_numpy_export.py [build-dir]
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 import numpy as np
 
+from ours import run_ours
+
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 with tempfile.TemporaryDirectory() as folder:
-    out = subprocess.run(
-        [os.path.join(build, "bench", "bench_export"),
-         "--benchmark_filter=BM_OneGraphFileWholeRecording",
-         "--benchmark_format=json", "--benchmark_min_time=2"],
-        env=dict(os.environ, QN2_BENCH_DUMP=folder), check=True, capture_output=True, text=True)
-    ours = json.loads(out.stdout)["benchmarks"][0]
-    ours_ms = ours["real_time"] if ours["time_unit"] == "ms" else ours["real_time"] / 1e6
+    ours_ms = run_ours(build, "bench_export", "BM_OneGraphFileWholeRecording", folder, 2)
     t = np.fromfile(os.path.join(folder, "t.f64"))
     v = np.fromfile(os.path.join(folder, "v.f64"))
     with open(os.path.join(folder, "ours.txt"), "rb") as f:

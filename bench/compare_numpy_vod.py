@@ -6,7 +6,6 @@ a data set with three sub-graphs against the numpy script a user would write ins
 
     python3 bench/compare_numpy_vod.py [build-dir]
 """
-import json
 import re
 import statistics
 import os
@@ -17,15 +16,11 @@ import time
 
 import numpy as np
 
+from ours import run_ours
+
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 with tempfile.TemporaryDirectory() as folder:
-    out = subprocess.run(
-        [os.path.join(build, "bench", "bench_dataset"),
-         "--benchmark_filter=BM_RegressionVodWholeRecording",
-         "--benchmark_format=json", "--benchmark_min_time=1"],
-        env=dict(os.environ, QN2_BENCH_DUMP=folder), check=True, capture_output=True, text=True)
-    ours = json.loads(out.stdout)["benchmarks"][0]
-    ours_ms = ours["real_time"] if ours["time_unit"] == "ms" else ours["real_time"] / 1e6
+    ours_ms = run_ours(build, "bench_dataset", "BM_RegressionVodWholeRecording", folder, 1)
     x = np.fromfile(os.path.join(folder, "x.f64"))
     y = np.fromfile(os.path.join(folder, "y.f64"))
 

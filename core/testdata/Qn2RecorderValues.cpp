@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
+#include "core/recorderformat/HardwareByte.h"
 
 #include <cmath>
 #include <string>
@@ -17,37 +18,23 @@ void checkRange(const char* name, long value, long lo, long hi) {
 }
 
 int preTriggerCode(int percent) {
-    switch (percent) {
-    case 100:
-        return 0;
-    case 75:
-        return 1;
-    case 50:
-        return 2;
-    case 25:
-        return 3;
-    default:
+    const int code = HardwareByte::preTrigCodeOfPercent(percent);
+    if (code < 0) {
         throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             "Pre-trigger share must be 25, 50, 75 or 100 %, not " +
                                 std::to_string(percent));
     }
+    return code;
 }
 
 int sampleSpeedCode(long hz) {
-    switch (hz) {
-    case 100000:
-        return 0;
-    case 250000:
-        return 8;
-    case 500000:
-        return 16;
-    case 1000000:
-        return 24;
-    default:
+    const int code = HardwareByte::speedCodeOfHz(hz);
+    if (code < 0) {
         throw NumberedError(ErrorNumber::InvalidArgument, ErrorSource::TestDataModel,
                             "Sample speed must be 100000, 250000, 500000 or 1000000 Hz, not " +
                                 std::to_string(hz));
     }
+    return code;
 }
 
 } // namespace
@@ -57,9 +44,7 @@ long Qn2RecorderValues::trigLevelPct() const {
 }
 
 long Qn2RecorderValues::preTriggerPtsFor(int percent) {
-    // The recorder's own counts: 50 % and 25 % are one short of a quarter multiple.
-    static const long points[] = {1048576, 786432, 524287, 262143};
-    return points[preTriggerCode(percent)];
+    return HardwareByte::preTriggerPts(preTriggerCode(percent));
 }
 
 long Qn2RecorderValues::preTriggerPts() const {

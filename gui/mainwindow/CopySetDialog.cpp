@@ -2,6 +2,8 @@
 
 #include "core/appflow/OpenSetSteps.h"
 #include "core/base/UserFolders.h"
+#include "gui/widgets/FolderTree.h"
+#include "gui/widgets/WidgetNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,18 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename W> W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
-} // namespace
-
 CopySetDialog::CopySetDialog(QWidget* mainWindow, std::function<void()> closeAllSets,
-                       std::function<void()> showIntroBox)
+                             std::function<void()> showIntroBox)
     : QDialog(mainWindow), closeAllSets_(std::move(closeAllSets)),
       showIntroBox_(std::move(showIntroBox)), folders_(new QFileSystemModel(this)),
       dirList_(named(new QTreeView, "dirList", "Folders")),
@@ -55,13 +47,7 @@ CopySetDialog::CopySetDialog(QWidget* mainWindow, std::function<void()> closeAll
     setModal(true);
     lblFileName_->setBuddy(txtNewName_);
 
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    folders_->setRootPath("/");
-    dirList_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) {
-        dirList_->hideColumn(c);
-    }
-    dirList_->header()->hide();
+    showFoldersOnly(*dirList_, *folders_);
     dirList_->setMinimumSize(260, 280);
     filList_->setMinimumWidth(200);
     picRetrieve_->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(48, 48));

@@ -3,6 +3,7 @@
 #include "core/base/Messages.h"
 #include "core/registry/DataSetRegistry.h"
 #include "core/registry/GraphShell.h"
+#include "gui/widgets/FolderTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,13 +45,7 @@ OpenSetDialog::OpenSetDialog(QWidget* mainWindow)
     cmdSetStartDirectory_->setObjectName("cmdSetStartDirectory");
     lblFolder_->setObjectName("lblFolder");
 
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    folders_->setRootPath("/");
-    dirList_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) {
-        dirList_->hideColumn(c);
-    }
-    dirList_->header()->hide();
+    showFoldersOnly(*dirList_, *folders_);
     dirList_->setMinimumSize(260, 300);
     filList_->setMinimumWidth(220);
     txtShowComment_->setReadOnly(true);

@@ -1,9 +1,11 @@
 #include "gui/retrieval/ProgramWindow.h"
 
-#include "gui/usbcontrol/UsbControlInterface.h"
+#include "core/base/UserFolders.h"
 #include "core/retrieval/RetrieveRules.h"
 #include "gui/retrieval/UsbControlHost.h"
-#include "core/base/UserFolders.h"
+#include "gui/usbcontrol/UsbControlInterface.h"
+#include "gui/widgets/LengthUnitBox.h"
+#include "gui/widgets/WidgetNames.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -21,11 +23,6 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-void named(QWidget* w, const char* name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
 }
 
 } // namespace
@@ -67,12 +64,7 @@ ProgramWindow::ProgramWindow(QWidget* parent)
     auto* lblUnitResistance = new QLabel("&Unit Resistance");
     lblUnitResistance->setObjectName("lblUnitResistance");
     lblUnitResistance->setBuddy(txtUnitRes_);
-    auto* framFeetOrMetres = new QGroupBox;
-    named(framFeetOrMetres, "framFeetOrMetres", "Length unit");
-    auto* units = new QHBoxLayout(framFeetOrMetres);
-    units->setContentsMargins(6, 2, 6, 2);
-    units->addWidget(radMetres_);
-    units->addWidget(radFeet_);
+    auto* framFeetOrMetres = lengthUnitBox(radMetres_, radFeet_);
     auto* unitRow = new QHBoxLayout;
     unitRow->addWidget(txtUnitRes_);
     unitRow->addWidget(lblMetresUsed_);

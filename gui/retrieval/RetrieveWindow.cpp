@@ -1,8 +1,11 @@
 #include "gui/retrieval/RetrieveWindow.h"
 
-#include "gui/usbcontrol/UsbControlInterface.h"
 #include "core/retrieval/RetrieveRules.h"
 #include "gui/retrieval/UsbControlHost.h"
+#include "gui/usbcontrol/UsbControlInterface.h"
+#include "gui/widgets/FolderTree.h"
+#include "gui/widgets/LengthUnitBox.h"
+#include "gui/widgets/WidgetNames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,11 +61,6 @@ bool refusedKey(QKeyEvent* key, bool (*allowed)(int)) {
     return !allowed(static_cast<int>(text.at(0).unicode()));
 }
 
-void named(QWidget* w, const char* name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-}
-
 } // namespace
 
 RetrieveWindow::RetrieveWindow(QWidget* parent, RetrieveEnvironment environment)
@@ -107,13 +105,7 @@ RetrieveWindow::RetrieveWindow(QWidget* parent, RetrieveEnvironment environment)
     named(cmdRetrieveData_, "cmdRetrieveData", "Retrieve Data");
     named(cmdCancel_, "cmdCancel", "Cancel");
 
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    folders_->setRootPath("/");
-    dirList_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) {
-        dirList_->hideColumn(c);
-    }
-    dirList_->header()->hide();
+    showFoldersOnly(*dirList_, *folders_);
     dirList_->setMinimumSize(280, 260);
     filList_->setMinimumWidth(200);
     lblFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -168,12 +160,7 @@ RetrieveWindow::RetrieveWindow(QWidget* parent, RetrieveEnvironment environment)
 
     auto* lblUnitRes = new QLabel("&Unit Resistance");
     lblUnitRes->setBuddy(txtUnitRes_);
-    auto* framFeetOrMetres = new QGroupBox;
-    named(framFeetOrMetres, "framFeetOrMetres", "Length unit");
-    auto* unitLayout = new QHBoxLayout(framFeetOrMetres);
-    unitLayout->setContentsMargins(6, 2, 6, 2);
-    unitLayout->addWidget(radMetres_);
-    unitLayout->addWidget(radFeet_);
+    auto* framFeetOrMetres = lengthUnitBox(radMetres_, radFeet_);
     auto* unitRow = new QHBoxLayout;
     unitRow->addWidget(lblUnitRes);
     unitRow->addWidget(txtUnitRes_);
@@ -277,8 +264,7 @@ void RetrieveWindow::buildDriveList() {
         const QStorageInfo info(qs(drive));
         const long mb =
             info.isValid() ? static_cast<long>(info.bytesAvailable() / (1024 * 1024)) : -1;
-        drvList_->addItem(qs(drive + "  (" + RetrieveRules::freeSpaceCaption(mb) + ")"),
-                          qs(drive));
+        drvList_->addItem(qs(drive + "  (" + RetrieveRules::freeSpaceCaption(mb) + ")"), qs(drive));
     }
     updating_ = was;
 }

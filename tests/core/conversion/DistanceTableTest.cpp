@@ -1,10 +1,11 @@
 #include "core/conversion/DistanceTable.h"
 
-#include "core/rawdata/RawFileSettings.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/base/SetFile.h"
+#include "core/rawdata/RawFileSettings.h"
 
+#include "tests/support/ExpectNumberedError.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -122,20 +123,6 @@ double qn2Distance(const Qn2Values& v, double offset, int j) {
         x = 0.000001;
     }
     return (rsrf / v.ru) * (vx0 / (vtot - vx0) - x / (vtot - x));
-}
-
-void expectError(const std::function<void()>& f, long number, const std::string& source,
-                 const std::string& description) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << number << " " << description;
-    } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), number);
-        EXPECT_EQ(e.source(), source);
-        if (!description.empty()) {
-            EXPECT_EQ(e.description(), description);
-        }
-    }
 }
 
 class DistanceTableTest : public ::testing::Test {
@@ -310,7 +297,8 @@ TEST_F(DistanceTableTest, Qn2VtfInsideTheBandIsTheOffsetElseVf) {
     }
 }
 
-TEST_F(DistanceTableTest, Qn2NegativeVoltageIsClampedSoTheLowestValuesGiveTheLargestFiniteDistance) {
+TEST_F(DistanceTableTest,
+       Qn2NegativeVoltageIsClampedSoTheLowestValuesGiveTheLargestFiniteDistance) {
     Qn2Values v;
     v.vf = 9000; // a large positive offset makes the low readings negative after correction
     build(qn2SetFile(v), "test.qn2", 1);
@@ -656,7 +644,8 @@ TEST_F(DistanceTableTest, ErrorsLeaveTheArrayUntouched) {
                                                                  : qn2SetFile(Qn2Values());
         c.change(f);
         primeSentinel();
-        expectError([&] { build(f, c.file, c.channel); }, c.number, c.source, c.description);
+        expectNumberedError([&] { build(f, c.file, c.channel); }, c.number, c.source,
+                            c.description);
         expectUntouched();
     }
 }

@@ -1,5 +1,6 @@
 #include "core/dataset/MovedPoints.h"
 #include "core/base/NumberedError.h"
+#include "tests/support/ExpectNumberedError.h"
 
 #include "tests/support/TempDir.h"
 
@@ -57,17 +58,6 @@ struct PointFiles {
         }
     }
 };
-
-void expectError(const std::function<void()>& f, long number) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << number;
-    } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), number);
-        EXPECT_EQ(e.source(), "Moved Points");
-        EXPECT_FALSE(e.description().empty());
-    }
-}
 
 class MovedPtsTest : public ::testing::Test {
 protected:
@@ -322,7 +312,7 @@ TEST_F(MovedPtsTest, FilterCollisionsAreAnsweredByTheFiles) {
 TEST_F(MovedPtsTest, RefusedStoresChangeNothing) {
     for (const long n : {0L, -3L, -2048L, 2147483648L}) {
         SCOPED_TRACE(n);
-        expectError([&] { store(n, 1.0); }, 5);
+        expectExplainedError([&] { store(n, 1.0); }, 5, "Moved Points");
     }
     EXPECT_FALSE(std::filesystem::exists(ml));
     EXPECT_FALSE(std::filesystem::exists(mv));
@@ -337,8 +327,8 @@ TEST_F(MovedPtsTest, RefusedStoresChangeNothing) {
         const std::string locations = readBytes(ml);
         const std::string values = readBytes(mv);
         ::chmod(readOnly->c_str(), 0444);
-        expectError([&] { store(10, 5.0); }, 75);
-        expectError([&] { store(11, 5.0); }, 75);
+        expectExplainedError([&] { store(10, 5.0); }, 75, "Moved Points");
+        expectExplainedError([&] { store(11, 5.0); }, 75, "Moved Points");
         EXPECT_EQ(readBytes(ml), locations);
         EXPECT_EQ(readBytes(mv), values);
         ::chmod(readOnly->c_str(), 0644);
@@ -357,7 +347,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         MovedPoints p;
         p.setUp(ml, mv);
         bool already = false;
-        expectError([&] { p.storeMovedPtInFile(10, 1.0, already); }, 75);
+        expectExplainedError([&] { p.storeMovedPtInFile(10, 1.0, already); }, 75, "Moved Points");
         EXPECT_FALSE(moved(p, 10));
         EXPECT_FALSE(std::filesystem::exists(ml));
         std::filesystem::remove(mv);
@@ -368,7 +358,7 @@ TEST_F(MovedPtsTest, FailedPageWritesLeaveTheFilesInAgreement) {
         const std::string values = readBytes(mv);
         std::filesystem::remove(ml);
         std::filesystem::create_directory(ml);
-        expectError([&] { store(10, 8.0); }, 75);
+        expectExplainedError([&] { store(10, 8.0); }, 75, "Moved Points");
         // The old value is back.
         EXPECT_EQ(readBytes(mv), values);
         EXPECT_FALSE(moved(pts, 10));

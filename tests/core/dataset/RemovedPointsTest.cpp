@@ -1,5 +1,6 @@
 #include "core/dataset/RemovedPoints.h"
 #include "core/base/NumberedError.h"
+#include "tests/support/ExpectNumberedError.h"
 
 #include "tests/support/TempDir.h"
 
@@ -44,17 +45,6 @@ std::vector<std::int32_t> decodeRecords(const std::string& bytes) {
 
 std::string records(const std::set<std::int32_t>& locations) {
     return records(std::vector<std::int32_t>(locations.begin(), locations.end()));
-}
-
-void expectError(const std::function<void()>& f, long number) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << number;
-    } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), number);
-        EXPECT_EQ(e.source(), "Removed Points");
-        EXPECT_FALSE(e.description().empty());
-    }
 }
 
 class RemovedPtsTest : public ::testing::Test {
@@ -294,20 +284,20 @@ TEST_F(RemovedPtsTest, RefusedStoresLeaveTheFileAsItWas) {
     pts.setUp(path);
     for (const long n : {0L, -1L, 2147483648L}) {
         SCOPED_TRACE(n);
-        expectError([&] { pts.storeRemovedPtInSortedFile(n); }, 5);
+        expectExplainedError([&] { pts.storeRemovedPtInSortedFile(n); }, 5, "Removed Points");
     }
     pts.storeRemovedPtInSortedFile(2147483647L);
     EXPECT_TRUE(pts.pointRemoved(2147483647L));
 
     ::chmod(path.c_str(), 0444);
     const std::string before = readBytes(path);
-    expectError([&] { pts.storeRemovedPtInSortedFile(30); }, 75);
+    expectExplainedError([&] { pts.storeRemovedPtInSortedFile(30); }, 75, "Removed Points");
     EXPECT_EQ(readBytes(path), before);
     EXPECT_FALSE(pts.pointRemoved(30));
 
     RemovedPoints nowhere;
     nowhere.setUp(dir.file("no such folder/test.r01"));
-    expectError([&] { nowhere.storeRemovedPtInSortedFile(30); }, 75);
+    expectExplainedError([&] { nowhere.storeRemovedPtInSortedFile(30); }, 75, "Removed Points");
 }
 
 TEST_F(RemovedPtsTest, StoreReplacesTheFileWholeAndKeepsItsPermissions) {

@@ -14,6 +14,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../../support/xwindows.sh"
 export HOME="$work" XDG_DOCUMENTS_DIR="$work/docs" XDG_CONFIG_HOME="$work/config"
 export QUENLO2_SIMULATOR="$work/sim" QN2_MESSAGE_LOG="$work/messages.log"
 mkdir -p "$work/docs"
@@ -25,15 +26,6 @@ fail() {
     exit 1
 }
 
-wait_window() {
-    local name="$1" id=""
-    for _ in $(seq 1 150); do
-        id="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 gone_window() {
     for _ in $(seq 1 50); do
         xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
@@ -49,22 +41,6 @@ wait_message() {
         sleep 0.1
     done
     return 1
-}
-# Without a window manager keys go to the window under the pointer.
-key_in() {
-    local id="$1"
-    shift
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    sleep 0.2
-    xdotool key "$@"
-}
-wait_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-        sleep 0.1
-    done
-    return 124
 }
 # Types a name and a unit resistance into the retrieval window and chooses "Retrieve &Data";
 # the reminder is answered with OK.

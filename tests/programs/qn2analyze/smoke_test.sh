@@ -18,6 +18,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../../support/xwindows.sh"
 export HOME="$work" XDG_DOCUMENTS_DIR="$work/docs" XDG_CONFIG_HOME="$work/config"
 fail() {
     echo "FAIL: $*" >&2
@@ -27,24 +28,6 @@ fail() {
 shot() { [ -z "$shots" ] || import -window root "$shots/smoke_$1.png"; }
 now_ms() { date +%s%3N; }
 
-# Waits for a top-level window whose name matches; prints its id.
-wait_window() {
-    local name="$1" id=""
-    for _ in $(seq 1 150); do
-        id="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# Without a window manager keys go to the window under the pointer.
-key_in() {
-    local id="$1"
-    shift
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    xdotool key "$@"
-}
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
 drag() {
     xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) \
@@ -85,13 +68,6 @@ pick_point() {
         fi
     done
     return 1
-}
-wait_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-        sleep 0.1
-    done
-    return 124
 }
 
 data="$("$app" --data-folder)"
