@@ -67,9 +67,9 @@ GraphAnalysisCommands::drawTwoPointFunction(long code, double t1, double y1, dou
     Graph& graph = *window_.graph;
     const long graphNr = window_.graphNr;
     TwoPointResult r;
+    // Slopes are per ms; the points and lines are in the axis's own unit.
     switch (code) {
     case GraphMsg::Vod2Pt:
-        // Slopes are per ms; the points and lines are in the axis's own unit.
         r.text = TwoPointTexts::twoPointVodText(t1, y1, t2, y2, graph.vodUnits(),
                                                 graph.dataset()->timeMultiplier());
         r.detail = twoPointTip(*graph.dataset(), graphNr, t1, t2);
