@@ -52,6 +52,11 @@ constexpr long EventTitle = 226;
 constexpr long YUnits = 227;
 } // namespace GraphString
 
+// The graph type Save As hands DataSet::saveGraphAs for the sub-graph it makes of a view.
+namespace GraphKind {
+constexpr int SubGraph = 16;
+} // namespace GraphKind
+
 // Annotation types of a chart state: a text, the head of an arrow (its tail is the text before
 // it), the start of a thin, medium or thick line (its end is the annotation after it).
 namespace AnnotationType {
