@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+RecordingGraphWindow::RecordingGraphWindow(std::vector<std::string>& log)
+    : HeadlessGraphWindow(DataSetRegistry::plotFileToLoad()), log_(log) {}
+
 void RecordingGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     log_.push_back("InitGraph " + std::to_string(dataSetNr) + " " + std::to_string(graphNr));
     HeadlessGraphWindow::initGraph(graph, dataSetNr, graphNr);

@@ -10,7 +10,8 @@
 // A graph window that records every call it receives, in order ("setData", "processMsg 45"...).
 class RecordingGraphWindow : public HeadlessGraphWindow {
 public:
-    explicit RecordingGraphWindow(std::vector<std::string>& log) : log_(log) {}
+    // Loads the plot file of the registry in force.
+    explicit RecordingGraphWindow(std::vector<std::string>& log);
 
     void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
     void load() override;
