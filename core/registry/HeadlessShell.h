@@ -6,8 +6,9 @@
 #include <string>
 
 // The program's windows when there is no screen: graphs get headless windows and everything
-// else does nothing (the command-line tools, and tests that need no record of the calls).
-class HeadlessShell final : public GraphShell {
+// else does nothing (the command-line tools, and tests that need no record of the calls). A
+// program that draws without a screen keeps the rest and makes its own windows.
+class HeadlessShell : public GraphShell {
 public:
     // plotFileToLoad: the plot file a new window loads, read when it loads (must outlive the
     // shell's windows).
