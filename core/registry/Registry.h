@@ -10,18 +10,19 @@
 #include <vector>
 
 class DataSet;
-class GraphShell;
 
 // The data sets open in one program or test, the current graph, the tool windows' state, the
 // picked points and the program's windows around the graphs (GraphShell). It is the DataSetHost
 // of the data sets it opens. A program's main or a test owns one and installs it with
-// ScopedRegistry; until then the process's own serves (DataSetRegistry reads the one in force).
+// ScopedRegistry; until then the process's own serves (DataSetRegistry reads the one in force,
+// and its functions of the same names say what these do).
 class Registry final : public DataSetHost {
 public:
     // shell: the program's windows (not owned; must outlive the registry's data sets); nullptr
     // for the headless ones.
     explicit Registry(GraphShell* shell = nullptr);
-    // Destroys the data sets without closing their windows: close them first where that matters.
+    // Destroys the data sets as they are, without their closing steps (closeAllDataSets first
+    // where those matter).
     ~Registry() override;
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
