@@ -3,6 +3,7 @@
 #include "core/base/ErrorSource.h"
 #include "core/base/NumberedError.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <xlsxwriter.h>

@@ -1,6 +1,7 @@
 #include "core/analysis/TwoPointCalc.h"
 
 #include "core/base/Messages.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/dataset/DataSet.h"
 

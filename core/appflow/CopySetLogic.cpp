@@ -3,6 +3,7 @@
 #include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/compression/DataSetCopy.h"
 

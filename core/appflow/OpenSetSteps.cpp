@@ -3,6 +3,7 @@
 #include "core/base/FileLock.h"
 #include "core/base/Messages.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"

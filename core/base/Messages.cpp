@@ -1,6 +1,7 @@
 #include "core/base/Messages.h"
 
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 
 #include <algorithm>

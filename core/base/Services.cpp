@@ -1,34 +1,10 @@
 #include "core/base/Services.h"
 
-#include "core/base/UserInteraction.h"
+#include "core/base/ConsoleInteraction.h"
 
-#include <iostream>
 #include <utility>
 
 namespace {
-
-class ConsoleInteraction final : public UserInteraction {
-public:
-    void showMessage(const std::string& title, const std::string& text) override {
-        std::cerr << title << ": " << text << '\n';
-    }
-    bool askYesNo(const std::string& title, const std::string& text) override {
-        showMessage(title, text);
-        return false;
-    }
-    bool askOkCancel(const std::string& title, const std::string& text) override {
-        showMessage(title, text);
-        return false;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void setClipboardText(const std::string& text) override { std::cout << text; }
-    void setBottomMessage(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void processEvents() override {}
-    bool openDocument(const std::string&) override { return false; }
-};
 
 UserInteraction& console() {
     static ConsoleInteraction interaction;
@@ -59,6 +35,10 @@ Services Services::system() {
 
 const Services& services() {
     return installed();
+}
+
+UserInteraction& userInteraction() {
+    return *services().userInteraction;
 }
 
 Services servicesWith(UserInteraction& ui) {

@@ -36,6 +36,8 @@ struct Services {
 
 // The services in force; the system's own until something is installed.
 const Services& services();
+// The user interaction in force: services().userInteraction.
+UserInteraction& userInteraction();
 // The services in force with ui (not owned) as the user interaction.
 Services servicesWith(UserInteraction& ui);
 // Installs a set for the rest of the run (a program's main), empty members taken from system().

@@ -3,8 +3,8 @@
 #include <string>
 
 // Everything the core asks of the person at the screen. The windows install a Qt
-// implementation in the services (Services.h); tests install ScriptedUserInteraction; without
-// either, messages go to the standard error stream and questions are answered with No / cancel.
+// implementation in the services (Services.h: userInteraction() is the one in force); tests
+// install ScriptedUserInteraction; without either, ConsoleInteraction answers.
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
@@ -28,6 +28,3 @@ public:
     // Opens a document or folder in the desktop's default program; false when that fails.
     virtual bool openDocument(const std::string& path) = 0;
 };
-
-// The implementation in force: services().userInteraction.
-UserInteraction& userInteraction();

@@ -7,6 +7,7 @@
 #include "core/base/IniFile.h"
 #include "core/base/Messages.h"
 #include "core/base/Paths.h"
+#include "core/base/Services.h"
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"
 #include "core/codec/CmpFormat.h"

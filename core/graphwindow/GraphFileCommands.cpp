@@ -2,6 +2,7 @@
 
 #include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"
 #include "core/dataset/DataSet.h"

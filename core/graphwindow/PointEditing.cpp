@@ -4,6 +4,7 @@
 #include "core/base/Messages.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/dataset/DataSet.h"
 

@@ -1,10 +1,11 @@
 #include "core/graphwindow/PointsBoxLogic.h"
 
-#include "core/graph/GraphCodes.h"
-#include "core/registry/PointPicking.h"
-#include "core/registry/DataSetRegistry.h"
-#include "core/base/UserInteraction.h"
 #include "core/base/Messages.h"
+#include "core/base/Services.h"
+#include "core/base/UserInteraction.h"
+#include "core/graph/GraphCodes.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/PointPicking.h"
 
 const char* const PointsBoxLogic::Caption = "Current Point";
 const char* const PointsBoxLogic::NoClickedPoint =
@@ -74,10 +75,12 @@ void PointsBoxLogic::curGraphChanged() {
     } else {
         view_.setClickedText("");
     }
-    view_.setSelectedText(1, p && p->pt1Set ? PointPicking::selectedPointText(p->pt1Time, p->pt1Value)
-                                            : std::string());
-    view_.setSelectedText(2, p && p->pt2Set ? PointPicking::selectedPointText(p->pt2Time, p->pt2Value)
-                                            : std::string());
+    view_.setSelectedText(1, p && p->pt1Set
+                                 ? PointPicking::selectedPointText(p->pt1Time, p->pt1Value)
+                                 : std::string());
+    view_.setSelectedText(2, p && p->pt2Set
+                                 ? PointPicking::selectedPointText(p->pt2Time, p->pt2Value)
+                                 : std::string());
     showResult();
 }
 

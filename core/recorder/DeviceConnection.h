@@ -1,25 +1,23 @@
 #pragma once
 
+#include "core/recorder/DeviceLibrary.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// The one connection to the recorder, shared by everything in the process, over the device
-// library libquenlo2.so. The library is loaded with dlopen on the first open: by the path in
-// $QUENLO2_LIBRARY when set, else by name (the loader's search path and the runpath of the
-// program), else beside the module holding this code. Single-threaded.
+// The one connection to the recorder, shared by everything in the process: the device library
+// in force (DeviceLibrary::current()), whose functions these are.
 namespace DeviceConnection {
 
-constexpr const char* LibraryName = "libquenlo2.so";
+constexpr const char* LibraryName = DeviceLibrary::LibraryName;
 
 // Failure results when the library cannot be called at all.
-constexpr long ReadFailed = 1;
-constexpr long WriteFailed = 8196;
+constexpr long ReadFailed = DeviceLibrary::ReadFailed;
+constexpr long WriteFailed = DeviceLibrary::WriteFailed;
 
-// True when open. Opens through Quenlo2_Open(-1) unless already open; false when no recorder
-// answers. Throws NumberedError (FileNotFound: "File not found: " + library and the loader's
-// reason; EntryPointNotFound: "Can't find DLL entry point " + name + " in " + library) when the
-// library or one of its five functions cannot be loaded; the next call tries to load it again.
+// DeviceLibrary::openIfNeeded: true when open; throws NumberedError when the library or one of
+// its functions cannot be loaded.
 bool openIfNeeded();
 // Closes the connection when open.
 void close();

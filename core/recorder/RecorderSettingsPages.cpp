@@ -1,23 +1,11 @@
 #include "core/recorder/RecorderSettingsPages.h"
 
-#include "core/recorderformat/HardwareByte.h"
 #include "core/recorder/RecorderSetting.h"
-#include "core/recorder/DeviceConnection.h"
+#include "core/recorderformat/HardwareByte.h"
 
 #include <cmath>
 
 namespace {
-
-class DeviceConnectionPages final : public SettingsPageSource {
-public:
-    bool isOpen() const override { return DeviceConnection::isOpen(); }
-    long readPage(long page, std::uint8_t* buffer64) override {
-        return DeviceConnection::readPage(page, buffer64);
-    }
-    long writePage(long page, std::uint8_t* buffer64) override {
-        return DeviceConnection::writePage(page, buffer64);
-    }
-};
 
 // Pages that carry settings.
 constexpr int kLastTestPage = 2;
@@ -30,11 +18,6 @@ constexpr int kTriggerLevelOffset = 31;
 constexpr long kVtfLimit = 100000;
 
 } // namespace
-
-SettingsPageSource& deviceConnectionPages() {
-    static DeviceConnectionPages pages;
-    return pages;
-}
 
 RecorderSettingsPages::RecorderSettingsPages(SettingsPageSource& source) : source_(source) {}
 
@@ -226,13 +209,14 @@ void RecorderSettingsPages::clearPages() {
 }
 
 bool RecorderSettingsPages::pageRead(int page) const {
-    return page >= 0 && page < SettingsPageCodec::NrPages && pages_[static_cast<std::size_t>(page)].read;
+    return page >= 0 && page < SettingsPageCodec::NrPages &&
+           pages_[static_cast<std::size_t>(page)].read;
 }
 
 bool RecorderSettingsPages::settingPagesRead() {
     bool all = true;
-    for (int page :
-         {kLastTestPage, kCalibTablePage, SettingsPageCodec::RecordingPage, kCalibPage, kIdentityPage}) {
+    for (int page : {kLastTestPage, kCalibTablePage, SettingsPageCodec::RecordingPage, kCalibPage,
+                     kIdentityPage}) {
         if (!pageRead(page)) {
             readPage(page);
         }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "core/recorderformat/SettingsPageCodec.h"
+#include "core/recorder/DeviceLibrary.h"
 #include "core/recorder/SettingsPageSource.h"
+#include "core/recorderformat/SettingsPageCodec.h"
 
 #include <array>
 #include <cstdint>
 
 // The recorder's settings pages, read lazily through a page source and cached, decoded into
-// numbered settings (RecorderSetting). A page whose read fails stays unread: its values are whatever its
-// cache holds (zero for a page never read) and the next access tries again.
+// numbered settings (RecorderSetting). A page whose read fails stays unread: its values are
+// whatever its cache holds (zero for a page never read) and the next access tries again.
 class RecorderSettingsPages {
 public:
-    // The source must outlive the object.
-    explicit RecorderSettingsPages(SettingsPageSource& source = deviceConnectionPages());
+    // The source must outlive the object; by default the device library in force.
+    explicit RecorderSettingsPages(SettingsPageSource& source = DeviceLibrary::current());
 
     // Page 6, offset 30.
     std::uint8_t hardwareSettingByte();

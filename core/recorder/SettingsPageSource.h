@@ -11,6 +11,3 @@ public:
     virtual long readPage(long page, std::uint8_t* buffer64) = 0;
     virtual long writePage(long page, std::uint8_t* buffer64) = 0;
 };
-
-// The shared device connection (DeviceConnection) as a page source.
-SettingsPageSource& deviceConnectionPages();

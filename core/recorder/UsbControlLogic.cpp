@@ -4,6 +4,7 @@
 #include "core/base/IniFile.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/rawdata/MissingSamples.h"
 #include "core/recorder/DeviceConnection.h"
@@ -43,7 +44,7 @@ std::string writeFailure(int error) {
 
 } // namespace
 
-UsbControlLogic::UsbControlLogic() : UsbControlLogic(deviceConnectionPages()) {}
+UsbControlLogic::UsbControlLogic() : UsbControlLogic(DeviceLibrary::current()) {}
 
 UsbControlLogic::UsbControlLogic(SettingsPageSource& pages) : settings_(pages) {
     wireCable();
@@ -126,8 +127,7 @@ RecorderSetup UsbControlLogic::setupOfHardwareByte(std::uint8_t byte) {
     RecorderSetup s;
     s.preTriggerPercent = HardwareByte::preTrigPercent(HardwareByte::preTrigCode(byte));
     s.sampleSpeedHz = HardwareByte::sampleSpeedHz(HardwareByte::speedCode(byte));
-    s.edge =
-        HardwareByte::isBreak(byte) ? RecorderSetup::Edge::Break : RecorderSetup::Edge::Make;
+    s.edge = HardwareByte::isBreak(byte) ? RecorderSetup::Edge::Break : RecorderSetup::Edge::Make;
     return s;
 }
 

@@ -27,7 +27,7 @@ public:
     };
     static constexpr const char* NotFoundText = "QuenloII not found";
 
-    // The settings pages are read through the shared device connection.
+    // The settings pages are read through the device library in force (DeviceLibrary::current()).
     UsbControlLogic();
     // For tests: pages through another source (the download still uses the connection).
     explicit UsbControlLogic(SettingsPageSource& pages);

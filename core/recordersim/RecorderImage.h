@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recordersim/RecorderSimulator.h"
+#include "core/recordersim/SimulatorSetup.h"
 #include "core/testdata/Qn2ModelParams.h"
 #include "core/testdata/Qn2RecorderValues.h"
 

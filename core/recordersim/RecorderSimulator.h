@@ -1,11 +1,9 @@
 #pragma once
 
-#include "core/recorderformat/SettingsPageCodec.h"
+#include "core/recordersim/SimulatorSetup.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,44 +37,6 @@ enum Result : long {
     FolderNotWritten = 9 // a file of the folder could not be written
 };
 
-using Page = std::array<std::uint8_t, SettingsPageCodec::PageBytes>;
-using Pages = std::array<Page, SettingsPageCodec::NrPages>;
-
-// The physical test the recorder records (parameters of the test-data model). Lengths in metres,
-// speeds in metres per second.
-struct Shot {
-    // Detonation velocity of the charge along the probe.
-    double vodMetresPerSecond = 6100.0;
-    double probeLengthMetres = 6.0;
-    double unitResistanceOhmsPerMetre = 10.8;
-    // An optional booster at the probe's start, detonating at its own speed (0 = none).
-    double boosterLengthMetres = 0.0;
-    double boosterVodMetresPerSecond = 5200.0;
-    // Arrival of the detonation front at the probe's start, ms after the trigger; NaN = chosen
-    // to suit the pre-trigger share (RecorderImage::automaticArrivalMs).
-    double arrivalMs = std::numeric_limits<double>::quiet_NaN();
-    // Converter noise, standard deviation in 12-bit steps.
-    double noiseLsb = 0.7;
-    std::uint32_t seed = 1;
-};
-
-// Everything a folder is made from.
-struct Setup {
-    Shot shot;
-    long sampleSpeedHz = 1000000; // 100000, 250000, 500000 or 1000000
-    long preTriggerPercent = 25;  // 25, 50, 75 or 100
-    bool breakEdge = true;        // external trigger edge
-    int triggerFlags = 1;         // the trigger byte of the last test (bit 0: external)
-    int triggerLevelRaw = 128;
-    // Ring position of the trigger; -1 = drawn from the seed.
-    long atrig = -1;
-    long serialNumber = 204117;
-    long measurement = 1;
-    int failDownloadAtPercent = -1;
-    // Deliberate duration of a download, ms (a real transfer takes about two seconds).
-    int transferMilliseconds = 0;
-};
-
 // The folder named by $QUENLO2_SIMULATOR, else $XDG_DATA_HOME/quenlo2-simulator, else
 // ~/.local/share/quenlo2-simulator. May be NoRecorder.
 std::string folder();
@@ -106,6 +66,6 @@ long readPage(const std::string& folder, long page, std::uint8_t* buffer64);
 long writePage(const std::string& folder, long page, const std::uint8_t* buffer64);
 // Fills ring (RingWords words) in steps, calling progress with rising percentages 0..100.
 long readMemory(const std::string& folder, std::int16_t* ring,
-                 const std::function<void(int)>& progress);
+                const std::function<void(int)>& progress);
 
 } // namespace RecorderSimulator

@@ -9,10 +9,12 @@ class DataSet;
 class GraphShell;
 
 // The registry of the data sets opened in this run of the program, the current graph, and the
-// routing of graph messages from the tool windows to the current graph's window.
+// routing of graph messages from the tool windows to the current graph's window: every function
+// works on the registry in force (Registry::current()).
 namespace DataSetRegistry {
 
-// Installs the program's windows (not owned); nullptr restores the headless default.
+// Installs the program's windows (not owned) in the registry in force; nullptr restores its
+// headless ones.
 void setGraphShell(GraphShell* shell);
 GraphShell& graphShell();
 

@@ -1,11 +1,10 @@
 #include "core/registry/HeadlessGraphWindow.h"
 
-#include "core/registry/ChartState.h"
+#include "core/base/Messages.h"
+#include "core/graph/Graph.h"
 #include "core/graph/GraphCodes.h"
 #include "core/graph/GraphView.h"
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
-#include "core/base/Messages.h"
+#include "core/registry/ChartState.h"
 
 void HeadlessGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     graph_ = graph;
@@ -16,7 +15,7 @@ void HeadlessGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) 
 
 void HeadlessGraphWindow::load() {
     loaded_ = true;
-    plotFile_ = DataSetRegistry::plotFileToLoad();
+    plotFile_ = plotFileToLoad_;
     loadedFromPlotFile_ = !plotFile_.empty();
     ChartState state;
     if (loadedFromPlotFile_ && PlotFile::load(plotFile_, state)) {

@@ -10,6 +10,11 @@
 // view. The series themselves stay with the graph object; zoom and annotations are not kept.
 class HeadlessGraphWindow : public GraphWindowInterface {
 public:
+    // plotFileToLoad: the plot file to restore the chart from, read at load (empty for none;
+    // must outlive the window).
+    explicit HeadlessGraphWindow(const std::string& plotFileToLoad)
+        : plotFileToLoad_(plotFileToLoad) {}
+
     void setParentObject(Graph* graph) override { graph_ = graph; }
     void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
     void load() override;
@@ -52,6 +57,7 @@ public:
     int resetDataCalls() const { return resetDataCalls_; }
 
 protected:
+    const std::string& plotFileToLoad_;
     Graph* graph_ = nullptr;
     long dataSetNr_ = 0;
     long graphNr_ = 0;

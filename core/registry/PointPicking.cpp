@@ -1,17 +1,16 @@
 #include "core/registry/PointPicking.h"
 
-#include "core/registry/GraphShell.h"
-#include "core/registry/DataSetRegistry.h"
-#include "core/base/NumberFormat.h"
 #include "core/base/Messages.h"
+#include "core/base/NumberFormat.h"
+#include "core/registry/GraphShell.h"
+#include "core/registry/Registry.h"
 
 #include <algorithm>
 
 namespace {
 
 PickedPointStore& theStore() {
-    static PickedPointStore s;
-    return s;
+    return Registry::current().pickedPoints();
 }
 
 } // namespace
@@ -35,8 +34,9 @@ void setClickedPoint(double time, double value) {
         Messages::showMessage(NoCellMessage);
         return;
     }
-    DataSetRegistry::openPointsBoxForGraph();
-    DataSetRegistry::graphShell().showClickedPoint();
+    Registry& registry = Registry::current();
+    registry.openPointsBoxForGraph();
+    registry.graphShell().showClickedPoint();
 }
 
 bool getClickedPoint(double& time, double& value) {

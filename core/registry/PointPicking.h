@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The program's picked-point store and the texts made from it. The graph windows put clicked
-// points in, the points box chooses Point 1 and Point 2 and the two-point functions read
-// them. Times in the data set's time unit, values in distance units.
+// The picked-point store of the registry in force (Registry::current()) and the texts made from
+// it. The graph windows put clicked points in, the points box chooses Point 1 and Point 2 and
+// the two-point functions read them. Times in the data set's time unit, values in distance units.
 namespace PointPicking {
 
 PickedPointStore& store();

@@ -1,10 +1,11 @@
 #include "core/retrieval/ProgramLogic.h"
 
+#include "core/base/Messages.h"
+#include "core/base/Services.h"
+#include "core/base/UserInteraction.h"
 #include "core/retrieval/ProgramView.h"
 #include "core/retrieval/RecorderControl.h"
 #include "core/retrieval/RetrieveRules.h"
-#include "core/base/Messages.h"
-#include "core/base/UserInteraction.h"
 
 #include <exception>
 #include <filesystem>
@@ -52,8 +53,7 @@ void ProgramLogic::download() {
     const std::vector<std::string> lost = RetrieveRules::unholdableCharacters(comment_);
     if (!lost.empty()) {
         if (!userInteraction().askOkCancel(
-                "  Message",
-                Messages::nlToLineBreaks(RetrieveRules::unholdableQuestion(lost)))) {
+                "  Message", Messages::nlToLineBreaks(RetrieveRules::unholdableQuestion(lost)))) {
             if (view_ != nullptr) {
                 view_->focusComment();
             }

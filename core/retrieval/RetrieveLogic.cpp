@@ -1,12 +1,13 @@
 #include "core/retrieval/RetrieveLogic.h"
 
+#include "core/base/Messages.h"
+#include "core/base/NumberedError.h"
+#include "core/base/Services.h"
+#include "core/base/UserFolders.h"
+#include "core/base/UserInteraction.h"
 #include "core/retrieval/RecorderControl.h"
 #include "core/retrieval/RetrieveRules.h"
 #include "core/retrieval/RetrieveView.h"
-#include "core/base/Messages.h"
-#include "core/base/NumberedError.h"
-#include "core/base/UserInteraction.h"
-#include "core/base/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -205,7 +206,7 @@ void RetrieveLogic::nameEdited(const std::string& text) {
 void RetrieveLogic::nameEnterPressed() {
     if (name_.empty()) {
         Messages::showTitledMessage("Empty file name",
-                                        "File name must have more than one character.");
+                                    "File name must have more than one character.");
     }
 }
 

@@ -1,12 +1,13 @@
 #include "gui/graphwindow/GraphWindow.h"
 
+#include "core/base/Services.h"
+#include "core/base/UserInteraction.h"
 #include "core/dataset/DataSet.h"
 #include "core/graph/Graph.h"
 #include "core/registry/DataSetRegistry.h"
 #include "gui/graphwindow/ChartAdapter.h"
 #include "gui/graphwindow/CopySetRequest.h"
 #include "gui/graphwindow/MdiArrange.h"
-#include "core/base/UserInteraction.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -144,7 +145,7 @@ GraphWindow::~GraphWindow() {
 // Menus
 
 QAction* GraphWindow::addItem(QMenu* menu, const QString& name, const QString& caption,
-                             void (GraphWindow::*slot)(), const QKeySequence& shortcut) {
+                              void (GraphWindow::*slot)(), const QKeySequence& shortcut) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     if (!shortcut.isEmpty()) {
@@ -239,7 +240,8 @@ void GraphWindow::buildMenus() {
     addItem(analyze, "MenuCalculateDelay", "Calculate Delay", &GraphWindow::menuDelay);
 
     QMenu* window = menuBar_->addMenu("&Window");
-    addItem(window, "MenuTileHorizontally", "Tile Horizontally", &GraphWindow::menuTileHorizontally);
+    addItem(window, "MenuTileHorizontally", "Tile Horizontally",
+            &GraphWindow::menuTileHorizontally);
     addItem(window, "MenuTileVertically", "Tile Vertically", &GraphWindow::menuTileVertically);
     addItem(window, "MenuCascade", "Cascade", &GraphWindow::menuCascade);
     addItem(window, "MenuArrange", "Arrange", &GraphWindow::menuArrange);

@@ -6,6 +6,7 @@
 #include "core/appflow/StartupSteps.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
 #include "core/base/UserInteraction.h"
 #include "core/registry/DataSetRegistry.h"
 #include "gui/graphwindow/AnnotationEditDialog.h"

@@ -4,15 +4,15 @@
 
 #include "core/analysis/DataExport.h"
 #include "core/analysis/ExportFile.h"
-#include "core/dataset/DataSet.h"
-#include "core/registry/GraphShell.h"
-#include "core/graph/GraphView.h"
-#include "core/graphwindow/GraphWindowLogic.h"
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
-#include "gui/graphwindow/ChartAdapter.h"
 #include "core/base/NumberedError.h"
 #include "core/base/UnattendedInteraction.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/graph/GraphView.h"
+#include "core/graphwindow/GraphWindowLogic.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/HeadlessShell.h"
+#include "gui/graphwindow/ChartAdapter.h"
 
 #include <QApplication>
 #include <qcustomplot.h>
@@ -63,9 +63,11 @@ public:
 };
 
 // Graph windows that keep their chart state; every other window is absent.
-class PlotShell final : public GraphShell {
+class PlotShell final : public HeadlessShell {
 public:
-    PlotShell() { DataSetRegistry::setGraphShell(this); }
+    PlotShell() : HeadlessShell(DataSetRegistry::plotFileToLoad()) {
+        DataSetRegistry::setGraphShell(this);
+    }
     ~PlotShell() override {
         DataSetRegistry::closeAllDataSets();
         DataSetRegistry::setGraphShell(nullptr);
@@ -78,17 +80,6 @@ public:
         windows.push_back(w.get());
         return w;
     }
-    void showToolPalette(bool) override {}
-    void pressTool(const std::string&) override {}
-    void arrangeIcons() override {}
-    void showIntroBox() override {}
-    void showOpenSetDialog() override {}
-    void openPointsBox() override {}
-    void closePointsBox() override {}
-    void openAxisDialog(double, double, double, double) override {}
-    void closeAxisDialog() override {}
-    void clearPickedPoints() override {}
-    void setPickedPointsGraph(long, long) override {}
 
     // Windows in creation order (owned by their graph objects while the data set is open).
     std::vector<PlotWindow*> windows;

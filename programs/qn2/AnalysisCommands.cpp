@@ -4,14 +4,14 @@
 
 #include "core/analysis/GraphVodAnalysis.h"
 #include "core/analysis/TwoPointCalc.h"
+#include "core/base/NumberedError.h"
+#include "core/base/SettingsValues.h"
+#include "core/base/UnattendedInteraction.h"
 #include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
 #include "core/graph/GraphCodes.h"
 #include "core/graph/TwoPointTexts.h"
-#include "core/graph/Graph.h"
 #include "core/registry/DataSetRegistry.h"
-#include "core/base/NumberedError.h"
-#include "core/base/UnattendedInteraction.h"
-#include "core/base/SettingsValues.h"
 
 #include <nlohmann/json.hpp>
 
@@ -195,11 +195,10 @@ int info(const std::string& path, bool asJson) {
         graphs.push_back(
             {{"number", n},
              {"event", g->eventNr()},
-             {"section", g->isEventGraph()
-                             ? SetFile::eventSection(static_cast<int>(g->eventNr()))
-                             : SetFile::channelSection(1)},
+             {"section", g->isEventGraph() ? SetFile::eventSection(static_cast<int>(g->eventNr()))
+                                           : SetFile::channelSection(1)},
              {"title", g->isEventGraph() ? ds.getGraphIniStrDefault(n, "EventTitle", "")
-                                          : g->getGraphString(GraphString::MainTitle)},
+                                         : g->getGraphString(GraphString::MainTitle)},
              {"start_ms", r.from},
              {"end_ms", r.to},
              // The point files' own counts: they are the truth where a counter lags.
@@ -233,6 +232,21 @@ struct RangeOptions {
     long graph = 1;
     std::optional<double> from, to;
     bool json = false;
+};
+
+// What the analysis commands were given, one member set per command; the commands' callbacks
+// keep it alive as long as the application that parses into it.
+struct AnalysisOptions {
+    std::string infoSet;
+    bool infoJson = false;
+    RangeOptions vod;
+    std::string method = "regression";
+    RangeOptions regions;
+    RangeOptions average;
+    RangeOptions integral;
+    bool stopAtBaseline = false;
+    RangeOptions despike;
+    bool dryRun = false;
 };
 
 void addRangeOptions(CLI::App* sub, RangeOptions& o, bool rangeRequired) {
@@ -499,47 +513,42 @@ int regions(const RangeOptions& o) {
 } // namespace
 
 void addAnalysisCommands(CLI::App& app, int& rc) {
+    auto o = std::make_shared<AnalysisOptions>();
     auto* infoCmd = app.add_subcommand("info", "Describe a data set and its graphs");
-    static std::string infoSet;
-    static bool infoJson = false;
-    infoCmd->add_option("SET", infoSet, "the data set's set file (.qn2)")->required();
-    infoCmd->add_flag("--json", infoJson, "print JSON");
-    infoCmd->callback([&rc] { rc = runCommand([] { return info(infoSet, infoJson); }); });
+    infoCmd->add_option("SET", o->infoSet, "the data set's set file (.qn2)")->required();
+    infoCmd->add_flag("--json", o->infoJson, "print JSON");
+    infoCmd->callback([o, &rc] { rc = runCommand([o] { return info(o->infoSet, o->infoJson); }); });
 
-    static RangeOptions vodOpts;
-    static std::string method = "regression";
     auto* vodCmd = app.add_subcommand("vod", "VOD between two times of a graph");
-    addRangeOptions(vodCmd, vodOpts, true);
-    vodCmd->add_option("--method", method, "regression (every sample) or two-point")
+    addRangeOptions(vodCmd, o->vod, true);
+    vodCmd->add_option("--method", o->method, "regression (every sample) or two-point")
         ->check(CLI::IsMember({"regression", "two-point"}))
         ->capture_default_str();
-    vodCmd->callback([&rc] { rc = runCommand([] { return vod(vodOpts, method); }); });
+    vodCmd->callback([o, &rc] { rc = runCommand([o] { return vod(o->vod, o->method); }); });
 
-    static RangeOptions regionOpts;
     auto* regionCmd = app.add_subcommand(
         "regions",
         "Find the detonation and its straight-line VOD regions, with the shot's verdict");
-    addRangeOptions(regionCmd, regionOpts, false);
-    regionCmd->callback([&rc] { rc = runCommand([] { return regions(regionOpts); }); });
+    addRangeOptions(regionCmd, o->regions, false);
+    regionCmd->callback([o, &rc] { rc = runCommand([o] { return regions(o->regions); }); });
 
-    static RangeOptions avgOpts;
     auto* avgCmd = app.add_subcommand("average", "Average distance between two times");
-    addRangeOptions(avgCmd, avgOpts, true);
-    avgCmd->callback([&rc] { rc = runCommand([] { return average(avgOpts); }); });
+    addRangeOptions(avgCmd, o->average, true);
+    avgCmd->callback([o, &rc] { rc = runCommand([o] { return average(o->average); }); });
 
-    static RangeOptions integralOptions;
-    static bool stopAtBaseline = false;
-    auto* integralCommand = app.add_subcommand("integral", "Integral of distance over time (units * ms)");
-    addRangeOptions(integralCommand, integralOptions, true);
-    integralCommand->add_flag("--stop-at-baseline", stopAtBaseline, "stop at the first value of 0 or less");
-    integralCommand->callback([&rc] { rc = runCommand([] { return integral(integralOptions, stopAtBaseline); }); });
+    auto* integralCommand =
+        app.add_subcommand("integral", "Integral of distance over time (units * ms)");
+    addRangeOptions(integralCommand, o->integral, true);
+    integralCommand->add_flag("--stop-at-baseline", o->stopAtBaseline,
+                              "stop at the first value of 0 or less");
+    integralCommand->callback(
+        [o, &rc] { rc = runCommand([o] { return integral(o->integral, o->stopAtBaseline); }); });
 
-    static RangeOptions spikeOpts;
-    static bool dryRun = false;
     auto* spikeCmd = app.add_subcommand(
         "despike", "Raise every dip below the highest distance so far (sub-graphs only)");
-    addRangeOptions(spikeCmd, spikeOpts, false);
+    addRangeOptions(spikeCmd, o->despike, false);
     spikeCmd->get_option("--graph")->required();
-    spikeCmd->add_flag("--dry-run", dryRun, "only count the points that would move");
-    spikeCmd->callback([&rc] { rc = runCommand([] { return despike(spikeOpts, dryRun); }); });
+    spikeCmd->add_flag("--dry-run", o->dryRun, "only count the points that would move");
+    spikeCmd->callback(
+        [o, &rc] { rc = runCommand([o] { return despike(o->despike, o->dryRun); }); });
 }

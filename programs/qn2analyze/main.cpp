@@ -1,13 +1,14 @@
 // qn2analyze: the windowed program. Its only argument (after Qt's own options) is the set file of
 // a data set to open;
 // "--data-folder" prints the default data folder and exits (for the start script).
-#include "gui/mainwindow/AppUserInteraction.h"
-#include "gui/mainwindow/QtGraphShell.h"
 #include "core/appflow/StartupSteps.h"
-#include "gui/mainwindow/MainWindow.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/Services.h"
 #include "core/base/UserFolders.h"
+#include "core/registry/DataSetRegistry.h"
+#include "core/registry/Registry.h"
+#include "gui/mainwindow/AppUserInteraction.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/mainwindow/QtGraphShell.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -39,12 +40,12 @@ int main(int argc, char** argv) {
         AppUserInteraction ui(&mainWindow);
         const ScopedServices services(servicesWith(ui));
         QtGraphShell shell(mainWindow);
-        DataSetRegistry::setGraphShell(&shell);
+        Registry registry(&shell);
+        const ScopedRegistry installedRegistry(registry);
         mainWindow.show();
         QTimer::singleShot(0, &mainWindow, [&] { mainWindow.startup(setFile, argumentsProblem); });
         rc = QApplication::exec();
         DataSetRegistry::closeAllDataSets();
-        DataSetRegistry::setGraphShell(nullptr);
     }
     return rc;
 }

@@ -1,8 +1,10 @@
 #include "tests/support/RecordingGraphShell.h"
 
-#include "core/registry/DataSetRegistry.h"
-
 #include <algorithm>
+
+RecordingGraphWindow::RecordingGraphWindow(std::vector<std::string>& log,
+                                           const std::string& plotFileToLoad)
+    : HeadlessGraphWindow(plotFileToLoad), log_(log) {}
 
 void RecordingGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr) {
     log_.push_back("InitGraph " + std::to_string(dataSetNr) + " " + std::to_string(graphNr));
@@ -10,7 +12,7 @@ void RecordingGraphWindow::initGraph(Graph* graph, long dataSetNr, long graphNr)
 }
 
 void RecordingGraphWindow::load() {
-    log_.push_back("Load " + DataSetRegistry::plotFileToLoad());
+    log_.push_back("Load " + plotFileToLoad_);
     HeadlessGraphWindow::load();
 }
 
@@ -57,17 +59,14 @@ void RecordingGraphWindow::exitClose() {
     HeadlessGraphWindow::exitClose();
 }
 
-RecordingGraphShell::RecordingGraphShell() {
-    DataSetRegistry::setGraphShell(this);
-}
+RecordingGraphShell::RecordingGraphShell() = default;
 
 RecordingGraphShell::~RecordingGraphShell() {
-    DataSetRegistry::closeAllDataSets();
-    DataSetRegistry::setGraphShell(nullptr);
+    registry_.closeAllDataSets();
 }
 
 std::unique_ptr<GraphWindowInterface> RecordingGraphShell::createGraphWindow() {
-    auto w = std::make_unique<RecordingGraphWindow>(log_);
+    auto w = std::make_unique<RecordingGraphWindow>(log_, registry_.plotFileToLoad());
     windows_.push_back(w.get());
     return w;
 }

@@ -2,6 +2,7 @@
 
 #include "core/registry/GraphShell.h"
 #include "core/registry/HeadlessGraphWindow.h"
+#include "core/registry/Registry.h"
 
 #include <functional>
 #include <string>
@@ -10,7 +11,8 @@
 // A graph window that records every call it receives, in order ("setData", "processMsg 45"...).
 class RecordingGraphWindow : public HeadlessGraphWindow {
 public:
-    explicit RecordingGraphWindow(std::vector<std::string>& log) : log_(log) {}
+    // plotFileToLoad: as HeadlessGraphWindow's.
+    RecordingGraphWindow(std::vector<std::string>& log, const std::string& plotFileToLoad);
 
     void initGraph(Graph* graph, long dataSetNr, long graphNr) override;
     void load() override;
@@ -34,7 +36,8 @@ private:
 };
 
 // The program's windows, recorded: every call lands in log() ("showToolPalette 1", ...), and
-// graph windows are RecordingGraphWindows that log there too. Installs itself for its lifetime.
+// graph windows are RecordingGraphWindows that log there too. Installs a registry of its own
+// over itself for its lifetime, and closes its data sets when it goes.
 class RecordingGraphShell : public GraphShell {
 public:
     RecordingGraphShell();
@@ -68,4 +71,6 @@ public:
 private:
     std::vector<std::string> log_;
     std::vector<RecordingGraphWindow*> windows_;
+    Registry registry_{this};
+    ScopedRegistry installed_{registry_};
 };

@@ -3,6 +3,7 @@
 #include "core/recorder/DeviceConnection.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
+#include "core/recorder/DeviceLibrary.h"
 #include "core/recorder/RecorderCable.h"
 #include "core/recorder/UsbControlLogic.h"
 
@@ -25,6 +26,7 @@ template <typename T> T& fakeVariable(const char* name) {
     return *static_cast<T*>(p);
 }
 
+// The stand-in library in a device library of the test's own, installed for the test.
 class FakeLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,7 +37,8 @@ protected:
         fakeVariable<int>("fakeCloseCalls") = 0;
         fakeVariable<std::int32_t>("fakeReadTestResult") = 0;
     }
-    void TearDown() override { DeviceConnection::useLibrary(""); }
+    DeviceLibrary library;
+    const ScopedDeviceLibrary installed{library};
 };
 
 void expectNumberedError(const std::function<void()>& f, long number, const std::string& start) {
@@ -108,6 +111,23 @@ TEST_F(FakeLibrary, OpenAndClose) {
     std::uint8_t page[64]{};
     EXPECT_EQ(DeviceConnection::readPage(2, page), 1);
     fakeVariable<std::int32_t>("fakeOpenResult") = 77;
+}
+
+TEST_F(FakeLibrary, AnInstalledLibraryHasAConnectionOfItsOwn) {
+    ASSERT_TRUE(DeviceConnection::openIfNeeded());
+    {
+        DeviceLibrary inner;
+        const ScopedDeviceLibrary innerInstalled(inner);
+        EXPECT_FALSE(DeviceConnection::isOpen());
+        DeviceConnection::useLibrary(FAKE_QUENLO2);
+        ASSERT_TRUE(DeviceConnection::openIfNeeded());
+        EXPECT_EQ(fakeVariable<int>("fakeOpenCalls"), 2);
+        EXPECT_EQ(fakeVariable<int>("fakeCloseCalls"), 0);
+    }
+    // The inner one closed its connection as it went; the outer one is still open.
+    EXPECT_EQ(fakeVariable<int>("fakeCloseCalls"), 1);
+    EXPECT_TRUE(DeviceConnection::isOpen());
+    EXPECT_TRUE(library.isOpen());
 }
 
 TEST_F(FakeLibrary, CloseCableRaisesItsEventOnlyWhenOpen) {

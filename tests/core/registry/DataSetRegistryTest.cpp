@@ -1,8 +1,10 @@
 #include "core/registry/DataSetRegistry.h"
 
+#include "core/base/ScriptedUserInteraction.h"
 #include "core/dataset/DataSet.h"
 #include "core/graph/Graph.h"
-#include "core/base/ScriptedUserInteraction.h"
+#include "core/registry/PointPicking.h"
+#include "core/registry/Registry.h"
 
 #include "tests/support/DataSetFixture.h"
 #include "tests/support/RecordingGraphShell.h"
@@ -98,6 +100,32 @@ TEST_F(RegistryTest, LeavingTheGraphsShowsTheNextWindow) {
     ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("y"), true));
     DataSetRegistry::dataSet(1)->graph(1)->exitGraphs();
     EXPECT_EQ(shell.log().back(), "showIntroBox");
+}
+
+TEST_F(RegistryTest, AnInstalledRegistryKeepsItsOwnDataSetsAndPoints) {
+    ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("outer"), true));
+    PointPicking::store().setClickedPoint(1, 2);
+    const std::size_t outerWindows = shell.windows().size();
+    {
+        Registry inner;
+        const ScopedRegistry installed(inner);
+        EXPECT_FALSE(DataSetRegistry::dataSetsOpen());
+        EXPECT_EQ(DataSetRegistry::dataSet(1), nullptr);
+        ASSERT_TRUE(DataSetRegistry::openDataSet(makeSet("inner"), true));
+        EXPECT_EQ(inner.dataSetCount(), 1);
+        EXPECT_EQ(DataSetRegistry::curDataSet(), inner.dataSet(1));
+        EXPECT_EQ(DataSetRegistry::curDataSet()->fileNoPathNoExtDotAtEnd(), "inner.");
+        // Its graphs got the inner registry's headless windows, and its picked points are apart.
+        EXPECT_EQ(shell.windows().size(), outerWindows);
+        double t = 0, v = 0;
+        EXPECT_FALSE(PointPicking::getClickedPoint(t, v));
+    }
+    EXPECT_EQ(DataSetRegistry::dataSetCount(), 1);
+    EXPECT_EQ(DataSetRegistry::curDataSet()->fileNoPathNoExtDotAtEnd(), "outer.");
+    double t = 0, v = 0;
+    ASSERT_TRUE(PointPicking::getClickedPoint(t, v));
+    EXPECT_EQ(t, 1);
+    EXPECT_EQ(v, 2);
 }
 
 } // namespace
