@@ -17,7 +17,7 @@
 //                 (deliberate duration of a download), "Armed" ("T" after a page-6 write: the
 //                 next connection finds a new test recorded with the new settings)
 // Nothing is cached: every call reads the files, so a folder may be changed between calls.
-// The pages of a folder inside the memory folder of MemoryFiles are read and written there.
+// The pages are read and written through the file system in force (fileSystem()).
 namespace RecorderSimulator {
 
 constexpr const char* PagesFile = "pages.bin";
@@ -106,6 +106,6 @@ long readPage(const std::string& folder, long page, std::uint8_t* buffer64);
 long writePage(const std::string& folder, long page, const std::uint8_t* buffer64);
 // Fills ring (RingWords words) in steps, calling progress with rising percentages 0..100.
 long readMemory(const std::string& folder, std::int16_t* ring,
-                 const std::function<void(int)>& progress);
+                const std::function<void(int)>& progress);
 
 } // namespace RecorderSimulator
