@@ -6,10 +6,13 @@
 #include "core/base/Services.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 // Here rather than beside the interface: the disk is what an empty member stands for.
 FileSystem& fileSystem() {
@@ -102,6 +105,15 @@ int DiskFiles::writeAt(const std::string& path, long long offset, const void* da
         return errno;
     }
     return fd.close() ? 0 : errno;
+}
+
+std::string DiskFiles::writeTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) {
+        return path;
+    }
+    std::string target = fs::weakly_canonical(path, ec).string();
+    return ec ? std::string() : target;
 }
 
 bool DiskFiles::remove(const std::string& path) {

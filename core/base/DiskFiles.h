@@ -16,6 +16,7 @@ public:
     using FileSystem::writeFile;
     int writeAt(const std::string& path, long long offset, const void* data, std::size_t size,
                 bool truncate) override;
+    std::string writeTarget(const std::string& path) override;
     bool remove(const std::string& path) override;
     bool takesLocks(const std::string& path) override;
 };

@@ -55,6 +55,9 @@ public:
     // is not a regular file).
     virtual int writeAt(const std::string& path, long long offset, const void* data,
                         std::size_t size, bool truncate) = 0;
+    // The file a whole write of path should replace: the one a symbolic link at path names, else
+    // path itself; empty when the link cannot be followed.
+    virtual std::string writeTarget(const std::string& path) = 0;
     // True when the file is gone, or was not there.
     virtual bool remove(const std::string& path) = 0;
     // False for files that only this process sees (in memory): they are not locked, and no

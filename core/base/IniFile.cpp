@@ -3,7 +3,6 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Cp1252.h"
 #include "core/base/FileSystem.h"
-#include "core/base/Posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,18 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -498,20 +493,17 @@ bool writeValue(const std::string& path, const std::string& section, const std::
         key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';') {
         return false;
     }
-    std::error_code ec;
-    std::string target = path;
     std::string bytes;
     std::optional<mode_t> mode;
     bool existed = false;
+    FileSystem& files = fileSystem();
     // write through a symbolic link to the file it names rather than replacing the link.
-    if (fs::is_symlink(path, ec)) {
-        target = fs::weakly_canonical(path, ec).string();
-        if (ec) {
-            return false;
-        }
+    const std::string target = files.writeTarget(path);
+    if (target.empty()) {
+        return false;
     }
     struct stat st {};
-    if (fileSystem().status(target, st)) {
+    if (files.status(target, st)) {
         mode_t bits = 0;
         if (!isWritable(target) || !readFile(target, bytes, &bits)) {
             return false;

@@ -174,6 +174,10 @@ int MemoryFiles::writeAt(const std::string& path, long long offset, const void* 
     return 0;
 }
 
+std::string MemoryFiles::writeTarget(const std::string& path) {
+    return inside(path) ? path : next().writeTarget(path);
+}
+
 bool MemoryFiles::remove(const std::string& path) {
     if (!inside(path)) {
         return next().remove(path);

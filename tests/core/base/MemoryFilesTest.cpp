@@ -48,6 +48,7 @@ TEST(MemoryFiles, MountedHeldAndOutsidePaths) {
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_size, 6);
         EXPECT_TRUE(files.access(c.path, R_OK | W_OK));
+        EXPECT_EQ(files.writeTarget(c.path), c.path);
         mode_t mode = 0;
         ASSERT_TRUE(files.readFile(c.path, bytes, &mode).done());
         EXPECT_EQ(bytes, "abcdef");
