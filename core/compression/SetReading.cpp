@@ -1,7 +1,6 @@
 #include "core/compression/SetReading.h"
 
 #include "core/base/FileSystem.h"
-#include "core/base/Paths.h"
 
 #include <sys/stat.h>
 

@@ -1,18 +1,14 @@
 #include "core/dataset/MovedPoints.h"
 
 #include "core/base/ErrorSource.h"
-#include "core/base/FileDescriptor.h"
 #include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -2,10 +2,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/ErrorSource.h"
-#include "core/base/FileDescriptor.h"
 #include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,9 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
