@@ -18,10 +18,10 @@
 //   --dump FOLDER  each trace that misses: its samples over the detonation as SEED.csv
 //                  (time ms, distance), for a fixture
 #include "core/analysis/GraphVodAnalysis.h"
-#include "core/dataset/DataSet.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/IniFile.h"
 #include "core/base/MemoryFiles.h"
+#include "core/dataset/DataSet.h"
+#include "core/registry/DataSetRegistry.h"
 #include "core/testdata/Qn2TestData.h"
 #include "core/testdata/Qn2VodModel.h"
 
@@ -217,22 +217,24 @@ struct Run {
     int traces = 100;
     int first = 0;
     bool memory = false;
+    MemoryFiles* files = nullptr; // the memory folder's, with --memory
     bool verbose = false;
     std::string dump;
 };
 
 // The trace's files: on disk as a stored test, or in the mounted memory folder.
-std::string writeTrace(const Qn2ModelParams& params, const std::string& folder, bool memory) {
+std::string writeTrace(const Qn2ModelParams& params, const std::string& folder,
+                       MemoryFiles* memory) {
     if (!memory) {
         return Qn2TestData::writeDataSet(params, folder, "eval", true).setFile;
     }
     const Qn2TestData::Generated g = Qn2TestData::makeTestData(params);
-    MemoryFiles::clear();
+    memory->clear();
     const std::string set = folder + "eval.qn2";
     for (const auto& e : g.setFile) {
         IniFile::writeValue(set, e.section, e.key, e.value);
     }
-    MemoryFiles::open(folder + "eval.raw") = Qn2TestData::rawFileBytes(g.samples);
+    memory->open(folder + "eval.raw") = Qn2TestData::rawFileBytes(g.samples);
     return set;
 }
 
@@ -258,7 +260,7 @@ Tally runCase(const Case& c, int caseIndex, const Run& run, const std::string& f
         const std::uint32_t seed = static_cast<std::uint32_t>(1000 * (caseIndex + 1) + i);
         const Trace tr = makeTrace(c, i, seed);
         const Qn2VodModel model(tr.params);
-        const std::string setFile = writeTrace(tr.params, folder, run.memory);
+        const std::string setFile = writeTrace(tr.params, folder, run.files);
         if (!DataSetRegistry::openDataSet(setFile, true)) {
             std::fprintf(stderr, "cannot open %s\n", setFile.c_str());
             std::exit(1);
@@ -408,7 +410,7 @@ int main(int argc, char** argv) {
                    : std::filesystem::temp_directory_path() /
                          ("qn2_eval_regions_" + std::to_string(::getpid()));
     if (run.memory) {
-        MemoryFiles::mount(folder.string());
+        run.files = &MemoryFiles::installMounted(folder.string());
     } else {
         std::filesystem::create_directories(folder);
     }

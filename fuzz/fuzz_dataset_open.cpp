@@ -4,11 +4,11 @@
 // in memory. The opening must answer, never crash or hang, and every graph it made must answer
 // for its values and its regression.
 #include "core/analysis/TwoPointCalc.h"
+#include "core/base/MemoryFiles.h"
+#include "core/base/UnattendedInteraction.h"
 #include "core/dataset/DataSet.h"
 #include "core/graph/Graph.h"
 #include "core/registry/DataSetRegistry.h"
-#include "core/base/MemoryFiles.h"
-#include "core/base/UnattendedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,20 +62,16 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string raw = rawFile();
-    static const bool mounted = [] {
-        MemoryFiles::mount(kFolder);
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted(kFolder);
     static Silent silent;
-    MemoryFiles::clear();
+    files.clear();
     const auto p = parts(data, size);
-    MemoryFiles::open(kSet) = p[0];
-    MemoryFiles::open(kFolder + "f.raw") = raw;
+    files.open(kSet) = p[0];
+    files.open(kFolder + "f.raw") = raw;
     const char* names[] = {"f.r01", "f.ml01", "f.mv01", "f.plot001"};
     for (int i = 0; i < 4; ++i) {
         if (!p[static_cast<std::size_t>(i) + 1].empty()) {
-            MemoryFiles::open(kFolder + names[i]) = p[static_cast<std::size_t>(i) + 1];
+            files.open(kFolder + names[i]) = p[static_cast<std::size_t>(i) + 1];
         }
     }
 

@@ -1,8 +1,8 @@
 // Arbitrary bytes split into a moved-point location file and value file: a location reported
 // as moved is in its slot of a location page, and a stored point is found again, by the
 // object that stored it and by a fresh one reading the files.
-#include "core/dataset/MovedPoints.h"
 #include "core/base/MemoryFiles.h"
+#include "core/dataset/MovedPoints.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,10 +13,6 @@
 namespace {
 
 const std::string kFolder = "/qn2-fuzz-memory/";
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    MemoryFiles::open(path) = bytes;
-}
 
 bool inSomeSlot(const std::string& locations, long n) {
     const std::size_t slot = static_cast<std::size_t>(n % MovedPoints::SlotsPerPage);
@@ -37,11 +33,7 @@ bool inSomeSlot(const std::string& locations, long n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The files live in memory: the reader and writer are the same, without the disk.
-    static const bool mounted = [] {
-        MemoryFiles::mount(kFolder);
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted(kFolder);
     static const std::string stem = kFolder + "points";
     static const std::string ml = stem + ".ml01";
     static const std::string mv = stem + ".mv01";
@@ -52,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = (static_cast<std::size_t>(data[0]) << 8 | data[1]) % (size - 1);
     const std::string locations(reinterpret_cast<const char*>(data) + 2, split);
     const std::string values(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
-    MemoryFiles::clear();
+    files.clear();
     if (data[0] % 2 == 0) {
-        writeFile(ml, locations);
+        files.open(ml) = locations;
     }
-    writeFile(mv, values);
+    files.open(mv) = values;
 
     MovedPoints pts;
     pts.setUp(ml, mv);
@@ -96,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    MemoryFiles::clear();
+    files.clear();
     return 0;
 }

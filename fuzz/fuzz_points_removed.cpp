@@ -1,8 +1,8 @@
 // Arbitrary bytes as a removed-point file: lookups end and never report a location the file
 // does not hold, and a store adds exactly one record (none when the location is there),
 // leaving the others as they were.
-#include "core/dataset/RemovedPoints.h"
 #include "core/base/MemoryFiles.h"
+#include "core/dataset/RemovedPoints.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,8 +27,8 @@ std::vector<std::int32_t> wholeRecords(const std::string& bytes) {
     return out;
 }
 
-std::string readAll(const std::string& path) {
-    const std::string* f = MemoryFiles::find(path);
+std::string readAll(MemoryFiles& files, const std::string& path) {
+    const std::string* f = files.find(path);
     return f ? *f : std::string();
 }
 
@@ -91,15 +91,11 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The file lives in memory: every store rewrites it, without the disk.
-    static const bool mounted = [] {
-        MemoryFiles::mount(kFolder);
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted(kFolder);
     static const std::string path = kFolder + "points.r01";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    MemoryFiles::clear();
-    MemoryFiles::open(path) = bytes;
+    files.clear();
+    files.open(path) = bytes;
     std::vector<std::int32_t> held = wholeRecords(bytes);
     const oracle::Held holds(held);
 
@@ -144,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pts.storeRemovedPtInSortedFile(store);
     // The records as they were, the new one inserted among them (its place is the class's to
     // choose), or untouched when it was there.
-    const std::vector<std::int32_t> after = wholeRecords(readAll(path));
+    const std::vector<std::int32_t> after = wholeRecords(readAll(files, path));
     const bool present = holds.contains(store);
     if (present ? after != held : after.size() != held.size() + 1) {
         std::abort();
@@ -155,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    MemoryFiles::clear();
+    files.clear();
     return 0;
 }

@@ -4,12 +4,12 @@
 // accessor; every read outside must raise error 9, never touch memory outside the data. An
 // error costs a throw, so each input asks two of the reads outside (chosen by its first and
 // sixth bytes) and every read inside.
-#include "core/rawdata/RawSampleReader.h"
-#include "core/rawdata/RawDataOrder.h"
-#include "core/rawdata/RawFileSettings.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SetFile.h"
+#include "core/rawdata/RawDataOrder.h"
+#include "core/rawdata/RawFileSettings.h"
+#include "core/rawdata/RawSampleReader.h"
 
 #include <climits>
 #include <cstdint>
@@ -58,11 +58,7 @@ struct Probes {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The files live in memory: the readers run without the disk.
-    static const bool mounted = [] {
-        MemoryFiles::mount("/qn2-fuzz-memory/");
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted("/qn2-fuzz-memory/");
     static const std::string stem = "/qn2-fuzz-memory/raw";
     static const std::string rawPath = stem + ".raw";
     static const std::string setPath = stem + ".qn2";
@@ -89,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (present & 8) {
             set << "ASTOP Channel=" << signedByte(4) << "\r\n";
         }
-        MemoryFiles::open(setPath) = set.str();
+        files.open(setPath) = set.str();
     }
     const std::uint8_t* raw = data + kHeader;
     const std::size_t rawSize = size - kHeader;
-    MemoryFiles::open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
+    files.open(rawPath).assign(reinterpret_cast<const char*>(raw), rawSize);
 
     RawFileSettings rfs;
     check(rfs.initDataFileName(rawPath));

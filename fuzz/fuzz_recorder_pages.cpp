@@ -2,12 +2,12 @@
 // memory), read through the simulator's page reader and decoded by the settings class and the
 // control's calibration listing. Pages the file does not hold must read as failures; every
 // decoded value must lie in the range its encoding allows.
-#include "core/recorder/SettingsPageSource.h"
-#include "core/recorder/RecorderSetting.h"
-#include "core/recorder/UsbControlLogic.h"
-#include "core/recorder/RecorderSettingsPages.h"
-#include "core/recordersim/RecorderSimulator.h"
 #include "core/base/MemoryFiles.h"
+#include "core/recorder/RecorderSetting.h"
+#include "core/recorder/RecorderSettingsPages.h"
+#include "core/recorder/SettingsPageSource.h"
+#include "core/recorder/UsbControlLogic.h"
+#include "core/recordersim/RecorderSimulator.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,13 +42,9 @@ const std::string kFolder = "/qn2-fuzz-memory/recorder";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The page reader's bounds are checked against the bytes in memory, as against a file.
-    static const bool mounted = [] {
-        MemoryFiles::mount("/qn2-fuzz-memory/");
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted("/qn2-fuzz-memory/");
     static const std::string pages = kFolder + "/" + RecorderSimulator::PagesFile;
-    MemoryFiles::open(pages).assign(reinterpret_cast<const char*>(data), size);
+    files.open(pages).assign(reinterpret_cast<const char*>(data), size);
     FolderPages source(kFolder);
     RecorderSettingsPages s(source);
     const bool complete = size >= 33 * 64;

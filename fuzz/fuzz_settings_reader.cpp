@@ -11,13 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The file lives in memory: reads and writes parse and build it without the disk.
-    static const bool mounted = [] {
-        MemoryFiles::mount("/qn2-fuzz-memory/");
-        return true;
-    }();
-    (void)mounted;
+    static MemoryFiles& files = MemoryFiles::installMounted("/qn2-fuzz-memory/");
     static const std::string path = "/qn2-fuzz-memory/settings.ini";
-    MemoryFiles::open(path).assign(reinterpret_cast<const char*>(data), size);
+    files.open(path).assign(reinterpret_cast<const char*>(data), size);
     // Names taken from the input itself, so that the fuzzer finds keys that exist.
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string section = text.substr(0, size % 7);
@@ -43,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    MemoryFiles::clear();
+    files.clear();
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/FileDescriptor.h"
 #include "core/base/Paths.h"
 #include "core/base/Posix.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <utility>
 
@@ -24,6 +26,34 @@ std::string randomPart() {
         c = letters[pick(generator)];
     }
     return part;
+}
+
+// The file's bytes replaced where it stands; 0 or errno.
+int writeInPlace(const std::string& path, const void* data, std::size_t size) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    // The room for a longer file first: a full disk then leaves the file as it was.
+    if (static_cast<off_t>(size) > st.st_size) {
+        if (const int err = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(size)); err != 0) {
+            return err;
+        }
+    }
+    if (const int err = Posix::writeFull(fd.get(), data, size); err != 0) {
+        return err;
+    }
+    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
+        return errno;
+    }
+    return fd.close() ? 0 : errno;
 }
 
 } // namespace
@@ -140,6 +170,11 @@ int writeFileAtomically(const std::string& target, const void* data, std::size_t
                         const AtomicFileOptions& options) {
     AtomicFile file(target, options);
     if (const int err = file.open(); err != 0) {
+        std::error_code ec;
+        if (options.inPlaceWithoutTemporary && std::filesystem::is_regular_file(target, ec) &&
+            ::access(target.c_str(), W_OK) == 0) {
+            return writeInPlace(target, data, size);
+        }
         return err;
     }
     if (const int err = file.write(data, size); err != 0) {

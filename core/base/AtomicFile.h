@@ -20,6 +20,10 @@ struct AtomicFileOptions {
     // The unique middle of the temporary name, in place of random letters, for writers whose
     // leftovers are recognised by it; asked again while a file of that name exists.
     std::function<std::string()> uniquePart;
+    // For writeFileAtomically: where no temporary can be made (a folder that cannot be
+    // written), a target that is a regular file that may be written is rewritten where it
+    // stands: not atomic, but the only way such a file can change.
+    bool inPlaceWithoutTemporary = false;
 };
 
 // A file written whole under a temporary name beside its target (".NAME.<unique><suffix>", in

@@ -1,6 +1,6 @@
 #include "core/base/FileLock.h"
 
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/Paths.h"
 #include "core/base/Posix.h"
 
@@ -49,7 +49,7 @@ std::string FileLock::lockFileName(const std::string& filePath) {
 }
 
 FileLock::FileLock(const std::string& filePath, Mode mode) : mode_(mode) {
-    if (filePath.empty() || MemoryFiles::inside(filePath)) {
+    if (filePath.empty() || !fileSystem().takesLocks(filePath)) {
         return;
     }
     const bool exclusive = mode == Mode::Exclusive;

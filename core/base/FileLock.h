@@ -10,8 +10,8 @@
 // reader never sees a state that an edit in another process is halfway through. Within one
 // process the lock is reentrant: an edit that holds it may call writers that take it again,
 // and an exclusive lock taken inside a shared one turns the lock exclusive until it ends (the
-// change is not atomic: the point files are read again under the exclusive lock). Files held
-// in memory (MemoryFiles) are not locked.
+// change is not atomic: the point files are read again under the exclusive lock). Files that
+// take no locks (FileSystem::takesLocks: those in memory) are not locked.
 class FileLock {
 public:
     enum class Mode { Exclusive, Shared };

@@ -1,50 +1,34 @@
 #include "core/base/FileSnapshot.h"
 
 #include "core/base/ErrorSource.h"
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-// 0 when read, ENOENT when missing, else the errno.
-int readAll(const std::string& path, std::string& out, mode_t& mode) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (!f) {
-            return ENOENT;
-        }
-        out = *f;
+// 0 when read, ENOENT when missing, EINVAL when not a regular file, else the errno.
+int readAll(const std::string& path, std::string& out) {
+    const FileSystem::WholeRead read = fileSystem().readFile(path, out);
+    switch (read.failedAt) {
+    case FileSystem::ReadStep::Done:
         return 0;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    case FileSystem::ReadStep::Status:
+    case FileSystem::ReadStep::NotRegular:
         return EINVAL;
+    case FileSystem::ReadStep::Open:
+    case FileSystem::ReadStep::Read:
+        break;
     }
-    mode = st.st_mode & 07777;
-    out.clear();
-    const int err = Posix::readToEnd(fd, out);
-    ::close(fd);
-    return err;
+    return read.error;
 }
 
 } // namespace
 
 FileSnapshot::FileSnapshot(const std::string& path) : path_(path) {
-    mode_t mode = 0;
-    const int err = readAll(path, bytes_, mode);
+    const int err = readAll(path, bytes_);
     if (err != 0 && err != ENOENT) {
         throw NumberedError(ErrorNumber::FileAccess, ErrorSource::FileSnapshot,
                             "Cannot read " + path + " (" + std::strerror(err) + ")");
@@ -54,8 +38,7 @@ FileSnapshot::FileSnapshot(const std::string& path) : path_(path) {
 
 bool FileSnapshot::changed() const {
     std::string now;
-    mode_t mode = 0;
-    const int err = readAll(path_, now, mode);
+    const int err = readAll(path_, now);
     if (err == ENOENT) {
         return existed_;
     }
@@ -63,28 +46,14 @@ bool FileSnapshot::changed() const {
 }
 
 bool FileSnapshot::restore() const {
-    if (MemoryFiles::inside(path_)) {
-        if (existed_) {
-            MemoryFiles::open(path_) = bytes_;
-        } else {
-            MemoryFiles::remove(path_);
-        }
-        return true;
-    }
+    FileSystem& files = fileSystem();
     if (!existed_) {
-        return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
+        return files.remove(path_);
     }
     if (!changed()) {
         return true;
     }
     // In place: the old bytes are rarely more than the file holds now, so this needs no room
     // on a disk that is full, where a temporary copy would.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = Posix::pwriteFull(fd, bytes_.data(), bytes_.size(), 0) == 0;
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes_.size())) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    return files.writeAt(path_, 0, bytes_.data(), bytes_.size(), true) == 0;
 }

@@ -2,8 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Cp1252.h"
-#include "core/base/MemoryFiles.h"
-#include "core/base/Posix.h"
+#include "core/base/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,18 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,29 +65,9 @@ bool equalsNoCase(const std::string& s, std::size_t b, std::size_t e, const std:
 }
 
 // Only regular files are read: a FIFO would block the open or the read forever and a device
-// such as /dev/zero never ends. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
-bool readFile(const std::string& path, std::string& out) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (f) {
-            out = *f;
-        }
-        return f != nullptr;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    const bool ok = Posix::readToEnd(fd, out) == 0;
-    ::close(fd);
-    return ok;
+// such as /dev/zero never ends.
+bool readFile(const std::string& path, std::string& out, mode_t* mode = nullptr) {
+    return fileSystem().readFile(path, out, mode).done();
 }
 
 Parsed parse(std::string bytes) {
@@ -286,29 +261,17 @@ std::shared_ptr<const Index> indexOf(const std::string& path) {
         }
     }
     std::shared_ptr<const Index> index;
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (!f) {
-            return nullptr;
-        }
-        if (hit != files.end() && hit->index->parsed.bytes == *f) {
-            index = hit->index;
-        } else {
-            index = std::make_shared<const Index>(*f);
-        }
+    thread_local std::string bytes;
+    if (!readFile(path, bytes)) {
+        return nullptr;
+    }
+    if (hit != files.end() && hit->index->parsed.bytes == bytes) {
+        index = hit->index;
     } else {
-        thread_local std::string bytes;
-        if (!readFile(path, bytes)) {
-            return nullptr;
-        }
-        if (hit != files.end() && hit->index->parsed.bytes == bytes) {
-            index = hit->index;
-        } else {
-            index = std::make_shared<const Index>(bytes);
-        }
-        if (bytes.capacity() > kMaxCachedBytes) {
-            std::string().swap(bytes);
-        }
+        index = std::make_shared<const Index>(bytes);
+    }
+    if (bytes.capacity() > kMaxCachedBytes) {
+        std::string().swap(bytes);
     }
     if (hit != files.end()) {
         files.erase(hit);
@@ -371,25 +334,6 @@ bool storable(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-// For a writable file in a folder that is not: no temporary file can be made beside it, so
-// the file is rewritten where it stands. Not atomic, but the only way such a file can change.
-bool writeInPlace(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // The room for a longer file first: a full disk then leaves the file as it was.
-    if (ok && static_cast<off_t>(bytes.size()) > st.st_size) {
-        ok = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == 0;
-    }
-    ok = ok && Posix::writeFull(fd, bytes.data(), bytes.size()) == 0;
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
 // mode unset: a new file's.
 bool writeAtomically(const std::string& path, const std::string& bytes,
                      std::optional<mode_t> mode) {
@@ -398,15 +342,9 @@ bool writeAtomically(const std::string& path, const std::string& bytes,
     // No fsync: a write per key must stay cheap, and the rename already guarantees that a
     // crash leaves the old file or the new one, never a mixture.
     options.durable = false;
-    AtomicFile file(path, options);
-    if (file.open() != 0) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec) && ::access(path.c_str(), W_OK) == 0) {
-            return writeInPlace(path, bytes);
-        }
-        return false;
-    }
-    return file.write(bytes) == 0 && file.commit() == 0;
+    // A writable file in a folder that is not can still change.
+    options.inPlaceWithoutTemporary = true;
+    return fileSystem().writeFile(path, bytes, options) == 0;
 }
 
 } // namespace
@@ -539,15 +477,13 @@ std::vector<std::string> sectionNames(const std::string& path) {
 }
 
 bool isWritable(const std::string& path) {
-    if (MemoryFiles::inside(path)) {
-        return MemoryFiles::find(path) != nullptr;
-    }
+    FileSystem& files = fileSystem();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (!files.status(path, st)) {
         return false;
     }
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           ::access(path.c_str(), W_OK) == 0;
+           files.access(path, W_OK);
 }
 
 bool writeValue(const std::string& path, const std::string& section, const std::string& key,
@@ -557,32 +493,23 @@ bool writeValue(const std::string& path, const std::string& section, const std::
         key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';') {
         return false;
     }
-    std::error_code ec;
-    std::string target = path;
     std::string bytes;
     std::optional<mode_t> mode;
     bool existed = false;
-    const bool inMemory = MemoryFiles::inside(path);
-    if (inMemory) {
-        existed = readFile(path, bytes);
-    } else {
-        // write through a symbolic link to the file it names rather than replacing the link.
-        if (fs::is_symlink(path, ec)) {
-            target = fs::weakly_canonical(path, ec).string();
-            if (ec) {
-                return false;
-            }
+    FileSystem& files = fileSystem();
+    // write through a symbolic link to the file it names rather than replacing the link.
+    const std::string target = files.writeTarget(path);
+    if (target.empty()) {
+        return false;
+    }
+    struct stat st {};
+    if (files.status(target, st)) {
+        mode_t bits = 0;
+        if (!isWritable(target) || !readFile(target, bytes, &bits)) {
+            return false;
         }
-        if (fs::exists(target, ec)) {
-            if (!isWritable(target) || !readFile(target, bytes)) {
-                return false;
-            }
-            struct stat st {};
-            if (::stat(target.c_str(), &st) == 0) {
-                mode = st.st_mode & 07777;
-            }
-        }
-        existed = fs::exists(target, ec);
+        mode = bits;
+        existed = true;
     }
     const std::string before = bytes;
     Parsed p = parse(std::move(bytes));
@@ -613,10 +540,6 @@ bool writeValue(const std::string& path, const std::string& section, const std::
     }
     if (existed && s == before) {
         return true; // the file already holds this value
-    }
-    if (inMemory) {
-        MemoryFiles::open(path) = s;
-        return true;
     }
     return writeAtomically(target, s, mode);
 }

@@ -1,6 +1,6 @@
 #include "core/base/Paths.h"
 
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 
 #include <filesystem>
 #include <system_error>
@@ -50,7 +50,7 @@ bool existsNotRegular(const std::string& path) {
 
 std::string notRegularProblem(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+    if (!fileSystem().status(path, st) || S_ISREG(st.st_mode)) {
         return {};
     }
     const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
@@ -63,11 +63,8 @@ std::string notRegularProblem(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
-    std::error_code ec;
-    if (MemoryFiles::inside(path)) {
-        return MemoryFiles::find(path) != nullptr;
-    }
-    return !path.empty() && fs::is_regular_file(path, ec);
+    struct stat st {};
+    return !path.empty() && fileSystem().status(path, st) && S_ISREG(st.st_mode);
 }
 
 std::string programFolder() {

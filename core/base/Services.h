@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
+class FileSystem;
 class UserInteraction;
 
 // What the process's core asks of its surroundings, in one place: installed by a program's main
@@ -29,6 +31,9 @@ struct Services {
     // Opening a data set writes nothing to its set file (unattended and read-only openings:
     // the command-line programs); a failed edit then reports the read-only set itself.
     bool openingWritesNothing = false;
+    // Where the data set's files, the settings files and the simulated recorder's pages are
+    // read and written (fileSystem()); empty: the disk.
+    std::shared_ptr<FileSystem> files;
 
     // The system's own: the console, std::time, and the defaults named above.
     static Services system();

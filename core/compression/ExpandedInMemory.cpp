@@ -1,17 +1,20 @@
 #include "core/compression/ExpandedInMemory.h"
 
-#include "core/codec/CmpFile.h"
+#include "core/base/HeldFile.h"
 #include "core/base/Paths.h"
-#include "core/base/MemoryFiles.h"
+#include "core/codec/CmpFile.h"
 
 #include <cstdint>
 #include <vector>
+
+ExpandedInMemory::ExpandedInMemory() = default;
 
 ExpandedInMemory::~ExpandedInMemory() {
     release();
 }
 
-ExpansionLibrary::SetExpansion ExpandedInMemory::expandSet(const std::string& setFile, std::string& cause) {
+ExpansionLibrary::SetExpansion ExpandedInMemory::expandSet(const std::string& setFile,
+                                                           std::string& cause) {
     release();
     if (!ExpansionLibrary::needsExpansion(setFile)) {
         return ExpansionLibrary::SetExpansion::NotNeeded;
@@ -22,14 +25,11 @@ ExpansionLibrary::SetExpansion ExpandedInMemory::expandSet(const std::string& se
         cause = ExpansionLibrary::expansionFailure(compressed, e);
         return ExpansionLibrary::SetExpansion::Failed;
     }
-    rawFile_ = Paths::changeExtension(setFile, "raw");
-    MemoryFiles::hold(rawFile_, std::string(raw.begin(), raw.end()));
+    rawFile_ = std::make_unique<HeldFile>(Paths::changeExtension(setFile, "raw"),
+                                          std::string(raw.begin(), raw.end()));
     return ExpansionLibrary::SetExpansion::Expanded;
 }
 
 void ExpandedInMemory::release() {
-    if (!rawFile_.empty()) {
-        MemoryFiles::release(rawFile_);
-        rawFile_.clear();
-    }
+    rawFile_.reset();
 }

@@ -4,7 +4,7 @@
 #include "core/base/FileLock.h"
 #include "core/base/FileSnapshot.h"
 #include "core/base/IniFile.h"
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
 #include "core/base/Paths.h"
@@ -22,7 +22,6 @@
 #include "core/base/FileLock.h"
 #include "core/base/FileSnapshot.h"
 #include "core/base/IniFile.h"
-#include "core/base/MemoryFiles.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberedError.h"
 #include "core/base/Paths.h"
@@ -90,28 +89,21 @@ std::string numberKeyProblem(const std::string& setFile, const std::string& sect
 // The set file must be a regular file with something in it: a FIFO or a link to a device
 // would block the opening or never end.
 void checkSetFile(const std::string& path) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (!f || f->empty()) {
-            throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
-                                "The set file " + path + (f ? " is empty" : " does not exist"));
-        }
-        return;
-    }
     const std::string notRegular = Paths::notRegularProblem(path);
     if (!notRegular.empty()) {
         throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, notRegular);
     }
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    FileSystem& files = fileSystem();
+    struct stat st {};
+    if (!files.status(path, st)) {
         throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
                             "The set file " + path + " does not exist");
     }
-    if (fs::file_size(path, ec) == 0) {
+    if (st.st_size == 0) {
         throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
                             "The set file " + path + " is empty");
     }
-    if (::access(path.c_str(), R_OK) != 0) {
+    if (!files.access(path, R_OK)) {
         throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
                             "The set file " + path + " cannot be read");
     }
@@ -318,25 +310,22 @@ bool DataSet::open(const std::string& setFilePath, long dataSetNr, bool silent) 
 void DataSet::openRawData() {
     try {
         rawFile_ = setFile_->rawFileName();
-        const std::string* inMemory = MemoryFiles::find(rawFile_);
-        std::error_code ec;
-        if (!inMemory && !MemoryFiles::inside(rawFile_)) {
-            if (const std::string problem = Paths::notRegularProblem(rawFile_); !problem.empty()) {
-                throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, problem);
-            }
+        FileSystem& files = fileSystem();
+        if (const std::string problem = Paths::notRegularProblem(rawFile_); !problem.empty()) {
+            throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet, problem);
         }
-        if (!inMemory && !fs::exists(rawFile_, ec)) {
+        struct stat st {};
+        if (!files.status(rawFile_, st)) {
             throw NumberedError(ErrorNumber::FileNotFound, ErrorSource::DataSet,
                                 "The raw data file " + rawFile_ + " does not exist");
         }
-        const long long bytes = inMemory ? static_cast<long long>(inMemory->size())
-                                         : static_cast<long long>(fs::file_size(rawFile_));
+        const long long bytes = static_cast<long long>(st.st_size);
         if (bytes < 4) {
             throw NumberedError(ErrorNumber::InputPastEndOfFile, ErrorSource::DataSet,
                                 "The raw data file " + rawFile_ +
                                     (bytes == 0 ? " is empty" : " holds no whole sample"));
         }
-        if (!inMemory && ::access(rawFile_.c_str(), R_OK) != 0) {
+        if (!files.access(rawFile_, R_OK)) {
             throw NumberedError(ErrorNumber::FileAccess, ErrorSource::DataSet,
                                 "The raw data file " + rawFile_ + " cannot be read");
         }
@@ -647,7 +636,7 @@ std::unique_ptr<FileLock> DataSet::readingPoints(long graphNr) {
     auto lock = std::make_unique<FileLock>(setFilePath_, FileLock::Mode::Shared);
     GraphSlot& s = slot(graphNr);
     // Our own edit holds the set exclusively and keeps the point objects up to date itself.
-    if (s.removedReady && !pendingEdits_ && !MemoryFiles::inside(setFilePath_) &&
+    if (s.removedReady && !pendingEdits_ && fileSystem().takesLocks(setFilePath_) &&
         pointFileStamps(*setFile_, s.eventNr) != s.pointFiles) {
         // Another process edited the points since they were read: read them afresh, so that no
         // answer mixes the old files with the new.

@@ -1,18 +1,14 @@
 #include "core/dataset/MovedPoints.h"
 
 #include "core/base/ErrorSource.h"
-#include "core/base/FileDescriptor.h"
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,60 +41,22 @@ void encodeLE(std::uint64_t u, int width, unsigned char* p) {
     }
 }
 
-// True when all len bytes at offset could be read.
+// True when all len bytes at offset could be read. A FIFO or device is no point file.
 bool readWhole(const std::string& path, long long offset, unsigned char* buf, std::size_t len) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (!f || offset < 0 || static_cast<unsigned long long>(offset) + len > f->size()) {
-            return false;
-        }
-        std::memcpy(buf, f->data() + offset, len);
-        return true;
-    }
-    // A FIFO or device is no point file: O_NONBLOCK keeps a FIFO's open from waiting.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    return Posix::preadFull(fd.get(), buf, len, static_cast<off_t>(offset)) == len;
+    return fileSystem().readAt(path, offset, buf, len) == static_cast<long long>(len);
 }
 
 // Writes all len bytes at offset, creating the file when missing; answers 0 or the errno.
 int writeWhole(const std::string& path, long long offset, const unsigned char* buf,
                std::size_t len) {
-    if (MemoryFiles::inside(path)) {
-        std::string& f = MemoryFiles::open(path);
-        const auto end = static_cast<std::size_t>(offset) + len;
-        if (f.size() < end) {
-            f.resize(end, '\0');
-        }
-        std::memcpy(&f[static_cast<std::size_t>(offset)], buf, len);
-        return 0;
-    }
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (fd.get() < 0) {
-        return errno;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return EINVAL;
-    }
-    if (const int err = Posix::pwriteFull(fd.get(), buf, len, static_cast<off_t>(offset));
-        err != 0) {
-        return err;
-    }
-    return fd.close() ? 0 : errno;
+    return fileSystem().writeAt(path, offset, buf, len, false);
 }
 
 // As on Windows, an existing file without write permission is read-only even for the
 // superuser.
 bool readOnly(const std::string& path) {
-    if (MemoryFiles::inside(path)) {
-        return false;
-    }
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+    return fileSystem().status(path, st) && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
 [[noreturn]] void throwWriteError(long pageNr, const char* which, const std::string& path, int err,
@@ -118,8 +76,7 @@ void MovedPoints::setUp(const std::string& locationFile, const std::string& valu
     filter_.clear();
     endKnown_ = false;
     struct stat st {};
-    noFile_ = MemoryFiles::inside(locationFile_) ? MemoryFiles::find(locationFile_) == nullptr
-                                                 : ::stat(locationFile_.c_str(), &st) != 0;
+    noFile_ = !fileSystem().status(locationFile_, st);
     if (noFile_) {
         endKnown_ = true;
         return;

@@ -2,10 +2,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/ErrorSource.h"
-#include "core/base/FileDescriptor.h"
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,9 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,12 +32,6 @@ void encode(std::int32_t v, char* p) {
     }
 }
 
-// Reads up to len bytes at offset; answers the count read (short at the end of the file or on
-// an error).
-std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len) {
-    return Posix::preadFull(fd, buf, len, static_cast<off_t>(offset));
-}
-
 [[noreturn]] void throwFileError(const std::string& what, const std::string& path, int err) {
     throw NumberedError(ErrorNumber::FileAccess, ErrorSource::RemovedPoints,
                         what + " the removed-point file " + path + " (" + std::strerror(err) + ")");
@@ -49,49 +39,33 @@ std::size_t readAt(int fd, long long offset, unsigned char* buf, std::size_t len
 
 // The whole file; false when it does not exist. Throws when it exists but cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes, mode_t& mode) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (f) {
-            bytes = *f;
-            mode = 0644;
-        }
-        return f != nullptr;
-    }
-    // O_NONBLOCK: a FIFO in the file's place must not hang the open.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) {
+    // A FIFO in the file's place must not hang the open.
+    const FileSystem::WholeRead read = fileSystem().readFile(path, bytes, &mode);
+    switch (read.failedAt) {
+    case FileSystem::ReadStep::Done:
+        return true;
+    case FileSystem::ReadStep::Open:
+        if (read.error == ENOENT) {
             return false;
         }
-        throwFileError("Cannot open", path, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        throwFileError("Cannot read", path, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
+        throwFileError("Cannot open", path, read.error);
+    case FileSystem::ReadStep::NotRegular:
         throwFileError("Cannot read", path, EISDIR);
+    case FileSystem::ReadStep::Status:
+    case FileSystem::ReadStep::Read:
+        break;
     }
-    mode = st.st_mode & 07777;
-    bytes.clear();
-    if (const int err = Posix::readToEnd(fd.get(), bytes); err != 0) {
-        throwFileError("Cannot read", path, err);
-    }
-    return true;
+    throwFileError("Cannot read", path, read.error);
 }
 
 // Replaces the file by a new one holding bytes: a temporary file in the same folder, flushed,
 // then renamed over the old name, so that the old file stays whole until the new one is.
 void replaceFile(const std::string& path, const std::string& bytes, bool keepMode, mode_t mode) {
-    if (MemoryFiles::inside(path)) {
-        MemoryFiles::open(path) = bytes;
-        return;
-    }
     AtomicFileOptions options;
     if (keepMode) {
         options.mode = mode;
     }
-    if (const int err = writeFileAtomically(path, bytes, options); err != 0) {
+    if (const int err = fileSystem().writeFile(path, bytes, options); err != 0) {
         throwFileError("Cannot write", path, err);
     }
 }
@@ -114,14 +88,7 @@ void RemovedPoints::loadState() {
     nrUsed_ = 0;
     finger_ = 0;
     struct stat st {};
-    if (MemoryFiles::inside(fileName_)) {
-        const std::string* f = MemoryFiles::find(fileName_);
-        if (!f) {
-            fileMissing_ = true;
-            return;
-        }
-        st.st_size = static_cast<off_t>(f->size());
-    } else if (fileName_.empty() || ::stat(fileName_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fileName_.empty() || !fileSystem().status(fileName_, st) || !S_ISREG(st.st_mode)) {
         fileMissing_ = true;
         return;
     }
@@ -150,19 +117,10 @@ void RemovedPoints::readBlock(long blockNr) {
     const long long offset = static_cast<long long>(blockNr - 1) * BlockBytes;
     const long long want = std::max(0LL, std::min<long long>(BlockBytes, recordBytes_ - offset));
     std::size_t got = 0;
-    if (want > 0 && MemoryFiles::inside(fileName_)) {
-        const std::string* f = MemoryFiles::find(fileName_);
-        if (f && static_cast<std::size_t>(offset) < f->size()) {
-            got = std::min(static_cast<std::size_t>(want),
-                           f->size() - static_cast<std::size_t>(offset));
-            std::memcpy(bytes, f->data() + offset, got);
-        }
-    } else if (want > 0) {
-        FileDescriptor fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat st {};
-        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-            got = readAt(fd.get(), offset, bytes, static_cast<std::size_t>(want));
-        }
+    if (want > 0) {
+        const long long read =
+            fileSystem().readAt(fileName_, offset, bytes, static_cast<std::size_t>(want));
+        got = read > 0 ? static_cast<std::size_t>(read) : 0;
     }
     // Whatever could not be read counts as empty entries.
     got = got / 4 * 4;

@@ -1,35 +1,23 @@
 #include "core/rawdata/RawFileSettings.h"
 
 #include "core/base/ErrorSource.h"
-#include "core/base/MemoryFiles.h"
+#include "core/base/FileSystem.h"
 #include "core/base/NumberedError.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include <fstream>
-
 bool RawFileSettings::initDataFileName(const std::string& rawFilePath) {
     fileName_ = rawFilePath;
     blockRead_ = false;
     block_.fill(0);
-    if (MemoryFiles::inside(rawFilePath)) {
-        const std::string* f = MemoryFiles::find(rawFilePath);
-        if (!f) {
-            return false;
-        }
-        std::memcpy(block_.data(), f->data(), std::min<std::size_t>(f->size(), BlockBytes));
-        blockRead_ = true;
-        return true;
-    }
-    std::ifstream in(rawFilePath, std::ios::binary);
-    if (!in) {
+    int error = 0;
+    if (fileSystem().readAt(rawFilePath, 0, block_.data(), BlockBytes, &error) < 0) {
         return false;
     }
     // A file shorter than the block leaves the rest of it 0: such a file carries no settings,
     // and refusing it would refuse its samples too.
-    in.read(reinterpret_cast<char*>(block_.data()), BlockBytes);
-    if (in.bad()) {
+    if (error != 0) {
         block_.fill(0);
         return false;
     }

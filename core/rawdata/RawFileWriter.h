@@ -1,21 +1,23 @@
 #pragma once
 
 #include "core/base/AtomicFile.h"
+#include "core/base/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Whole-file writes of raw data that never leave a partial file (AtomicFile). Header only, so
-// the device library and the control share it without linking each other.
+// Whole-file writes of raw data that never leave a partial file (AtomicFile), through the file
+// system in force. Header only, so the device library and the control share it without linking
+// each other.
 namespace RawFileWriter {
 
 // Writes the bytes as the whole content of path; false (and path untouched) on any failure.
 inline bool writeBytes(const std::string& path, const void* data, std::size_t size) {
     AtomicFileOptions options;
     options.temporarySuffix = ".part";
-    return writeFileAtomically(path, data, size, options) == 0;
+    return fileSystem().writeFile(path, data, size, options) == 0;
 }
 
 // Writes 16-bit words little-endian, no header.

@@ -1,11 +1,9 @@
 #include "core/rawdata/RawSampleReader.h"
 
 #include "core/base/ErrorSource.h"
-#include "core/base/FileDescriptor.h"
+#include "core/base/FileSystem.h"
 #include "core/base/HugePages.h"
-#include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
-#include "core/base/Posix.h"
 #include "core/rawdata/RawFileSettings.h"
 
 #include <cerrno>
@@ -15,7 +13,6 @@
 #include <exception>
 #include <new>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +23,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace {
 
 constexpr int kMaxChannels = 32767;
-
-// False on a read error, or when the file shrank since it was measured.
-bool readAll(int fd, char* buffer, std::size_t bytes) {
-    return Posix::readFull(fd, buffer, bytes) == bytes;
-}
 
 } // namespace
 
@@ -98,27 +90,9 @@ void RawSampleReader::FreeWords::operator()(std::uint16_t* p) const {
 }
 
 bool RawSampleReader::readOrMap(const std::string& path) {
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        const std::size_t words = f ? f->size() / 2 : 0;
-        if (words < 2 || words > static_cast<std::size_t>(MaxInMemoryWords)) {
-            return false;
-        }
-        memory_.reset(allocateWords(words));
-        std::memcpy(memory_.get(), f->data(), words * 2);
-        memory_[0] = memory_[1];
-        words_ = memory_.get();
-        inMemory_ = true;
-        wordCount_ = static_cast<long>(words);
-        return true;
-    }
-    // O_NONBLOCK so that a FIFO given as the raw file cannot hang the open.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        return false;
-    }
+    FileSystem& files = fileSystem();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!files.status(path, st) || !S_ISREG(st.st_mode)) {
         return false;
     }
     const auto words = static_cast<std::uint64_t>(st.st_size) / 2;
@@ -127,9 +101,10 @@ bool RawSampleReader::readOrMap(const std::string& path) {
         return false;
     }
     if (words <= static_cast<std::uint64_t>(MaxInMemoryWords)) {
+        const auto bytes = static_cast<std::size_t>(words) * 2;
         memory_.reset(allocateWords(static_cast<std::size_t>(words)));
-        if (!readAll(fd.get(), reinterpret_cast<char*>(memory_.get()),
-                     static_cast<std::size_t>(words) * 2)) {
+        // A short read: the file shrank since it was measured.
+        if (files.readAt(path, 0, memory_.get(), bytes) != static_cast<long long>(bytes)) {
             return false;
         }
         // Stored results were computed with this: the first word is the recorder's, not a
@@ -139,8 +114,8 @@ bool RawSampleReader::readOrMap(const std::string& path) {
         inMemory_ = true;
     } else {
         const auto size = static_cast<std::size_t>(st.st_size);
-        void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd.get(), 0);
-        if (view == MAP_FAILED) {
+        void* view = files.map(path, size);
+        if (view == nullptr) {
             return false;
         }
         mapAddress_ = view;

@@ -1,8 +1,8 @@
 #include "core/recordersim/RecorderSimulator.h"
 
 #include "core/base/ErrorSource.h"
+#include "core/base/FileSystem.h"
 #include "core/base/IniFile.h"
-#include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
 #include "core/base/SettingsValues.h"
 #include "core/rawdata/RawFileWriter.h"
@@ -123,22 +123,8 @@ namespace {
 
 // True when the pages file holds all len bytes at offset; they are then in out.
 bool readPagesBytes(const std::string& folder, long offset, long len, std::uint8_t* out) {
-    const std::string path = file(folder, PagesFile);
-    if (MemoryFiles::inside(path)) {
-        const std::string* f = MemoryFiles::find(path);
-        if (!f || f->size() < static_cast<std::size_t>(offset) + static_cast<std::size_t>(len)) {
-            return false;
-        }
-        std::copy(f->begin() + offset, f->begin() + offset + len, out);
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    in.seekg(offset);
-    in.read(reinterpret_cast<char*>(out), len);
-    return in.gcount() == len;
+    return fileSystem().readAt(file(folder, PagesFile), offset, out,
+                               static_cast<std::size_t>(len)) == len;
 }
 
 } // namespace
@@ -148,11 +134,6 @@ bool readPages(const std::string& folder, Pages& pages) {
 }
 
 void writePages(const std::string& folder, const Pages& pages) {
-    if (MemoryFiles::inside(file(folder, PagesFile))) {
-        const auto* bytes = reinterpret_cast<const char*>(pages.data());
-        MemoryFiles::open(file(folder, PagesFile)).assign(bytes, bytes + kPagesBytes);
-        return;
-    }
     if (!RawFileWriter::writeBytes(file(folder, PagesFile), pages.data(), kPagesBytes)) {
         throw NumberedError(ErrorNumber::SimulatorFolderNotWritten, ErrorSource::RecorderSimulator,
                             "Cannot write " + file(folder, PagesFile));

@@ -15,7 +15,7 @@
 //                 (deliberate duration of a download), "Armed" ("T" after a page-6 write: the
 //                 next connection finds a new test recorded with the new settings)
 // Nothing is cached: every call reads the files, so a folder may be changed between calls.
-// The pages of a folder inside the memory folder of MemoryFiles are read and written there.
+// The pages are read and written through the file system in force (fileSystem()).
 namespace RecorderSimulator {
 
 constexpr const char* PagesFile = "pages.bin";

@@ -2,12 +2,12 @@
 // be written, read from memory where it cannot, and a failure said with its cause.
 #include "core/appflow/OpenSetSteps.h"
 #include "core/appflow/StartupSteps.h"
+#include "core/base/FileSystem.h"
+#include "core/base/ScriptedUserInteraction.h"
+#include "core/base/SettingsValues.h"
 #include "core/codec/CmpFile.h"
 #include "core/dataset/DataSet.h"
 #include "core/registry/DataSetRegistry.h"
-#include "core/base/MemoryFiles.h"
-#include "core/base/ScriptedUserInteraction.h"
-#include "core/base/SettingsValues.h"
 
 #include "tests/support/DataSetFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -104,7 +104,7 @@ TEST_F(OpenCompressedSet, AReadOnlyFolderIsReadFromMemory) {
                 return samplesRight;
             }
             // The samples live in the data set; nothing more is held for it.
-            return MemoryFiles::find(dir.file("c.raw")) == nullptr ? 0 : 5;
+            return fileSystem().takesLocks(dir.file("c.raw")) ? 0 : 5;
         });
         if (rc < 0) {
             GTEST_SKIP() << "no read-only mount can be made here";

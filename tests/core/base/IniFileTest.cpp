@@ -1,6 +1,7 @@
 #include "core/base/IniFile.h"
 
 #include "core/base/MemoryFiles.h"
+#include "core/base/Services.h"
 
 #include "tests/support/TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -293,14 +295,18 @@ TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
     };
     const std::string before = "[s]\r\na=1\r\nb=2\r\n";
     TempDir dir;
-    MemoryFiles::mount("/ini-test-memory/");
+    const auto memory = std::make_shared<MemoryFiles>();
+    memory->mount("/ini-test-memory/");
+    Services withMemory = services();
+    withMemory.files = memory;
+    const ScopedServices scope(withMemory);
     for (const auto& c : cases) {
         for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
             SCOPED_TRACE(std::string(c.name) + " in " + path);
-            const bool inMemory = MemoryFiles::inside(path);
+            const bool inMemory = memory->inside(path);
             const auto write = [&](const std::string& bytes) {
                 if (inMemory) {
-                    MemoryFiles::open(path) = bytes;
+                    memory->open(path) = bytes;
                 } else {
                     writeBytes(path, bytes); // in place: the inode stays
                 }
@@ -327,13 +333,12 @@ TEST(IniFileRead, AFileChangedBetweenReadsIsReadAnew) {
     }
     // A file removed is gone for the reads too.
     std::filesystem::remove(dir.file("f.ini"));
-    MemoryFiles::remove("/ini-test-memory/f.ini");
+    memory->remove("/ini-test-memory/f.ini");
     for (const std::string& path : {dir.file("f.ini"), std::string("/ini-test-memory/f.ini")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(IniFile::readValue(path, "s", "a"), std::nullopt);
         EXPECT_TRUE(IniFile::sectionNames(path).empty());
     }
-    MemoryFiles::unmount();
 }
 
 TEST(IniFileRead, FilesThatAreNotRegularFilesAreNotRead) {

@@ -1,11 +1,11 @@
 // Compressed data sets read without writing: expansion in memory, pipes in a data file's
 // place, and what a failed expansion says.
-#include "core/codec/CmpFile.h"
-#include "core/compression/ExpansionLibrary.h"
-#include "core/compression/ExpandedInMemory.h"
+#include "core/base/FileSystem.h"
 #include "core/base/IniFile.h"
-#include "core/base/MemoryFiles.h"
 #include "core/base/SettingsValues.h"
+#include "core/codec/CmpFile.h"
+#include "core/compression/ExpandedInMemory.h"
+#include "core/compression/ExpansionLibrary.h"
 #include "tests/core/codec/CmpSamples.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempDir.h"
@@ -58,13 +58,16 @@ TEST_F(ReadingCompressed, ExpansionInMemoryWritesNothing) {
         ExpandedInMemory held;
         std::string cause;
         ASSERT_EQ(held.expandSet(set, cause), ExpansionLibrary::SetExpansion::Expanded) << cause;
-        const std::string* served = MemoryFiles::find(dir.file("s.raw"));
-        ASSERT_NE(served, nullptr);
-        EXPECT_EQ(Bytes(served->begin(), served->end()), samples);
-        EXPECT_TRUE(MemoryFiles::inside(dir.file("s.raw")));
-        EXPECT_FALSE(MemoryFiles::inside(dir.file("s.qn2")));
+        std::string served;
+        ASSERT_TRUE(fileSystem().readFile(dir.file("s.raw"), served).done());
+        EXPECT_EQ(Bytes(served.begin(), served.end()), samples);
+        // Served from memory: files there take no locks.
+        EXPECT_FALSE(fileSystem().takesLocks(dir.file("s.raw")));
+        EXPECT_TRUE(fileSystem().takesLocks(dir.file("s.qn2")));
     }
-    EXPECT_EQ(MemoryFiles::find(dir.file("s.raw")), nullptr);
+    EXPECT_TRUE(fileSystem().takesLocks(dir.file("s.raw")));
+    std::string after;
+    EXPECT_FALSE(fileSystem().readFile(dir.file("s.raw"), after).done());
     EXPECT_EQ(filesIn(dir.path()), before);
     EXPECT_EQ(SettingsValues::getIniStr(set, "settings", "CmpToRawDone", "absent"), "absent");
 
@@ -97,11 +100,14 @@ TEST_F(ReadingCompressed, APipeIsRefusedAtOnce) {
         wrong |= CmpFile::compressFile(dir.file("p.raw"), dir.file("q.cmp")) != CmpError::NotAFile
                      ? 4
                      : 0;
-        wrong |= held.expandSet(dir.file("p.qn2"), cause) != ExpansionLibrary::SetExpansion::Failed ||
-                         cause.find("pipe") == std::string::npos
-                     ? 8
+        wrong |=
+            held.expandSet(dir.file("p.qn2"), cause) != ExpansionLibrary::SetExpansion::Failed ||
+                    cause.find("pipe") == std::string::npos
+                ? 8
+                : 0;
+        wrong |= ExpansionLibrary::expandCompressedFile(dir.file("p.cmp")) != CmpError::NotAFile
+                     ? 16
                      : 0;
-        wrong |= ExpansionLibrary::expandCompressedFile(dir.file("p.cmp")) != CmpError::NotAFile ? 16 : 0;
         ::_exit(wrong);
     }
     int status = 0;
@@ -168,7 +174,8 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
         std::filesystem::remove(folder + "/b.cmp");
         c.damage(folder + "/b.cmp");
         std::string cause;
-        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(bad, &cause), ExpansionLibrary::SetExpansion::Failed);
+        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(bad, &cause),
+                  ExpansionLibrary::SetExpansion::Failed);
         EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
         EXPECT_FALSE(std::filesystem::exists(folder + "/b.raw"));
         ExpandedInMemory held;
@@ -189,7 +196,8 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
     {
         const FileSizeLimit full(64 * 1024);
         cause.clear();
-        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(set, &cause), ExpansionLibrary::SetExpansion::Failed);
+        EXPECT_EQ(ExpansionLibrary::expandSetIfCompressed(set, &cause),
+                  ExpansionLibrary::SetExpansion::Failed);
     }
     EXPECT_NE(cause.find("the disk is full"), std::string::npos) << cause;
     EXPECT_FALSE(std::filesystem::exists(dir.file("good.raw")));
@@ -197,7 +205,8 @@ TEST_F(ReadingCompressed, AFailedExpansionSaysWhy) {
     // A read-only medium.
     const int rc = runWithReadOnlyFolder(dir.path(), [&] {
         std::string why;
-        const bool failed = ExpansionLibrary::expandSetIfCompressed(set, &why) == ExpansionLibrary::SetExpansion::Failed;
+        const bool failed = ExpansionLibrary::expandSetIfCompressed(set, &why) ==
+                            ExpansionLibrary::SetExpansion::Failed;
         return failed && why.find("read-only") != std::string::npos ? 0 : 1;
     });
     if (rc < 0) {

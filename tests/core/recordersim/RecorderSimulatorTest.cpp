@@ -1,13 +1,14 @@
 // The simulated recorder through the real device library (dlopen of libquenlo2.so).
 #include "core/recordersim/RecorderSimulator.h"
-#include "core/recorderformat/SettingsPageCodec.h"
-#include "core/recorder/RecorderSetting.h"
-#include "core/recorder/DeviceConnection.h"
-#include "core/recorder/RecorderSettingsPages.h"
-#include "core/recorder/RecorderCable.h"
-#include "core/recordersim/RecorderImage.h"
 #include "core/base/MemoryFiles.h"
 #include "core/base/NumberedError.h"
+#include "core/base/Services.h"
+#include "core/recorder/DeviceConnection.h"
+#include "core/recorder/RecorderCable.h"
+#include "core/recorder/RecorderSetting.h"
+#include "core/recorder/RecorderSettingsPages.h"
+#include "core/recorderformat/SettingsPageCodec.h"
+#include "core/recordersim/RecorderImage.h"
 #include "core/testdata/Qn2VodModel.h"
 
 #include "tests/support/SimulatedRecorder.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -203,7 +205,11 @@ TEST(RecorderSimulator, DamagedFolders) {
 
 // The fuzz harness keeps pages.bin in memory: the page reader's bounds hold there as on disk.
 TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
-    MemoryFiles::mount("/recorder-test-memory/");
+    const auto memory = std::make_shared<MemoryFiles>();
+    memory->mount("/recorder-test-memory/");
+    Services withMemory = services();
+    withMemory.files = memory;
+    const ScopedServices scope(withMemory);
     const std::string folder = "/recorder-test-memory/rec";
     const std::string path = folder + "/" + RecorderSimulator::PagesFile;
     std::string bytes(33 * 64, '\0');
@@ -216,7 +222,7 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
     } cases[] = {{33 * 64, 32}, {33 * 64 - 1, 31}, {64, 0}, {63, -1}, {0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        MemoryFiles::open(path) = bytes.substr(0, c.length);
+        memory->open(path) = bytes.substr(0, c.length);
         for (const long page : {-1L, 0L, 1L, 31L, 32L, 33L}) {
             std::uint8_t got[64]{};
             const long result = RecorderSimulator::readPage(folder, page, got);
@@ -233,7 +239,7 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
         RecorderSimulator::Pages pages{};
         EXPECT_EQ(RecorderSimulator::readPages(folder, pages), c.lastWholePage == 32);
     }
-    MemoryFiles::remove(path);
+    memory->remove(path);
     std::uint8_t page[64]{};
     EXPECT_EQ(RecorderSimulator::readPage(folder, 0, page), RecorderSimulator::PageMissing);
     RecorderSimulator::Pages pages{};
@@ -242,7 +248,6 @@ TEST(RecorderSimulator, PagesInMemoryAreReadWithTheSameBounds) {
     EXPECT_EQ(RecorderSimulator::readPage(folder, 6, page), RecorderSimulator::Ok);
     EXPECT_EQ(page[0], 0x5A);
     EXPECT_FALSE(fs::exists(folder));
-    MemoryFiles::unmount();
 }
 
 TEST(RecorderSimulator, APage6WriteDecidesTheNextTest) {
