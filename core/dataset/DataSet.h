@@ -15,7 +15,6 @@
 #include "core/rawdata/RawFileSettings.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -8,10 +8,8 @@
 #include "core/dataset/GraphSections.h"
 #include "core/dataset/GraphSlot.h"
 #include "core/dataset/GraphSlots.h"
-#include "core/dataset/MovedPoints.h"
 #include "core/dataset/PointValues.h"
 #include "core/dataset/RawSamples.h"
-#include "core/dataset/RemovedPoints.h"
 #include "core/dataset/TimeAxis.h"
 #include "core/graph/SeriesThinning.h"
 #include "core/rawdata/RawSampleReader.h"
@@ -133,20 +131,7 @@ SeriesThinning::Result PlotSeries::build(long graphNr, long first, long last, lo
             return false;
         }
         for (long k = 0; k < n; ++k) {
-            const long l = loc + k;
-            keep[k] = 1;
-            if (hasRemoved && s.points.removed->pointRemoved(l)) {
-                keep[k] = 0;
-                continue;
-            }
-            if (hasMoved) {
-                bool moved = false;
-                double movedValue = 0;
-                s.points.moved->check4MovedPt(l, moved, movedValue);
-                if (moved) {
-                    v[k] = movedValue;
-                }
-            }
+            keep[k] = s.points.applyEdits(loc + k, hasRemoved, hasMoved, v[k]) ? 1 : 0;
         }
         for (const MissingSamples::Run& r : problems_.notReceived()) {
             for (long l = std::max(loc, r.first); l <= std::min(loc + n - 1, r.last); ++l) {

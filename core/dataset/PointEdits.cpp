@@ -44,8 +44,7 @@ void PointEdits::begin(long graphNr) {
     p->lock = std::make_unique<FileLock>(setFilePath);
     // Another process may have changed the point files while we waited for the lock.
     s.points.setUp(setFile_, s.eventNr);
-    for (const auto kind : {CustomFileKind::RemovedPoints, CustomFileKind::MovedPointsFirst,
-                            CustomFileKind::MovedPointsSecond}) {
+    for (const auto kind : SubGraphPoints::FileKinds) {
         p->files.emplace_back(setFile_.customFileName(kind, static_cast<int>(s.eventNr)));
     }
     pending_ = std::move(p);

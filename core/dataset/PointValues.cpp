@@ -90,19 +90,9 @@ void PointValues::locationValues(long graphNr, long first, long count, bool useR
         if (useRemoved || useMoved) {
             for (long i = 0; i < n; ++i) {
                 const long k = done + i;
-                const long loc = first + k;
-                if (useRemoved && s.points.removed->pointRemoved(loc)) {
+                if (!s.points.applyEdits(first + k, useRemoved, useMoved, values[k])) {
                     removed[k] = 1;
                     values[k] = 0;
-                    continue;
-                }
-                if (useMoved) {
-                    bool moved = false;
-                    double v = 0;
-                    s.points.moved->check4MovedPt(loc, moved, v);
-                    if (moved) {
-                        values[k] = v;
-                    }
                 }
             }
         }

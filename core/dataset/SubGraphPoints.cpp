@@ -11,14 +11,10 @@
 
 namespace {
 
-constexpr CustomFileKind pointFileKinds[] = {CustomFileKind::RemovedPoints,
-                                             CustomFileKind::MovedPointsFirst,
-                                             CustomFileKind::MovedPointsSecond};
-
 // The removed-point file and the two moved-point files of sub-graph eventNr, as they are now.
 std::vector<SubGraphPoints::FileStamp> pointFileStamps(const SetFile& setFile, long eventNr) {
     std::vector<SubGraphPoints::FileStamp> stamps;
-    for (const auto kind : pointFileKinds) {
+    for (const auto kind : SubGraphPoints::FileKinds) {
         SubGraphPoints::FileStamp f;
         struct stat st {};
         if (::stat(setFile.customFileName(kind, static_cast<int>(eventNr)).c_str(), &st) == 0) {
@@ -42,7 +38,7 @@ bool SubGraphPoints::FileStamp::operator==(const FileStamp& o) const {
 }
 
 void SubGraphPoints::setUp(const SetFile& setFile, long eventNr) {
-    for (const auto kind : pointFileKinds) {
+    for (const auto kind : SubGraphPoints::FileKinds) {
         const std::string problem =
             Paths::notRegularProblem(setFile.customFileName(kind, static_cast<int>(eventNr)));
         if (!problem.empty()) {
@@ -62,4 +58,20 @@ void SubGraphPoints::setUp(const SetFile& setFile, long eventNr) {
 
 bool SubGraphPoints::filesChanged(const SetFile& setFile, long eventNr) const {
     return pointFileStamps(setFile, eventNr) != files;
+}
+
+bool SubGraphPoints::applyEdits(long location, bool useRemoved, bool useMoved,
+                                double& value) const {
+    if (useRemoved && removed->pointRemoved(location)) {
+        return false;
+    }
+    if (useMoved) {
+        bool isMoved = false;
+        double movedValue = 0;
+        moved->check4MovedPt(location, isMoved, movedValue);
+        if (isMoved) {
+            value = movedValue;
+        }
+    }
+    return true;
 }

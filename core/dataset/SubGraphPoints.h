@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/SetFile.h"
+
 #include <memory>
 #include <vector>
 
@@ -8,11 +10,15 @@
 
 class MovedPoints;
 class RemovedPoints;
-class SetFile;
 
 // The removed and moved points of one sub-graph as read from its point files, and what those
 // files were then, to tell when another process has changed them.
 struct SubGraphPoints {
+    // The removed-point file and the two moved-point files, in this order.
+    static constexpr CustomFileKind FileKinds[] = {CustomFileKind::RemovedPoints,
+                                                   CustomFileKind::MovedPointsFirst,
+                                                   CustomFileKind::MovedPointsSecond};
+
     SubGraphPoints();
     ~SubGraphPoints();
     SubGraphPoints(SubGraphPoints&&) noexcept;
@@ -23,6 +29,10 @@ struct SubGraphPoints {
     void setUp(const SetFile& setFile, long eventNr);
     // True when a point file is not as it was when the points were read.
     bool filesChanged(const SetFile& setFile, long eventNr) const;
+    // The engineer's edit of a location: false when it is removed (asked only with
+    // useRemoved); otherwise value becomes its moved value when it is moved (asked only with
+    // useMoved) and stays as it is when not.
+    bool applyEdits(long location, bool useRemoved, bool useMoved, double& value) const;
 
     struct FileStamp {
         bool exists = false;
