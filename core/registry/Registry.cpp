@@ -151,22 +151,19 @@ void Registry::saveCurGraphAs(const std::string& title, int type) {
     }
 }
 
-void Registry::sendCurGraphEdit(const GraphEdit& edit) {
+Graph* Registry::curGraphObject() {
     DataSet* ds = curDataSet();
-    if (!ds || curGraph_ < 0) {
-        return;
-    }
-    if (Graph* g = ds->graph(curGraph_)) {
+    return ds && curGraph_ >= 0 ? ds->graph(curGraph_) : nullptr;
+}
+
+void Registry::sendCurGraphEdit(const GraphEdit& edit) {
+    if (Graph* g = curGraphObject()) {
         g->processEdit(edit);
     }
 }
 
 void Registry::sendCurGraphEditTitle(const TitleEdit& edit) {
-    DataSet* ds = curDataSet();
-    if (!ds || curGraph_ < 0) {
-        return;
-    }
-    if (Graph* g = ds->graph(curGraph_)) {
+    if (Graph* g = curGraphObject()) {
         g->processEditTitle(edit);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DataSet;
+class Graph;
 
 // The data sets open in one program or test, the current graph, the tool windows' state, the
 // picked points and the program's windows around the graphs (GraphShell). It is the DataSetHost
@@ -79,6 +80,9 @@ public:
     void showIntroBox() override;
 
 private:
+    // The current graph's object, or nullptr when there is none.
+    Graph* curGraphObject();
+
     // Read by the headless shell's windows when they load.
     std::string plotFileToLoad_;
     HeadlessShell headless_{plotFileToLoad_};
