@@ -2,17 +2,18 @@
 
 #include "core/analysis/ExportWorkbook.h"
 
-#include "core/dataset/DataSet.h"
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/NumberFormat.h"
 #include "core/base/NumberedError.h"
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
+#include "core/dataset/DataSet.h"
+#include "core/graph/Graph.h"
+#include "core/registry/DataSetRegistry.h"
 
 #include "tests/core/analysis/XlsxSheet.h"
 #include "tests/support/DataSetFixture.h"
+#include "tests/support/LocalTime.h"
 #include "tests/support/RecordingGraphShell.h"
 #include "tests/support/TempDir.h"
 
@@ -354,15 +355,7 @@ TEST_F(ExportTest, UnwritableSetFolderSendsTheFileToTheDataFolder) {
 TEST(ExportFileName, FollowsTheNamingRule) {
     TempDir dir;
     writeBytes(dir.file("taken_Ch2G05.txt"), "x");
-    std::tm local{};
-    local.tm_year = 120;
-    local.tm_mon = 0;
-    local.tm_mday = 1;
-    local.tm_hour = 14;
-    local.tm_min = 7;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    const std::time_t when = std::mktime(&local);
+    const std::time_t when = localTimeAt(2020, 1, 1, 14, 7, 9);
     const struct {
         const char* name;
         std::string set;
@@ -386,7 +379,7 @@ TEST(ExportFileName, FollowsTheNamingRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DataExport::exportFileName(c.set, c.channel, c.graph, c.extension, c.writable,
-                                              c.dataFolder, when),
+                                             c.dataFolder, when),
                   c.expected);
     }
 }
@@ -429,9 +422,8 @@ TEST_F(ExportTest, AFullDiskLeavesNoFileClaimedComplete) {
                 outcome = DataExport::copyGraphNrDataToFile(*ds, 1, ds->timeOfLocation(1),
                                                             ds->timeOfLocation(199999), out);
             } else {
-                outcome =
-                    DataExport::copyDataToExcel(*ds, 1, "Distance (m)", ds->timeOfLocation(1),
-                                                ds->timeOfLocation(199999), "info", out);
+                outcome = DataExport::copyDataToExcel(*ds, 1, "Distance (m)", ds->timeOfLocation(1),
+                                                      ds->timeOfLocation(199999), "info", out);
             }
         }
         EXPECT_FALSE(outcome.done);
@@ -551,8 +543,8 @@ TEST_F(ExportTest, WorkbookFillsBlocksOf65000RowsSideBySide) {
         const long first = 5;
         const long last = first + c.count - 1;
         const auto outcome =
-            DataExport::copyDataToExcel(*ds, 1, ds->graph(1)->quantityUnitText(), ds->timeOfLocation(first),
-                                        ds->timeOfLocation(last), info);
+            DataExport::copyDataToExcel(*ds, 1, ds->graph(1)->quantityUnitText(),
+                                        ds->timeOfLocation(first), ds->timeOfLocation(last), info);
         ASSERT_TRUE(outcome.done) << outcome.failure;
         EXPECT_TRUE(ui.messages().empty());
         EXPECT_EQ(ui.texts(Kind::Open), std::vector<std::string>{outcome.fileName});

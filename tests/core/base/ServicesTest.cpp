@@ -4,6 +4,7 @@
 #include "core/base/UserFolders.h"
 #include "core/base/UserInteraction.h"
 
+#include "tests/support/LocalTime.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,8 @@
 
 namespace {
 
-// 15 March 2010, 13:05:09 on the machine's own clock, whatever its time zone.
 std::time_t march15At130509() {
-    std::tm local{};
-    local.tm_year = 2010 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 15;
-    local.tm_hour = 13;
-    local.tm_min = 5;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
-Services at(std::time_t when) {
-    Services s = services();
-    s.now = [when] { return when; };
-    return s;
+    return localTimeAt(2010, 3, 15, 13, 5, 9);
 }
 
 TEST(Services, SystemDefaults) {
@@ -57,7 +43,7 @@ TEST(Services, SystemDefaults) {
 TEST(Services, ScopedServicesNestAndRestore) {
     UserInteraction* const console = &userInteraction();
     {
-        Services outer = at(1000);
+        Services outer = clockStoppedAt(1000);
         outer.compressionProgram = "outer-program";
         outer.openingWritesNothing = true;
         const ScopedServices outerScope(outer);
@@ -112,7 +98,7 @@ TEST(Services, TheClockNamesTheNextDownload) {
     const std::string restore = oldDocuments ? oldDocuments : "";
     ::setenv("XDG_DOCUMENTS_DIR", home.file("Documents").c_str(), 1);
     {
-        const ScopedServices fixed(at(march15At130509()));
+        const ScopedServices fixed(clockStoppedAt(march15At130509()));
         EXPECT_EQ(UserFolders::nextDownloadName(), "2010Mar001");
         EXPECT_EQ(UserFolders::nextDownloadName(), "2010Mar002");
     }

@@ -1,12 +1,13 @@
 #include "core/dataset/DataSet.h"
 
-#include "core/graph/Graph.h"
-#include "core/registry/DataSetRegistry.h"
 #include "core/base/ScriptedUserInteraction.h"
 #include "core/base/Services.h"
 #include "core/base/SettingsValues.h"
+#include "core/graph/Graph.h"
+#include "core/registry/DataSetRegistry.h"
 
 #include "tests/support/DataSetFixture.h"
+#include "tests/support/LocalTime.h"
 #include "tests/support/RecordingGraphShell.h"
 #include "tests/support/TempDir.h"
 
@@ -14,10 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
-#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -446,18 +447,8 @@ TEST_F(DataSetTest, DeleteAndFileNames) {
                                  std::regex(".*/del_C1G02_\\d\\dh\\d\\dm\\d\\d\\.jpg")));
 
     // The time of day comes from the services' clock.
-    std::tm local{};
-    local.tm_year = 2010 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 15;
-    local.tm_hour = 13;
-    local.tm_min = 5;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    Services fixed = services();
-    fixed.now = [when = std::mktime(&local)] { return when; };
     {
-        const ScopedServices clock(fixed);
+        const ScopedServices clock(clockStoppedAt(localTimeAt(2010, 3, 15, 13, 5, 9)));
         EXPECT_EQ(ds->graphFileName(2, ".jpg"), dir.file("del_C1G02_13h05m09.jpg"));
     }
 

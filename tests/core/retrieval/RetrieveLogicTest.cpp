@@ -1,11 +1,12 @@
 // The retrieval window's state machine without a window, over a control that records its calls.
 #include "core/retrieval/RetrieveLogic.h"
-#include "core/retrieval/RetrieveView.h"
 #include "core/base/ScriptedUserInteraction.h"
-#include "core/base/UserFolders.h"
 #include "core/base/SettingsValues.h"
+#include "core/base/UserFolders.h"
+#include "core/retrieval/RetrieveView.h"
 
 #include "tests/core/retrieval/FakeRecorderControl.h"
+#include "tests/support/LocalTime.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Kind = ScriptedUserInteraction::Kind;
-
-std::time_t localAt(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
 
 class RecordingView final : public RetrieveView {
 public:
@@ -82,7 +71,7 @@ protected:
     FakeRecorderControl control;
     RecordingView view;
     RetrieveEnvironment env;
-    std::time_t now = localAt(2010, 3, 3, 14, 15, 9);
+    std::time_t now = localTimeAt(2010, 3, 3, 14, 15, 9);
     long freeMb = 1000;
     bool writable = true;
     int pauses = 0;
@@ -101,7 +90,7 @@ TEST_F(RetrieveLogicTest, ProposesTheMonthsCounterNameAndTheTimeAndDate) {
     UserFolders::getConfigIntCheckFound("Number of files downloaded", "2010Mar", count, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(count, 2);
-    now = localAt(2010, 4, 1, 9, 0, 0);
+    now = localTimeAt(2010, 4, 1, 9, 0, 0);
     logic->setUp();
     EXPECT_EQ(logic->name(), "2010Apr001");
 }
@@ -117,7 +106,7 @@ TEST_F(RetrieveLogicTest, ATakenCounterNameGivesWayToTheTimeBasedName) {
 
 TEST_F(RetrieveLogicTest, ACounterThatCannotAdvanceProposesPlmTest) {
     SettingsValues::writeIniStr(UserFolders::configFileName(), "Number of files downloaded",
-                              "2010Mar", "32767");
+                                "2010Mar", "32767");
     logic->proposeFileName();
     EXPECT_EQ(logic->name(), "PlmTest");
 }
