@@ -15,7 +15,11 @@ QLineEdit* textField(const char* name, const char* accessibleName, int width) {
     field->setObjectName(name);
     field->setAccessibleName(accessibleName);
     field->setReadOnly(true);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Ask for fixed pitch outright: the desktop's fixed font may be named without it.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    field->setFont(font);
     field->setMinimumWidth(width);
     return field;
 }

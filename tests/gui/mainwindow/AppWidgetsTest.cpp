@@ -435,8 +435,9 @@ TEST_F(ProgramWindows, PointsBoxKeyboardAndAccessibility) {
               "Calculate the VOD between the 2 points using Linear Regression");
     EXPECT_EQ(box->txtClickedPt()->accessibleName(), "Current point");
     EXPECT_EQ(box->txtResultDetail()->accessibleName(), "Statistics");
-    EXPECT_TRUE(box->txtClickedPt()->font().fixedPitch() ||
-                box->txtClickedPt()->fontInfo().fixedPitch());
+    // What the field asks for, not what this machine's fonts can give.
+    EXPECT_TRUE(box->txtClickedPt()->font().fixedPitch());
+    EXPECT_EQ(box->txtClickedPt()->font().styleHint(), QFont::Monospace);
 }
 
 TEST_F(ProgramWindows, EditDialogShowsTheFrameOfEachEditAndPassesIt) {
