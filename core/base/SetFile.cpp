@@ -7,6 +7,7 @@
 #include "core/base/NumberedError.h"
 #include "core/base/Paths.h"
 #include "core/base/SettingsValues.h"
+#include "core/base/ValueOr.h"
 
 #include <climits>
 #include <cmath>
@@ -263,11 +264,7 @@ int SetFile::mainInt(const std::string& key) const {
 }
 
 long SetFile::mainLongWithDefault(const std::string& key, long defaultValue) const {
-    try {
-        return getSetLongInt(kMain, key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return getSetLongInt(kMain, key); });
 }
 
 int SetFile::nrChannels() const {
@@ -300,20 +297,12 @@ std::string SetFile::getChannelStr(int channel, const std::string& key) const {
 }
 
 long SetFile::channelLongWithDefault(int channel, const std::string& key, long defaultValue) const {
-    try {
-        return channelLong(channel, key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return channelLong(channel, key); });
 }
 
 double SetFile::channelDoubleWithDefault(int channel, const std::string& key,
                                          double defaultValue) const {
-    try {
-        return getChannelDouble(channel, key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return getChannelDouble(channel, key); });
 }
 
 void SetFile::writeChannelStr(int channel, const std::string& key, const std::string& text) const {
@@ -321,11 +310,7 @@ void SetFile::writeChannelStr(int channel, const std::string& key, const std::st
 }
 
 long SetFile::eventLongWithDefault(int eventNr, const std::string& key, long defaultValue) const {
-    try {
-        return getSetLongInt(eventSection(eventNr), key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return getSetLongInt(eventSection(eventNr), key); });
 }
 
 bool SetFile::isGrando() const {

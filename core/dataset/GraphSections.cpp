@@ -6,6 +6,7 @@
 #include "core/base/Paths.h"
 #include "core/base/Services.h"
 #include "core/base/SetFile.h"
+#include "core/base/ValueOr.h"
 #include "core/dataset/GraphSlot.h"
 #include "core/dataset/GraphSlots.h"
 #include "core/graph/GraphCodes.h"
@@ -53,11 +54,7 @@ std::string GraphSections::getGraphIniStr(long graphNr, const std::string& key) 
 
 std::string GraphSections::getGraphIniStrDefault(long graphNr, const std::string& key,
                                                  const std::string& defaultText) const {
-    try {
-        return getGraphIniStr(graphNr, key);
-    } catch (const NumberedError&) {
-        return defaultText;
-    }
+    return valueOr(defaultText, [&] { return getGraphIniStr(graphNr, key); });
 }
 
 double GraphSections::getGraphIniValue(long graphNr, const std::string& key) const {
@@ -66,11 +63,7 @@ double GraphSections::getGraphIniValue(long graphNr, const std::string& key) con
 
 double GraphSections::getGraphIniValueDefault(long graphNr, const std::string& key,
                                               double defaultValue) const {
-    try {
-        return getGraphIniValue(graphNr, key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return getGraphIniValue(graphNr, key); });
 }
 
 long GraphSections::getGraphIniVal(long graphNr, const std::string& key) const {
@@ -79,11 +72,7 @@ long GraphSections::getGraphIniVal(long graphNr, const std::string& key) const {
 
 long GraphSections::getGraphIniValDefault(long graphNr, const std::string& key,
                                           long defaultValue) const {
-    try {
-        return getGraphIniVal(graphNr, key);
-    } catch (const NumberedError&) {
-        return defaultValue;
-    }
+    return valueOr(defaultValue, [&] { return getGraphIniVal(graphNr, key); });
 }
 
 long GraphSections::getNextGraphIniLong(long graphNr, const std::string& key) {

@@ -2,6 +2,7 @@
 #include "core/retrieval/RetrieveRules.h"
 #include "core/retrieval/RetrieveEnvironment.h"
 
+#include "tests/support/LocalTime.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 #include <filesystem>
 
 namespace {
-
-std::tm at(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 void touch(const TempDir& dir, const std::string& name) {
     writeBytes(dir.file(name), "x");
@@ -33,11 +23,11 @@ TEST(RetrieveRules, TimeAndDateAndTimeBasedName) {
         const char* timeDate;
         const char* timeName;
     } cases[] = {
-        {at(2010, 3, 3, 14, 15, 9), "02:15 PM on 03 Mar 2010", "M2010_3Mar14h15m09"},
-        {at(2010, 3, 3, 14, 5, 9), "02:05 PM on 03 Mar 2010", "M2010_3Mar14h05m09"},
-        {at(2026, 12, 25, 0, 0, 0), "12:00 AM on 25 Dec 2026", "M2026_25Dec0h00m00"},
-        {at(1999, 1, 9, 12, 30, 59), "12:30 PM on 09 Jan 1999", "M1999_9Jan12h30m59"},
-        {at(2024, 7, 31, 11, 59, 1), "11:59 AM on 31 Jul 2024", "M2024_31Jul11h59m01"},
+        {calendarTime(2010, 3, 3, 14, 15, 9), "02:15 PM on 03 Mar 2010", "M2010_3Mar14h15m09"},
+        {calendarTime(2010, 3, 3, 14, 5, 9), "02:05 PM on 03 Mar 2010", "M2010_3Mar14h05m09"},
+        {calendarTime(2026, 12, 25, 0, 0, 0), "12:00 AM on 25 Dec 2026", "M2026_25Dec0h00m00"},
+        {calendarTime(1999, 1, 9, 12, 30, 59), "12:30 PM on 09 Jan 1999", "M1999_9Jan12h30m59"},
+        {calendarTime(2024, 7, 31, 11, 59, 1), "11:59 AM on 31 Jul 2024", "M2024_31Jul11h59m01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeDate);
